@@ -1,0 +1,40 @@
+# A library made of every .cpp in the given folders; an interface library while
+# the folders are still empty, so the layers above can link it either way.
+function(tarnwick_folder_library name folders)
+  set(sources "")
+  set(resources "")
+  foreach(folder IN LISTS folders)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    file(GLOB qrc CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.qrc)
+    list(APPEND sources ${found})
+    list(APPEND resources ${qrc})
+  endforeach()
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(sources)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h)
+    add_library(${name} STATIC ${sources} ${resources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# One test executable per folder of tests/, linked against the given library.
+function(tarnwick_folder_tests folder library)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" exe "tests_${folder}")
+  file(GLOB qrc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.qrc)
+  add_executable(${exe} ${sources} ${qrc})
+  target_link_libraries(${exe} PRIVATE tarnwick_test_support ${library} ${ARGN})
+  target_compile_definitions(${exe} PRIVATE
+    TARNWICK_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/fixtures"
+    TARNWICK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
