@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// The user's settings: a typed key-value store. Values are one of bool,
+// qint64, double, QString, QByteArray, QStringList or QVariantMap (whose values
+// are again of these types), and they come back with the type they were stored
+// with, because the loaders test the stored type. An absent key gives an
+// invalid QVariant.
+class Preferences {
+public:
+  virtual ~Preferences() = default;
+  virtual QVariant value(const QString &key) const = 0;
+  virtual void setValue(const QString &key, const QVariant &value) = 0;
+  virtual void remove(const QString &key) = 0;
+  virtual bool contains(const QString &key) const = 0;
+};

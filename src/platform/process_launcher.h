@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// What one child process gave back.
+struct LaunchResult {
+  bool launched = false;  // false when the executable could not be started
+  bool timedOut = false;  // true when the deadline stopped it
+  int exitCode = -1;      // exit status, or -1 when it did not exit normally
+  QByteArray standardOutput;
+};
+
+// Starts an executable by exact path with an argument list (never a shell),
+// drains both of its pipes, and stops it at the deadline: SIGTERM, then SIGKILL
+// after a short grace. Blocks the calling thread; safe to call from any thread.
+class ProcessLauncher {
+public:
+  virtual ~ProcessLauncher() = default;
+  virtual LaunchResult run(const QString &executable, const QStringList &arguments,
+                           double deadlineSeconds) = 0;
+};
+
+// Maps a logical executable path (the one the allowlist checks) to the file
+// actually started. Production uses the identity; tests map an allowlisted path
+// to a script without weakening the allowlist check, which always sees the
+// logical path.
+using ExecutableResolver = std::function<QString(const QString &)>;
