@@ -1,0 +1,125 @@
+// Start-up: from starting the built program to its first painted dashboard
+// window, offscreen, with fresh settings each run. The iteration time is
+// measured from outside (spawn to the reported line, so loading and dynamic
+// linking count); "in_app_ms" is the program's own figure from main().
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program sits one folder above the benchmarks in the build tree, unless
+// TARNWICK_BINARY names another.
+fs::path programPath() {
+  if (const char *chosen = std::getenv("TARNWICK_BINARY")) return chosen;
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tarnwick";
+}
+
+struct Run {
+  bool ok = false;
+  double seconds = 0;
+  double inAppMilliseconds = 0;
+  std::string failure;
+};
+
+Run startOnce(const fs::path &program) {
+  Run run;
+  char pattern[] = "/tmp/tarnwick-first-paint-XXXXXX";
+  const char *config = ::mkdtemp(pattern);
+  if (!config) return {false, 0, 0, "no temporary folder"};
+
+  std::vector<std::string> variables{"QT_QPA_PLATFORM=offscreen", "TARNWICK_REPORT_FIRST_PAINT=1",
+                                     std::string("XDG_CONFIG_HOME=") + config};
+  for (char **entry = environ; *entry; ++entry) {
+    const std::string text(*entry);
+    if (text.starts_with("QT_QPA_PLATFORM=") || text.starts_with("XDG_CONFIG_HOME=")) continue;
+    variables.push_back(text);
+  }
+  std::vector<char *> envp;
+  for (std::string &text : variables)
+    envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  int out[2];
+  if (::pipe(out) != 0) return {false, 0, 0, "no pipe"};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string path = program.string();
+  char *argv[] = {path.data(), nullptr};
+
+  const auto started = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    return {false, 0, 0, "cannot start " + path};
+  }
+
+  std::string output;
+  const std::string marker = "first-paint-ms ";
+  char buffer[256];
+  for (;;) {
+    const std::size_t at = output.find(marker);
+    if (at != std::string::npos && output.find('\n', at) != std::string::npos) {
+      run.seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      run.inAppMilliseconds = std::strtod(output.c_str() + at + marker.size(), nullptr);
+      run.ok = true;
+      break;
+    }
+    const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!run.ok)
+    run.failure = "the program ended without reporting a first paint";
+  else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    run.ok = false;
+    run.failure = "the program did not exit cleanly after the first paint";
+  }
+  fs::remove_all(config);
+  return run;
+}
+
+void BM_FirstPaint(benchmark::State &state) {
+  const fs::path program = programPath();
+  if (!fs::exists(program)) {
+    state.SkipWithError("build the tarnwick target first, or set TARNWICK_BINARY");
+    return;
+  }
+  double inApp = 0;
+  for (auto _ : state) {
+    const Run run = startOnce(program);
+    if (!run.ok) {
+      state.SkipWithError(run.failure.c_str());
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+    inApp += run.inAppMilliseconds;
+  }
+  state.counters["in_app_ms"] = benchmark::Counter(inApp, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,143 @@
+#include "monitor/system_monitor.h"
+#include "sampling/command_safety_policy.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+namespace {
+
+const QString kKillPath = QStringLiteral("/bin/kill");
+const QString kScriptHostPath = QStringLiteral("/usr/bin/osascript");
+const QString kPurgePath = QStringLiteral("/usr/sbin/purge");
+
+// "kill" returns at once; the bound only keeps a stuck child from holding a
+// worker forever. A graceful quit waits on the application itself, which may
+// ask the user about unsaved work, so it gets longer. A wait that runs out
+// counts as a refusal.
+constexpr double kKillDeadlineSeconds = 5.0;
+constexpr double kGracefulQuitDeadlineSeconds = 10.0;
+
+LaunchResult sendTerm(ProcessLauncher &launcher, int pid) {
+  return launcher.run(kKillPath, {QStringLiteral("-TERM"), QString::number(pid)},
+                      kKillDeadlineSeconds);
+}
+
+bool acceptedTerm(const LaunchResult &result) {
+  return result.launched && !result.timedOut && result.exitCode == 0;
+}
+
+// Classifier groups that gather many programs under one label; there is no
+// application of that name to ask.
+bool namesNoApplication(const QString &name) {
+  return name == u"Developer Tools" || name == u"Electron Apps" || name == u"Node.js" ||
+         name == u"Python";
+}
+
+} // namespace
+
+void SystemMonitor::quitProcess(std::int64_t pid) {
+  const std::optional<int> target = CommandSafetyPolicy::validatedPID(pid);
+  if (!CommandSafetyPolicy::isAllowedExecutable(kKillPath) || !target) {
+    report(QStringLiteral("Blocked an invalid process termination request."));
+    return;
+  }
+  // The wait happens on a worker so the window keeps drawing; the outcome is
+  // applied back on the main thread.
+  const std::shared_ptr<ProcessLauncher> launcher = services_.launcher;
+  const int number = *target;
+  workerPool_->start([this, launcher, number] {
+    const LaunchResult result = sendTerm(*launcher, number);
+    QPointer<SystemMonitor> store(this);
+    QMetaObject::invokeMethod(
+        this,
+        [store, number, result] {
+          if (!store) return;
+          const QString process = QStringLiteral("process ") + QString::number(number);
+          if (!result.launched) {
+            store->report(QStringLiteral("Could not quit ") + process + QStringLiteral(": ") +
+                          kKillPath + QStringLiteral(" could not be started."));
+            return;
+          }
+          store->report(acceptedTerm(result)
+                            ? QStringLiteral("Asked ") + process + QStringLiteral(" to quit.")
+                            : QStringLiteral("Could not quit ") + process +
+                                  QStringLiteral(". It may be protected."));
+          store->refresh();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void SystemMonitor::quitAppGroup(const QString &groupName) {
+  // Who is eligible is decided now, on the main thread, from the latest pass.
+  QList<int> pids;
+  if (CommandSafetyPolicy::isAllowedExecutable(kKillPath)) {
+    for (const ProcessSample &member : quittableMembers(groupName)) {
+      if (const std::optional<int> pid = CommandSafetyPolicy::validatedPID(member.pid))
+        pids.append(*pid);
+    }
+  }
+  const std::shared_ptr<ProcessLauncher> launcher = services_.launcher;
+  workerPool_->start([this, launcher, groupName, pids] {
+    const bool graceful = quitApplicationGracefully(groupName);
+    int accepted = 0;
+    if (!graceful) {
+      for (int pid : pids) {
+        if (acceptedTerm(sendTerm(*launcher, pid))) ++accepted;
+      }
+    }
+    QPointer<SystemMonitor> store(this);
+    QMetaObject::invokeMethod(
+        this,
+        [store, groupName, graceful, accepted] {
+          if (!store) return;
+          // Claiming the helpers were asked when no signal went out would
+          // read as success; say plainly that nothing was asked.
+          if (graceful)
+            store->report(QStringLiteral("Asked ") + groupName +
+                          QStringLiteral(" to quit gracefully."));
+          else if (accepted > 0)
+            store->report(QStringLiteral("Asked ") + groupName +
+                          QStringLiteral("'s visible processes to quit."));
+          else
+            store->report(QStringLiteral("No process of ") + groupName +
+                          QStringLiteral(" could be asked to quit."));
+          store->refresh();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+bool SystemMonitor::quitApplicationGracefully(const QString &appName) const {
+  if (!CommandSafetyPolicy::isAllowedExecutable(kScriptHostPath)) return false;
+  if (namesNoApplication(appName)) return false;
+  return services_.systemActions->gracefulQuit(appName, kGracefulQuitDeadlineSeconds);
+}
+
+void SystemMonitor::purgeCaches() {
+  if (!CommandSafetyPolicy::isAllowedExecutable(kPurgePath)) {
+    report(QStringLiteral("Blocked an executable outside the command allowlist."));
+    return;
+  }
+  const std::shared_ptr<SystemActions> actions = services_.systemActions;
+  workerPool_->start([this, actions] {
+    const CachePurgeResult result = actions->purgeCaches();
+    QPointer<SystemMonitor> store(this);
+    QMetaObject::invokeMethod(
+        this,
+        [store, result] {
+          if (!store) return;
+          if (!result.started) {
+            store->report(QStringLiteral("Could not run purge: ") + result.errorDescription);
+            return;
+          }
+          store->report(
+              result.succeeded
+                  ? QStringLiteral(
+                        "Purged reclaimable file caches. macOS may refill them as needed.")
+                  : QStringLiteral("Purge was blocked by macOS."));
+          store->refresh();
+        },
+        Qt::QueuedConnection);
+  });
+}

@@ -1,0 +1,45 @@
+#include "model/values.h"
+#include "monitor/system_monitor.h"
+#include "sampling/process_classification.h"
+#include "sampling/sort_orders.h"
+#include "sampling/stable_merge_sort.h"
+
+// Names match as the sampling pass matches them (canonical equivalence), so a
+// group it counts as protected is protected here too.
+
+bool SystemMonitor::isProtectedAppName(const QString &appName) const {
+  return NeverQuitNames(protectedAppNames()).contains(appName);
+}
+
+bool SystemMonitor::isProtectedFromQuit(const ProcessSample &process) const {
+  return process.isProtected() || isProtectedAppName(process.appGroupName());
+}
+
+QList<ProcessSample> SystemMonitor::quittableMembers(const QString &groupName) const {
+  const NeverQuitNames neverQuit(protectedAppNames());
+  const ProcessIdentity self = ProcessIdentity::current();
+  QList<ProcessSample> members;
+  for (const ProcessSample &process : latestProcesses()) {
+    const QString group = process.appGroupName();
+    if (!textEquals(group, groupName)) continue;
+    if (hasBuiltInProtection(process, self) || neverQuit.contains(group)) continue;
+    members.append(process);
+  }
+  return members;
+}
+
+void SystemMonitor::toggleNeverQuit(const QString &appName) {
+  TextSet names = protectedAppNames();
+  const bool removing = names.contains(appName);
+  if (removing)
+    names.remove(appName);
+  else
+    names.insert(appName);
+  assignProtectedAppNames(names);
+  // Stored in one order, so the same list always gives the same file.
+  services_.preferences->setValue(
+      protectedAppsKey(),
+      stableMergeSorted(QStringList(names.cbegin(), names.cend()), StringOrder{}));
+  report(appName + (removing ? QStringLiteral(" removed from Never Quit.")
+                             : QStringLiteral(" added to Never Quit.")));
+}

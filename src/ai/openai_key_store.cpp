@@ -1,0 +1,48 @@
+#include "monitor/system_monitor.h"
+
+namespace {
+
+// The prefix with which the service issues its secret API keys.
+const QString kSecretKeyPrefix = QStringLiteral("sk-");
+
+} // namespace
+
+std::optional<QString> SystemMonitor::readOpenAIKey() const {
+  // Read afresh every time: the key is never cached in the store.
+  return services_.secrets->read(keychainService(), openAIKeyAccount());
+}
+
+void SystemMonitor::saveOpenAIKey() {
+  const QString key = openAIKeyInput().trimmed();
+  if (!key.startsWith(kSecretKeyPrefix)) {
+    assignAiInsight(QStringLiteral("That does not look like an OpenAI API key."));
+    return;
+  }
+  // Saving replaces the item in one step, so a failed save leaves the earlier
+  // key in place and openAIKeySaved stays true to what is stored.
+  if (!services_.secrets->save(keychainService(), openAIKeyAccount(), key)) {
+    assignAiInsight(QStringLiteral("Could not save the key in Keychain."));
+    return;
+  }
+  assignOpenAIKeyInput(QString());
+  assignOpenAIKeySaved(true);
+  assignAiInsight(QStringLiteral("OpenAI key saved in Keychain. AI recommendations are ready."));
+  report(QStringLiteral("Saved OpenAI API key in Keychain."));
+}
+
+void SystemMonitor::removeOpenAIKey() {
+  // A missing item counts as removed; a keychain that refused the removal
+  // still holds the key, which must not be reported as gone.
+  if (!deleteOpenAIKeyFromKeychain()) {
+    assignAiInsight(QStringLiteral("Could not remove the key from Keychain."));
+    return;
+  }
+  assignOpenAIKeySaved(false);
+  assignOpenAIKeyInput(QString());
+  assignAiInsight(QStringLiteral("OpenAI key removed from Keychain."));
+  report(QStringLiteral("Removed OpenAI API key."));
+}
+
+bool SystemMonitor::deleteOpenAIKeyFromKeychain(QString *error) {
+  return services_.secrets->remove(keychainService(), openAIKeyAccount(), error);
+}

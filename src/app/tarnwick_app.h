@@ -1,0 +1,58 @@
+#pragma once
+
+// The application: the one store for the life of the process, the menu
+// commands, the status-area icon and the dashboard windows. It keeps no
+// state of its own beyond these; every command calls the store.
+
+#include "monitor/monitor_services.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class AppCommands;
+class EditingKeyPriority;
+class MainWindow;
+class StatusTrayIcon;
+class SystemMonitor;
+
+class TarnwickApp : public QObject {
+  Q_OBJECT
+public:
+  // With a tray icon, closing the last window leaves the program running in
+  // the status area; without one, closing the last window quits. The default
+  // asks whether this desktop has a system tray.
+  explicit TarnwickApp(MonitorServices services, QObject *parent = nullptr);
+  TarnwickApp(MonitorServices services, bool useTrayIcon, QObject *parent = nullptr);
+  ~TarnwickApp() override;
+
+  SystemMonitor &monitor() const { return *monitor_; }
+  AppCommands &commands() const { return *commands_; }
+  // Null when the desktop has no system tray.
+  StatusTrayIcon *trayIcon() const { return tray_.get(); }
+
+  // A new dashboard window, shown. Several may be open; each is deleted when
+  // closed.
+  MainWindow *openMainWindow();
+  // The open dashboard windows, oldest first.
+  QList<MainWindow *> mainWindows() const;
+
+  // Raises and activates the oldest open dashboard window. With none open a
+  // new one is opened: an X11 or Wayland desktop has no way to bring an
+  // application forward without a window of its own.
+  void bringMainWindowToFront();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void onWindowShown();
+
+  // Declared first so it is destroyed last: everything below refers to it.
+  std::unique_ptr<SystemMonitor> monitor_;
+  std::unique_ptr<AppCommands> commands_;
+  std::unique_ptr<StatusTrayIcon> tray_;
+  std::unique_ptr<EditingKeyPriority> editingKeys_;
+  QList<QPointer<MainWindow>> windows_;
+};

@@ -1,0 +1,189 @@
+#pragma once
+
+// Records of local sampling and monitoring: plain values, copied whole and
+// never shared.
+
+#include "model/record_support.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <cstdint>
+#include <optional>
+
+// One row of the local process list; identity is pid.
+struct ProcessSample {
+  std::int64_t pid = 0;
+  double cpu = 0;
+  double memoryPercent = 0;
+  double rssMB = 0;
+  QString command;
+  QString arguments;
+
+  ProcessSample() = default;
+  ProcessSample(std::int64_t pid, double cpu, double memoryPercent, double rssMB, QString command,
+                QString arguments);
+
+  std::int64_t id() const { return pid; }
+
+  // Defined with the app-group classifier (src/sampling/process_classification.cpp).
+  QString displayName() const;
+  QString appGroupName() const;
+  bool isProtected() const;
+
+  bool operator==(const ProcessSample &other) const;
+  std::size_t hash() const;
+};
+
+// One app group of local processes; identity is name.
+struct AppImpact {
+  QString name;
+  std::int64_t processCount = 0;
+  double totalCPU = 0;
+  double totalMemoryMB = 0;
+  std::optional<std::int64_t> topPID;
+  std::int64_t protectedCount = 0;
+
+  AppImpact() = default;
+  AppImpact(QString name, std::int64_t processCount, double totalCPU, double totalMemoryMB,
+            std::optional<std::int64_t> topPID, std::int64_t protectedCount);
+
+  const QString &id() const { return name; }
+
+  bool operator==(const AppImpact &other) const;
+  std::size_t hash() const;
+};
+
+// The host's memory figures of one sample, in GiB except pressure (percent).
+struct MemorySnapshot {
+  double totalGB = 0;
+  double usedGB = 0;
+  double freeGB = 0;
+  double wiredGB = 0;
+  double compressedGB = 0;
+  double pressure = 0;
+
+  MemorySnapshot() = default;
+  MemorySnapshot(double totalGB, double usedGB, double freeGB, double wiredGB, double compressedGB,
+                 double pressure);
+};
+
+// Capacity of the volume holding the home folder; both 0 when it cannot be queried.
+struct DiskSnapshot {
+  double totalGB = 0;
+  double freeGB = 0;
+
+  DiskSnapshot() = default;
+  DiskSnapshot(double totalGB, double freeGB);
+
+  // Share of the volume in use, 0 to 100; 0 for an unknown or empty volume.
+  double usedPercent() const;
+};
+
+// The result of one sampling pass, replaced whole on every pass.
+struct SystemSnapshot {
+  MemorySnapshot memory;
+  DiskSnapshot disk;
+  double cpuPercent = 0;
+  QList<ProcessSample> topProcesses;
+  QList<AppImpact> appImpacts;
+  QString pressureText;
+  double sampledAt = 0;
+
+  SystemSnapshot() = default;
+  SystemSnapshot(MemorySnapshot memory, DiskSnapshot disk, double cpuPercent,
+                 QList<ProcessSample> topProcesses, QList<AppImpact> appImpacts,
+                 QString pressureText, double sampledAt);
+};
+
+// One item of advice; every construction makes a new id.
+struct Recommendation {
+  enum class Severity { info, caution, urgent };
+
+  QUuid id;
+  QString title;
+  QString detail;
+  Severity severity = Severity::info;
+  std::optional<std::int64_t> relatedPID;
+
+  Recommendation();
+  Recommendation(QString title, QString detail, Severity severity,
+                 std::optional<std::int64_t> relatedPID);
+
+  bool operator==(const Recommendation &other) const;
+  std::size_t hash() const;
+};
+
+// The raw value is also the display text.
+QString rawValue(Recommendation::Severity severity);
+template <>
+std::optional<Recommendation::Severity> fromRawValue<Recommendation::Severity>(const QString &text);
+
+// One summary card of the session; every construction makes a new id.
+struct SessionInsight {
+  QUuid id;
+  QString title;
+  QString value;
+  QString detail;
+
+  SessionInsight();
+  SessionInsight(QString title, QString value, QString detail);
+
+  bool operator==(const SessionInsight &other) const;
+  std::size_t hash() const;
+};
+
+// One point of the local load history; stored. The builder gives the id.
+struct HistoryPoint {
+  QUuid id;
+  double date = 0;
+  double cpu = 0;
+  double memory = 0;
+
+  HistoryPoint() = default;
+  HistoryPoint(QUuid id, double date, double cpu, double memory);
+
+  bool operator==(const HistoryPoint &other) const;
+  std::size_t hash() const;
+};
+
+// One entry of the activity log; stored. The builder gives the id.
+struct ActivityEvent {
+  QUuid id;
+  double date = 0;
+  QString title;
+  QString detail;
+
+  ActivityEvent() = default;
+  ActivityEvent(QUuid id, double date, QString title, QString detail);
+
+  bool operator==(const ActivityEvent &other) const;
+  std::size_t hash() const;
+};
+
+// An action waiting for the user's explicit confirmation; every construction
+// makes a new id.
+struct ConfirmationRequest {
+  QUuid id;
+  QString title;
+  QString message;
+  QString confirmTitle;
+  QString kind;
+  std::optional<QString> hostName;
+  std::optional<std::int64_t> pid;
+
+  ConfirmationRequest();
+  ConfirmationRequest(QString title, QString message, QString confirmTitle, QString kind,
+                      std::optional<QString> hostName, std::optional<std::int64_t> pid);
+
+  bool operator==(const ConfirmationRequest &other) const;
+  std::size_t hash() const;
+};
+
+template <> struct std::hash<ProcessSample> : RecordHasher<ProcessSample> {};
+template <> struct std::hash<AppImpact> : RecordHasher<AppImpact> {};
+template <> struct std::hash<Recommendation> : RecordHasher<Recommendation> {};
+template <> struct std::hash<SessionInsight> : RecordHasher<SessionInsight> {};
+template <> struct std::hash<HistoryPoint> : RecordHasher<HistoryPoint> {};
+template <> struct std::hash<ActivityEvent> : RecordHasher<ActivityEvent> {};
+template <> struct std::hash<ConfirmationRequest> : RecordHasher<ConfirmationRequest> {};

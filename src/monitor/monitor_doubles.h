@@ -1,0 +1,64 @@
+#pragma once
+
+#include "monitor/monitor_services.h"
+#include "platform/memory_preferences.h"
+#include "platform/memory_secret_store.h"
+#include "platform/recording_notification_center.h"
+#include "platform/scripted_process_launcher.h"
+
+#include <memory>
+
+// The store's services made of test doubles, each kept with its own type so
+// a test can script it and look at what the store did. The defaults are a
+// first run: empty preferences, no keychain item, no SSH key files, no
+// launch arguments beyond the program name.
+struct MonitorDoubles {
+  std::shared_ptr<SettableClock> clock = std::make_shared<SettableClock>();
+  std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
+  std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+  std::shared_ptr<ScriptedProcessLauncher> launcher = std::make_shared<ScriptedProcessLauncher>();
+  std::shared_ptr<ScriptedCPUTicksSource> cpuTicks = std::make_shared<ScriptedCPUTicksSource>();
+  std::shared_ptr<RecordedMemorySource> memory =
+      std::make_shared<RecordedMemorySource>(MemoryTexts{}, MemoryPressureInput{});
+  std::shared_ptr<FixedVolumeSource> volume = std::make_shared<FixedVolumeSource>(std::nullopt);
+  std::shared_ptr<RecordingSystemActions> systemActions =
+      std::make_shared<RecordingSystemActions>();
+  std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
+  std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+  std::shared_ptr<RecordingNotificationCenter> notifications =
+      std::make_shared<RecordingNotificationCenter>();
+  QStringList arguments{QStringLiteral("tarnwick")};
+  // A folder that does not exist, so no SSH key is found unless a test
+  // points this at a folder of its own.
+  QString homePath = QStringLiteral("/nonexistent/tarnwick-test-home");
+  QString documentsPath = QStringLiteral("/nonexistent/tarnwick-test-home/Documents");
+  QString userName = QStringLiteral("tester");
+  int activeProcessorCount = 4;
+  // Times read the same on every machine.
+  QTimeZone timeZone = QTimeZone::utc();
+  // Sampling loop: no optional client is installed unless a test says so.
+  std::function<bool(const QString &)> isExecutableFile = [](const QString &) { return false; };
+
+  MonitorServices services() const {
+    MonitorServices services;
+    services.clock = clock;
+    services.preferences = preferences;
+    services.secrets = secrets;
+    services.launcher = launcher;
+    services.cpuTicks = cpuTicks;
+    services.memory = memory;
+    services.volume = volume;
+    services.systemActions = systemActions;
+    services.clipboard = clipboard;
+    services.opener = opener;
+    services.notifications = notifications;
+    services.arguments = arguments;
+    services.homePath = homePath;
+    services.documentsPath = documentsPath;
+    services.userName = userName;
+    services.activeProcessorCount = activeProcessorCount;
+    services.timeZone = timeZone;
+    services.isExecutableFile = isExecutableFile;
+    return services;
+  }
+};

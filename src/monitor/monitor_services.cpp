@@ -1,0 +1,53 @@
+#include "monitor/monitor_services.h"
+
+#include "platform/freedesktop_notification_center.h"
+#include "platform/json_file_preferences.h"
+#include "platform/keychain_secret_store.h"
+#include "platform/linux_process_launcher.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QThread>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The login name of the account the program runs as; the environment only
+// when the account database has no entry for it.
+QString loginName() {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd *found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_name)
+    return QString::fromLocal8Bit(found->pw_name);
+  return qEnvironmentVariable("USER");
+}
+
+} // namespace
+
+MonitorServices MonitorServices::production(const QStringList &arguments) {
+  MonitorServices services;
+  services.clock = std::make_shared<SystemClock>();
+  auto preferences = std::make_shared<JsonFilePreferences>(JsonFilePreferences::defaultFilePath());
+  services.preferencesLoadProblem = preferences->takeLoadProblem().value_or(QString());
+  services.preferences = preferences;
+  services.secrets = std::make_shared<KeychainSecretStore>();
+  services.launcher = std::make_shared<LinuxProcessLauncher>();
+  services.cpuTicks = makeHostCPUTicksSource();
+  services.memory = makeHostMemorySource();
+  services.volume = makeHomeVolumeSource();
+  services.systemActions = makeHostSystemActions();
+  services.clipboard = std::make_shared<SystemClipboard>();
+  services.opener = std::make_shared<DesktopOpener>();
+  services.notifications = std::make_shared<FreedesktopNotificationCenter>();
+  services.arguments = arguments;
+  services.homePath = QDir::homePath();
+  services.documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  services.userName = loginName();
+  services.activeProcessorCount = QThread::idealThreadCount();
+  return services;
+}

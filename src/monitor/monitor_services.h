@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/cpu_ticks_source.h"
+#include "platform/memory_source.h"
+#include "platform/notification_center.h"
+#include "platform/opener.h"
+#include "platform/preferences.h"
+#include "platform/process_launcher.h"
+#include "platform/secret_store.h"
+#include "platform/system_actions.h"
+#include "platform/volume_source.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <functional>
+#include <memory>
+
+// Everything the store takes from the host, handed in whole when the store is
+// made. Production wires the real platform layer; tests pass doubles
+// (MonitorDoubles). Every pointer must be set.
+struct MonitorServices {
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<Preferences> preferences;
+  std::shared_ptr<SecretStore> secrets;
+  std::shared_ptr<ProcessLauncher> launcher;
+  // Seams of the sampling readers the store creates and keeps.
+  std::shared_ptr<CPUTicksSource> cpuTicks;
+  std::shared_ptr<MemorySource> memory;
+  std::shared_ptr<VolumeSource> volume;
+  // Quitting applications by name and purging the file caches.
+  std::shared_ptr<SystemActions> systemActions;
+  // Report copying and the reveal of exported files.
+  std::shared_ptr<Clipboard> clipboard;
+  std::shared_ptr<Opener> opener;
+  // Warnings outside the window; the store answers their buttons.
+  std::shared_ptr<NotificationCenter> notifications;
+
+  // The launch arguments, program name first.
+  QStringList arguments;
+  QString homePath;
+  QString documentsPath;
+  QString userName;
+  int activeProcessorCount = 1;
+  // The zone wall-clock times are shown and stamped in.
+  QTimeZone timeZone = QTimeZone::systemTimeZone();
+  // A sentence for the activity log when the preferences could not be read at
+  // start and were started afresh; empty when they loaded.
+  QString preferencesLoadProblem;
+  // Sampling loop: whether an optional client (the Tailscale CLI) is an
+  // executable file; empty means the real file check. Tests point it at
+  // recorded clients.
+  std::function<bool(const QString &path)> isExecutableFile;
+
+  // The real host: preferences in the XDG config folder, the Secret Service,
+  // posix_spawn, /proc and statvfs.
+  static MonitorServices production(const QStringList &arguments);
+};

@@ -1,0 +1,27 @@
+#include "monitor/system_monitor.h"
+
+#include "sampling/system_cpu_load_reader.h"
+#include "sampling/vannic_system_metrics_reader.h"
+
+#include <algorithm>
+
+SystemMonitor::SystemMonitor(MonitorServices services, QObject *parent)
+    : QObject(parent), services_(std::move(services)),
+      cpuCount_(std::max(1, services_.activeProcessorCount)),
+      vannicMetrics_(std::make_shared<VannicSystemMetricsReader>(
+          services_.launcher, services_.memory, services_.volume)),
+      // Takes its first tick reading now, so the first CPU figure covers the
+      // time since the store was made.
+      systemCPULoad_(std::make_shared<SystemCPULoadReader>(services_.cpuTicks)),
+      sshUsername_(services_.userName),
+      reportsFolder_(services_.documentsPath + QStringLiteral("/Tarnwick Reports")) {
+  loadSettings();
+  if (!services_.preferencesLoadProblem.isEmpty())
+    recordActivity(QStringLiteral("Settings"), services_.preferencesLoadProblem);
+}
+
+SystemMonitor::~SystemMonitor() = default;
+
+void SystemMonitor::assignTimer(std::unique_ptr<QTimer> timer) {
+  timer_ = std::move(timer);
+}

@@ -1,0 +1,544 @@
+#pragma once
+
+// The one store. It owns every value the windows, the sampling loop and the
+// actions share, and lives on the main thread for the whole process.
+//
+// Naming convention:
+// - Each property has a getter named as the property (`warningThreshold()`).
+// - A published property is written raw with `assign<Name>(value)` (the
+//   property's name with its first letter in upper case: `assignAiInsight`),
+//   which emits `changed(Property::<name>)` only when the value really differs.
+//   Raw writes never persist and never report.
+// - Names such as `setWarningThreshold` or `setAIAutonomyMode` belong to
+//   operations with behaviour (refusals, persistence, status texts); call
+//   those from the controls.
+// - Plain properties are written with `assign<Name>` too and emit nothing.
+// Operations are declared here and defined in the folder that owns them
+// (src/monitor, src/actions, src/remote, src/ai).
+
+#include "ai/ai_autonomy_mode.h"
+#include "model/ai_records.h"
+#include "model/disk_records.h"
+#include "model/local_records.h"
+#include "model/remote_records.h"
+#include "monitor/app_route.h"
+#include "monitor/monitor_services.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUuid>
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SystemCPULoadReader;
+class VannicSystemMetricsReader;
+
+using TextSet = QSet<QString>;
+using IdentifierSet = QSet<QUuid>;
+using RemoteProfileMap = QMap<QString, RemoteProfile>;
+using TrustRecordMap = QMap<QString, AITrustRecord>;
+using AppSampleCounts = QMap<QString, std::int64_t>;
+
+// A published property: getter, raw `assign<Name>` and storage. The
+// declaration may be followed by `= initial value`.
+#define TARNWICK_PUBLISHED(Type, name, Name)                                                       \
+public:                                                                                            \
+  const Type &name() const {                                                                       \
+    return name##_;                                                                                \
+  }                                                                                                \
+  void assign##Name(const Type &value) {                                                           \
+    assignPublished(name##_, value, Property::name);                                               \
+  }                                                                                                \
+                                                                                                   \
+private:                                                                                           \
+  Type name##_
+
+// A plain stored property: getter, raw `assign<Name>` without signal, storage.
+#define TARNWICK_PLAIN(Type, name, Name)                                                           \
+public:                                                                                            \
+  const Type &name() const {                                                                       \
+    return name##_;                                                                                \
+  }                                                                                                \
+  void assign##Name(const Type &value) {                                                           \
+    name##_ = value;                                                                               \
+  }                                                                                                \
+                                                                                                   \
+private:                                                                                           \
+  Type name##_
+
+class SystemMonitor : public QObject {
+  Q_OBJECT
+
+public:
+  // Every published property, in declaration order.
+  enum class Property {
+    snapshot,
+    selectedPID,
+    warningThreshold,
+    lastAction,
+    tailDevices,
+    tailscaleHealthIssues,
+    recommendations,
+    history,
+    remoteHealth,
+    remoteScanInProgress,
+    selectedAppImpactName,
+    activityLog,
+    processFilter,
+    appImpactFilter,
+    protectedAppNames,
+    sessionInsights,
+    collapsedSections,
+    autoSelectTopOffender,
+    autoPurgeSustainedMemory,
+    autoScanRemoteMacs,
+    localPublicKeyStatus,
+    sshUsername,
+    showSetupWizard,
+    showSettings,
+    openAIKeyInput,
+    openAIKeySaved,
+    openAIModel,
+    aiInsight,
+    aiActions,
+    aiBusy,
+    aiSafeActionsEnabled,
+    selectedRoute,
+    approvedAIActionIDs,
+    aiRuleDrafts,
+    remoteProfiles,
+    remoteHistory,
+    selectedRemoteID,
+    notificationsIncludeActions,
+    settingsTab,
+    pendingConfirmation,
+    optimizeStep,
+    aiRedactProcessDetails,
+    aiRequirePreview,
+    aiTrustRecords,
+    aiAutonomyMode,
+    aiChatMessages,
+    aiChatInput,
+    aiChatBusy,
+    diskAutopilotEnabled,
+    diskMinimumFreeGB,
+    diskCleanupAgeDays,
+    diskMaxCleanupGB,
+    diskCleanupPlan,
+    diskAutopilotStatus,
+    automationEmergencyStopEngaged,
+    diskStorageOffenders,
+    diskStorageScanInProgress,
+    storageOptimizationSuggestions,
+    storageAnalyzerBusy,
+    storageAnalyzerStatus,
+    storageAnalysisRootName,
+    pendingStorageSuggestion,
+    reportsFolder,
+  };
+  Q_ENUM(Property)
+
+  // Gives every property its initial value, then restores the saved settings
+  // and lists synchronously. Must run on the main thread.
+  explicit SystemMonitor(MonitorServices services, QObject *parent = nullptr);
+  ~SystemMonitor() override;
+
+  const MonitorServices &services() const { return services_; }
+
+  // Preference keys, fixed for the life of the store.
+  static QString thresholdKey() { return QStringLiteral("Tarnwick.warningThreshold"); }
+  static QString activityLogKey() { return QStringLiteral("Tarnwick.activityLog"); }
+  static QString protectedAppsKey() { return QStringLiteral("Tarnwick.protectedApps"); }
+  static QString historyKey() { return QStringLiteral("Tarnwick.history"); }
+  static QString remoteTopAppsKey() { return QStringLiteral("Tarnwick.remoteTopApps"); }
+  static QString collapsedSectionsKey() { return QStringLiteral("Tarnwick.collapsedSections"); }
+  static QString autoSelectKey() { return QStringLiteral("Tarnwick.autoSelectTopOffender"); }
+  static QString autoPurgeKey() { return QStringLiteral("Tarnwick.autoPurgeSustainedMemory"); }
+  static QString autoRemoteScanKey() { return QStringLiteral("Tarnwick.autoScanRemoteMacs"); }
+  static QString sshUsernameKey() { return QStringLiteral("Tarnwick.sshUsername"); }
+  static QString firstRunCompleteKey() { return QStringLiteral("Tarnwick.firstRunComplete"); }
+  static QString openAIModelKey() { return QStringLiteral("Tarnwick.openAIModel"); }
+  static QString aiSafeActionsKey() { return QStringLiteral("Tarnwick.aiSafeActions"); }
+  static QString aiRuleDraftsKey() { return QStringLiteral("Tarnwick.aiRuleDrafts"); }
+  static QString remoteProfilesKey() { return QStringLiteral("Tarnwick.remoteProfiles"); }
+  static QString remoteHistoryKey() { return QStringLiteral("Tarnwick.remoteHistory"); }
+  static QString notificationActionsKey() { return QStringLiteral("Tarnwick.notificationActions"); }
+  static QString aiRedactProcessDetailsKey() {
+    return QStringLiteral("Tarnwick.aiRedactProcessDetails");
+  }
+  static QString aiRequirePreviewKey() { return QStringLiteral("Tarnwick.aiRequirePreview"); }
+  static QString aiTrustRecordsKey() { return QStringLiteral("Tarnwick.aiTrustRecords"); }
+  static QString aiAutonomyModeKey() { return QStringLiteral("Tarnwick.aiAutonomyMode"); }
+  static QString aiChatMessagesKey() { return QStringLiteral("Tarnwick.aiChatMessages"); }
+  static QString diskAutopilotKey() { return QStringLiteral("Tarnwick.diskAutopilotEnabled"); }
+  static QString diskMinimumFreeKey() { return QStringLiteral("Tarnwick.diskMinimumFreeGB"); }
+  static QString diskCleanupAgeKey() { return QStringLiteral("Tarnwick.diskCleanupAgeDays"); }
+  static QString diskMaxCleanupKey() { return QStringLiteral("Tarnwick.diskMaxCleanupGB"); }
+  static QString automationEmergencyStopKey() {
+    return QStringLiteral("Tarnwick.automationEmergencyStop");
+  }
+  static QString storageAnalysisBookmarkKey() {
+    return QStringLiteral("Tarnwick.storageAnalysisBookmark");
+  }
+  static QString reportsFolderKey() { return QStringLiteral("Tarnwick.reportsFolder"); }
+
+  // The keychain item that holds the user's OpenAI key.
+  static QString keychainService() { return QStringLiteral("local.pellix.tarnwick"); }
+  static QString openAIKeyAccount() { return QStringLiteral("OPENAI_API_KEY"); }
+
+  // Setting operations: change, persist at once, then report.
+  // The store sets no bounds on a new threshold; a value that is not finite
+  // is ignored, since it could be neither compared nor saved.
+  void setWarningThreshold(double value);
+  void setAutoSelectTopOffender(bool enabled);
+  void setAutoPurgeSustainedMemory(bool enabled);
+  void setAutoScanRemoteMacs(bool enabled);
+  void updateSSHUsername(const QString &enteredName);
+
+  // Activity log: newest first, at most 80 events, saved after every change.
+  static constexpr qsizetype activityLogCapacity = 80;
+  void recordActivity(const QString &title, const QString &detail);
+  void saveActivityLog();
+  void clearActivityLog();
+  // Reports a sentence: the status line and an "Action" event.
+  void report(const QString &sentence);
+
+  // Runs an allowlisted executable with a deadline and gives its standard
+  // output as text, or the empty text. Blocks; callable from any thread. A
+  // refused path is reported on the main thread's next turn.
+  QString runCommand(const QString &path, const QStringList &arguments, double timeout);
+
+  // AI advisor: autonomy and trust.
+  void setAIAutonomyMode(AIAutonomyMode mode);
+  void recordAITrust(const QString &actionType, const QString &outcome);
+  void saveAITrustRecords();
+  // AI chat: restores the conversation, or greets on a fresh start.
+  static constexpr qsizetype aiChatMessagesCapacity = 40;
+  void loadAIChatMessages();
+  // The OpenAI key lives only in the secret store, never in a property.
+  std::optional<QString> readOpenAIKey() const;
+  void saveOpenAIKey();
+  void removeOpenAIKey();
+  bool deleteOpenAIKeyFromKeychain(QString *error = nullptr);
+
+  // Fixed at creation; the sampling pass holds its own copies of these.
+  int cpuCount() const { return cpuCount_; }
+  const std::shared_ptr<VannicSystemMetricsReader> &vannicMetrics() const { return vannicMetrics_; }
+  const std::shared_ptr<SystemCPULoadReader> &systemCPULoad() const { return systemCPULoad_; }
+
+  QTimer *timer() const { return timer_.get(); }
+  void assignTimer(std::unique_ptr<QTimer> timer);
+
+signals:
+  void changed(SystemMonitor::Property property);
+
+private:
+  template <typename T> void assignPublished(T &field, const T &value, Property property) {
+    if constexpr (std::equality_comparable<T>) {
+      if (field == value) return;
+    }
+    field = value;
+    emit changed(property);
+  }
+
+  void loadSettings();
+  void reportBlockedExecutable();
+
+  MonitorServices services_;
+  int cpuCount_ = 1;
+  std::shared_ptr<VannicSystemMetricsReader> vannicMetrics_;
+  std::shared_ptr<SystemCPULoadReader> systemCPULoad_;
+  std::unique_ptr<QTimer> timer_;
+
+  // Published properties.
+  TARNWICK_PUBLISHED(std::optional<SystemSnapshot>, snapshot, Snapshot);
+  TARNWICK_PUBLISHED(std::optional<std::int64_t>, selectedPID, SelectedPID);
+  TARNWICK_PUBLISHED(double, warningThreshold, WarningThreshold) = 82.0;
+  TARNWICK_PUBLISHED(QString, lastAction, LastAction) = QStringLiteral("Monitoring started.");
+  TARNWICK_PUBLISHED(QList<TailDevice>, tailDevices, TailDevices);
+  TARNWICK_PUBLISHED(QStringList, tailscaleHealthIssues, TailscaleHealthIssues);
+  TARNWICK_PUBLISHED(QList<Recommendation>, recommendations, Recommendations);
+  TARNWICK_PUBLISHED(QList<HistoryPoint>, history, History);
+  TARNWICK_PUBLISHED(QList<RemoteHealth>, remoteHealth, RemoteHealth);
+  TARNWICK_PUBLISHED(bool, remoteScanInProgress, RemoteScanInProgress) = false;
+  TARNWICK_PUBLISHED(std::optional<QString>, selectedAppImpactName, SelectedAppImpactName);
+  // Newest first.
+  TARNWICK_PUBLISHED(QList<ActivityEvent>, activityLog, ActivityLog);
+  TARNWICK_PUBLISHED(QString, processFilter, ProcessFilter);
+  TARNWICK_PUBLISHED(QString, appImpactFilter, AppImpactFilter);
+  // The Never Quit list of app-group names.
+  TARNWICK_PUBLISHED(TextSet, protectedAppNames, ProtectedAppNames);
+  TARNWICK_PUBLISHED(QList<SessionInsight>, sessionInsights, SessionInsights);
+  // Raw values of DashboardSection, kept as stored even when they match none.
+  TARNWICK_PUBLISHED(TextSet, collapsedSections, CollapsedSections);
+
+  // Automatic rules.
+  TARNWICK_PUBLISHED(bool, autoSelectTopOffender, AutoSelectTopOffender) = true;
+  TARNWICK_PUBLISHED(bool, autoPurgeSustainedMemory, AutoPurgeSustainedMemory) = false;
+  TARNWICK_PUBLISHED(bool, autoScanRemoteMacs, AutoScanRemoteMacs) = false;
+
+  // Remote Macs and the shell.
+  TARNWICK_PUBLISHED(QString, localPublicKeyStatus,
+                     LocalPublicKeyStatus) = QStringLiteral("Checking SSH key...");
+  // The login name until the load restores a stored one.
+  TARNWICK_PUBLISHED(QString, sshUsername, SshUsername);
+  TARNWICK_PUBLISHED(bool, showSetupWizard, ShowSetupWizard) = false;
+  TARNWICK_PUBLISHED(bool, showSettings, ShowSettings) = false;
+
+  // AI advisor.
+  TARNWICK_PUBLISHED(QString, openAIKeyInput, OpenAIKeyInput);
+  TARNWICK_PUBLISHED(bool, openAIKeySaved, OpenAIKeySaved) = false;
+  TARNWICK_PUBLISHED(QString, openAIModel, OpenAIModel) = QStringLiteral("gpt-5.6-luna");
+  TARNWICK_PUBLISHED(QString, aiInsight, AiInsight) = QStringLiteral(
+      "Local recommendations are ready. Connect paid AI for deeper analysis and conversation.");
+  TARNWICK_PUBLISHED(QList<AIActionSuggestion>, aiActions, AiActions);
+  TARNWICK_PUBLISHED(bool, aiBusy, AiBusy) = false;
+  TARNWICK_PUBLISHED(bool, aiSafeActionsEnabled, AiSafeActionsEnabled) = false;
+  TARNWICK_PUBLISHED(AppRoute, selectedRoute, SelectedRoute) = AppRoute::overview;
+  TARNWICK_PUBLISHED(IdentifierSet, approvedAIActionIDs, ApprovedAIActionIDs);
+  TARNWICK_PUBLISHED(QList<AIRuleDraft>, aiRuleDrafts, AiRuleDrafts);
+  TARNWICK_PUBLISHED(RemoteProfileMap, remoteProfiles, RemoteProfiles);
+  TARNWICK_PUBLISHED(QList<RemoteHistoryPoint>, remoteHistory, RemoteHistory);
+  TARNWICK_PUBLISHED(std::optional<QString>, selectedRemoteID, SelectedRemoteID);
+  TARNWICK_PUBLISHED(bool, notificationsIncludeActions, NotificationsIncludeActions) = true;
+  TARNWICK_PUBLISHED(QString, settingsTab, SettingsTab) = QStringLiteral("AI");
+  TARNWICK_PUBLISHED(std::optional<ConfirmationRequest>, pendingConfirmation, PendingConfirmation);
+  TARNWICK_PUBLISHED(QString, optimizeStep, OptimizeStep) =
+      QStringLiteral("1. Select an offender to review. No optimization has run yet.");
+  TARNWICK_PUBLISHED(bool, aiRedactProcessDetails, AiRedactProcessDetails) = true;
+  TARNWICK_PUBLISHED(bool, aiRequirePreview, AiRequirePreview) = true;
+  TARNWICK_PUBLISHED(TrustRecordMap, aiTrustRecords, AiTrustRecords);
+  TARNWICK_PUBLISHED(AIAutonomyMode, aiAutonomyMode, AiAutonomyMode) = AIAutonomyMode::apprentice;
+  TARNWICK_PUBLISHED(QList<AIChatMessage>, aiChatMessages, AiChatMessages);
+  TARNWICK_PUBLISHED(QString, aiChatInput, AiChatInput);
+  TARNWICK_PUBLISHED(bool, aiChatBusy, AiChatBusy) = false;
+
+  // Disk Autopilot and storage.
+  TARNWICK_PUBLISHED(bool, diskAutopilotEnabled, DiskAutopilotEnabled) = false;
+  TARNWICK_PUBLISHED(double, diskMinimumFreeGB, DiskMinimumFreeGB) = 20.0;
+  TARNWICK_PUBLISHED(double, diskCleanupAgeDays, DiskCleanupAgeDays) = 30.0;
+  TARNWICK_PUBLISHED(double, diskMaxCleanupGB, DiskMaxCleanupGB) = 2.0;
+  TARNWICK_PUBLISHED(std::optional<DiskCleanupPlan>, diskCleanupPlan, DiskCleanupPlan);
+  TARNWICK_PUBLISHED(QString, diskAutopilotStatus,
+                     DiskAutopilotStatus) = QStringLiteral("Disk Autopilot is off.");
+  TARNWICK_PUBLISHED(bool, automationEmergencyStopEngaged, AutomationEmergencyStopEngaged) = false;
+  TARNWICK_PUBLISHED(QList<DiskStorageOffender>, diskStorageOffenders, DiskStorageOffenders);
+  TARNWICK_PUBLISHED(bool, diskStorageScanInProgress, DiskStorageScanInProgress) = false;
+  TARNWICK_PUBLISHED(QList<StorageOptimizationSuggestion>, storageOptimizationSuggestions,
+                     StorageOptimizationSuggestions);
+  TARNWICK_PUBLISHED(bool, storageAnalyzerBusy, StorageAnalyzerBusy) = false;
+  TARNWICK_PUBLISHED(QString, storageAnalyzerStatus, StorageAnalyzerStatus) = QStringLiteral(
+      "Run the analyzer to find large personal files worth backing up or reviewing.");
+  TARNWICK_PUBLISHED(QString, storageAnalysisRootName,
+                     StorageAnalysisRootName) = QStringLiteral("No folder selected");
+  TARNWICK_PUBLISHED(std::optional<StorageOptimizationSuggestion>, pendingStorageSuggestion,
+                     PendingStorageSuggestion);
+  // Absolute path of the folder that receives diagnostics files.
+  TARNWICK_PUBLISHED(QString, reportsFolder, ReportsFolder);
+
+  // Plain stored properties. The four dates are spacings of automatic steps
+  // and live in memory only.
+  TARNWICK_PLAIN(std::optional<double>, lastWarningDate, LastWarningDate);
+  TARNWICK_PLAIN(std::optional<double>, lastAutoPurgeDate, LastAutoPurgeDate);
+  TARNWICK_PLAIN(std::optional<double>, lastAutoRemoteScanDate, LastAutoRemoteScanDate);
+  TARNWICK_PLAIN(std::optional<double>, lastDiskAutopilotCheckDate, LastDiskAutopilotCheckDate);
+  TARNWICK_PLAIN(bool, isStarted, IsStarted) = false;
+  TARNWICK_PLAIN(QList<ProcessSample>, latestProcesses, LatestProcesses);
+  TARNWICK_PLAIN(AppSampleCounts, topAppSamples, TopAppSamples);
+  TARNWICK_PLAIN(AppSampleCounts, remoteTopAppSamples, RemoteTopAppSamples);
+
+  // Confirmations, local process actions and the Never Quit list
+  // (src/actions/confirmations.cpp, local_actions.cpp, never_quit.cpp).
+  // Main thread, except where noted.
+public:
+  void confirmPendingAction();
+  void cancelPendingConfirmation();
+  void requestQuitSelectedProcess();
+  void requestQuitSelectedAppGroup();
+  void requestPurgeCaches();
+  // The executors check on the main thread, wait for their commands on the
+  // worker pool, then report and refresh back on the main thread.
+  void quitProcess(std::int64_t pid);
+  void quitAppGroup(const QString &groupName);
+  void purgeCaches();
+  // Blocks up to its deadline; any thread, as it uses only the services.
+  bool quitApplicationGracefully(const QString &appName) const;
+  bool isProtectedFromQuit(const ProcessSample &process) const;
+  bool isProtectedAppName(const QString &appName) const;
+  void toggleNeverQuit(const QString &appName);
+  // The processes of the latest pass in the group that may be quit, in pass
+  // order.
+  QList<ProcessSample> quittableMembers(const QString &groupName) const;
+
+  // Operation target and Optimize Safely (src/actions/operation_target.cpp).
+  struct OperationTargetDescription {
+    QString title;
+    QString detail;
+    bool isProtected = false;
+  };
+  void selectTopOffender();
+  void selectTopAppGroup();
+  void optimizeSafely();
+  std::optional<OperationTargetDescription> operationTargetDescription() const;
+  void clearOperationTarget();
+  void openActivityMonitor();
+
+  // Executors of confirmed requests whose features come later
+  // (src/actions/later_operations.cpp until they land).
+  void performConfirmedRemotePurge(const RemoteHealth &entry);
+  void performConfirmedRemoteQuit(const RemoteHealth &entry, const RemoteProcess &process);
+  void requestAIAnalysis();
+  void executeDiskCleanup(bool automatic);
+  void trashStorageSuggestion();
+
+  // Insights and recommendations (src/monitor/insights.cpp,
+  // src/monitor/recommendations.cpp). Main thread; the pure builders they wrap
+  // are in monitor/insights.h, monitor/recommendations.h and
+  // monitor/counter_ranking.h.
+public:
+  QList<SessionInsight> buildSessionInsights() const;
+  QList<Recommendation> buildRecommendations(const QList<Recommendation> &base) const;
+  double sustainedMemoryAverage() const;
+
+  // Sampling loop and history (src/monitor/sampling_loop.cpp), tailnet
+  // readers (src/remote/tailscale_readers.cpp), automation hooks
+  // (declared below with the automation rules).
+public:
+  // What one sampling pass hands to the main thread. `number` orders passes
+  // by their start.
+  struct SampledPass {
+    std::uint64_t number = 0;
+    QList<ProcessSample> rows; // every ps row, in ps order
+    SystemSnapshot snapshot;
+    QList<TailDevice> devices;
+    QStringList healthIssues;
+    QList<AppImpact> impacts; // the kept app groups, as in the snapshot
+    QList<Recommendation> baseRecommendations;
+  };
+  static constexpr int samplingIntervalMilliseconds = 4000;
+  static constexpr qsizetype historyCapacity = 180;
+  static constexpr qsizetype historySaveCapacity = 720;
+
+  void start();
+  void refresh();
+  void stop();
+  // Worker thread: runs one pass with the Never Quit copy taken by refresh
+  // and queues its result on the main thread.
+  void sampleSystemInBackground(const TextSet &neverQuit, std::uint64_t passNumber);
+  // One pass without the hand-over; any thread. Reads nothing of the store
+  // but what is fixed at creation.
+  SampledPass samplePass(const TextSet &neverQuit);
+  // Main thread. A pass that started before the last applied one is dropped.
+  void applySample(const SampledPass &pass);
+  void appendHistoryPoint(const SystemSnapshot &snapshot);
+  void saveHistory();
+  // Blocking jobs of the store (sampling passes and other waits on children).
+  QThreadPool &workerPool() { return *workerPool_; }
+  // Test-visible: told the name of each automation hook just before the
+  // apply step calls it.
+  void setAutomationHookObserver(std::function<void(const QString &hook)> observer) {
+    automationHookObserver_ = std::move(observer);
+  }
+
+  // Worker thread; each blocks for up to its client deadline.
+  QList<TailDevice> readTailscaleDevices();
+  QStringList readTailscaleHealthIssues();
+
+  void configureNotificationCategories();
+  void applyAutoRules(const SystemSnapshot &snapshot);
+  void sendHighLoadWarningIfNeeded(const SystemSnapshot &snapshot);
+
+  // Text report and diagnostics export (src/monitor/report.cpp,
+  // src/monitor/diagnostics_export.cpp); the pure text builder is in
+  // monitor/report.h.
+public:
+  // The performance report, or nothing before the first sample.
+  std::optional<QString> buildReport(bool redacted) const;
+  void copyReport();
+  void exportDiagnostics();
+  // Takes an absolute folder and persists it; anything else is refused.
+  bool setReportsFolder(const QString &path);
+  // The app shell owns the windows and installs the activator when it starts;
+  // until then bringing the window forward does nothing.
+  void setMainWindowActivator(std::function<void()> activator) {
+    mainWindowActivator_ = std::move(activator);
+  }
+  void bringMainWindowToFront() {
+    if (mainWindowActivator_) mainWindowActivator_();
+  }
+  void showMainWindow() { bringMainWindowToFront(); }
+
+private:
+  std::function<void()> mainWindowActivator_;
+
+  // Automation rules, the high-load warning and notifications
+  // (src/monitor/automation_rules.cpp, high_load_warning.cpp,
+  // notifications.cpp). Main thread.
+public:
+  static QString warningCategoryIdentifier() { return QStringLiteral("TARNWICK_WARNING"); }
+  // Whether either figure of the sample reaches `warningThreshold`.
+  bool crossesWarningThreshold(const SystemSnapshot &snapshot) const;
+  // Persists, registers the warning category again and reports.
+  void setNotificationsIncludeActions(bool enabled);
+  // Brings the window forward and opens the page of a pressed button; a click
+  // on the notification itself opens the overview.
+  void handleNotificationAction(const QString &identifier);
+  // Test-visible: told the name of each operation of another feature that the
+  // rules or a notification button start, just before it is called.
+  void setHandOverObserver(std::function<void(const QString &operation)> observer) {
+    handOverObserver_ = std::move(observer);
+  }
+  // Started by the rules and the notification buttons; their features define
+  // them (src/monitor/later_hooks.cpp holds empty ones until they land).
+  void scanRemoteMacs();
+  void analyzeWithAI();
+  void checkDiskAutopilot(const SystemSnapshot &snapshot);
+
+private:
+  void handOver(const QString &operation) const {
+    if (handOverObserver_) handOverObserver_(operation);
+  }
+  std::function<void(const QString &)> handOverObserver_;
+  // The response handler is installed by the first category registration.
+  bool notificationResponsesRouted_ = false;
+
+  // Main window: operations its header buttons and sheets call
+  // (analyzeStorage, openTailscaleApp, askAIChat and clearAIChat are empty in
+  // src/monitor/later_hooks.cpp until their features land;
+  // completeSetupWizard is in src/monitor/setup_wizard_completion.cpp).
+public:
+  void analyzeStorage();
+  void openTailscaleApp();
+  void askAIChat();
+  void clearAIChat();
+  void completeSetupWizard();
+
+  // App shell: File menu commands whose features come later (empty in
+  // src/monitor/later_hooks.cpp until they land).
+public:
+  void exportRemoteSetupScript();
+  void installToApplications();
+  void enableLaunchAtLogin();
+  void disableLaunchAtLogin();
+
+private:
+  static std::unique_ptr<QThreadPool> makeWorkerPool();
+  std::uint64_t samplePassesStarted_ = 0;
+  std::uint64_t lastAppliedSamplePass_ = 0;
+  std::function<void(const QString &)> automationHookObserver_;
+  // Keep last: it is destroyed first, and its destructor waits for running
+  // passes, which still use the readers and services above.
+  std::unique_ptr<QThreadPool> workerPool_ = makeWorkerPool();
+};
+
+#undef TARNWICK_PUBLISHED
+#undef TARNWICK_PLAIN

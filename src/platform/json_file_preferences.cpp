@@ -1,0 +1,335 @@
+#include "platform/json_file_preferences.h"
+
+#include "platform/preference_value.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStringList>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// Writing the file (and its fsync) can take tens of milliseconds, and the
+// history is saved on every sample: one background thread writes, and only
+// the newest contents of each file are kept while a write is in flight.
+class PreferencesWriter {
+public:
+  static PreferencesWriter &shared() {
+    static PreferencesWriter writer;
+    return writer;
+  }
+
+  void enqueue(const QString &path, QByteArray bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      pending_[path] = std::move(bytes);
+      if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+    }
+    wake_.notify_one();
+  }
+
+  void flush() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return pending_.empty() && !busy_; });
+  }
+
+  ~PreferencesWriter() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (worker_.joinable()) worker_.join();
+  }
+
+private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+      if (pending_.empty()) return; // stopping with nothing left to write
+      auto next = pending_.begin();
+      const QString path = next->first;
+      const QByteArray bytes = std::move(next->second);
+      pending_.erase(next);
+      busy_ = true;
+      lock.unlock();
+      write(path, bytes);
+      lock.lock();
+      busy_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  static void write(const QString &path, const QByteArray &bytes) {
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+      qWarning("Preferences: cannot create %s", qPrintable(info.absolutePath()));
+      return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
+      qWarning("Preferences: cannot write %s: %s", qPrintable(path),
+               qPrintable(file.errorString()));
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::map<QString, QByteArray> pending_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+const QString formatName = QStringLiteral("tarnwick-preferences");
+constexpr int formatVersion = 1;
+
+QJsonValue encodeDouble(double number) {
+  // JSON has no NaN or infinity; spelled as text they still come back.
+  if (std::isnan(number)) return QStringLiteral("nan");
+  if (std::isinf(number)) return number > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+  return number;
+}
+
+QJsonObject tagged(const char *type, const QJsonValue &value) {
+  return QJsonObject{{QStringLiteral("type"), QLatin1String(type)},
+                     {QStringLiteral("value"), value}};
+}
+
+QJsonObject encodeMap(const QVariantMap &map);
+
+// Values are already normalised, so only the stored forms occur here.
+QJsonObject encode(const QVariant &value) {
+  switch (value.metaType().id()) {
+  case QMetaType::Bool:
+    return tagged("bool", value.toBool());
+  case QMetaType::LongLong:
+    // As text: a JSON number is a double and loses integers beyond 2^53.
+    return tagged("int", QString::number(value.toLongLong()));
+  case QMetaType::Double:
+    return tagged("double", encodeDouble(value.toDouble()));
+  case QMetaType::QString:
+    return tagged("string", value.toString());
+  case QMetaType::QByteArray:
+    return tagged("data", QString::fromLatin1(value.toByteArray().toBase64()));
+  case QMetaType::QStringList:
+    return tagged("stringList", QJsonArray::fromStringList(value.toStringList()));
+  case QMetaType::QVariantMap:
+    return tagged("map", encodeMap(value.toMap()));
+  default:
+    Q_UNREACHABLE();
+  }
+  return {};
+}
+
+QJsonObject encodeMap(const QVariantMap &map) {
+  QJsonObject object;
+  for (auto it = map.cbegin(); it != map.cend(); ++it)
+    object.insert(it.key(), encode(it.value()));
+  return object;
+}
+
+std::optional<QVariantMap> decodeMap(const QJsonObject &object);
+
+std::optional<qint64> decodeInt(const QString &text) {
+  const QByteArray bytes = text.toLatin1();
+  qint64 number = 0;
+  const auto [end, error] = std::from_chars(bytes.begin(), bytes.end(), number);
+  if (error != std::errc() || end != bytes.end() || bytes.isEmpty()) return std::nullopt;
+  return number;
+}
+
+std::optional<double> decodeDouble(const QJsonValue &value) {
+  if (value.isDouble()) {
+    const double number = value.toDouble();
+    return std::isfinite(number) ? std::optional(number) : std::nullopt;
+  }
+  const QString text = value.toString();
+  if (text == QLatin1String("nan")) return std::nan("");
+  if (text == QLatin1String("inf")) return HUGE_VAL;
+  if (text == QLatin1String("-inf")) return -HUGE_VAL;
+  return std::nullopt;
+}
+
+// Strict: any entry of unknown type or the wrong shape fails the whole file,
+// so a half-understood file is never rewritten without the parts not read.
+std::optional<QVariant> decode(const QJsonValue &entry) {
+  if (!entry.isObject()) return std::nullopt;
+  const QJsonObject object = entry.toObject();
+  const QString type = object.value(QLatin1String("type")).toString();
+  const QJsonValue value = object.value(QLatin1String("value"));
+
+  if (type == QLatin1String("bool") && value.isBool()) return QVariant(value.toBool());
+  if (type == QLatin1String("int") && value.isString()) {
+    if (auto number = decodeInt(value.toString())) return QVariant::fromValue(*number);
+    return std::nullopt;
+  }
+  if (type == QLatin1String("double")) {
+    if (auto number = decodeDouble(value)) return QVariant(*number);
+    return std::nullopt;
+  }
+  if (type == QLatin1String("string") && value.isString()) return QVariant(value.toString());
+  if (type == QLatin1String("data") && value.isString()) {
+    auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
+    return QVariant(*decoded);
+  }
+  if (type == QLatin1String("stringList") && value.isArray()) {
+    QStringList texts;
+    for (const QJsonValue &item : value.toArray()) {
+      if (!item.isString()) return std::nullopt;
+      texts.append(item.toString());
+    }
+    return QVariant(texts);
+  }
+  if (type == QLatin1String("map") && value.isObject()) {
+    if (auto map = decodeMap(value.toObject())) return QVariant(*map);
+  }
+  return std::nullopt;
+}
+
+std::optional<QVariantMap> decodeMap(const QJsonObject &object) {
+  QVariantMap map;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    auto value = decode(it.value());
+    if (!value) return std::nullopt;
+    map.insert(it.key(), *value);
+  }
+  return map;
+}
+
+std::optional<QVariantMap> decodeFile(const QByteArray &bytes) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  const QJsonObject root = document.object();
+  if (root.value(QLatin1String("format")).toString() != formatName ||
+      root.value(QLatin1String("version")).toInt(-1) != formatVersion ||
+      !root.value(QLatin1String("values")).isObject())
+    return std::nullopt;
+  return decodeMap(root.value(QLatin1String("values")).toObject());
+}
+
+// preferences.json -> preferences.unreadable-20240131-120000.json, with a
+// counter when that name is taken.
+QString asideCandidate(const QFileInfo &file, const QString &stamp, int attempt) {
+  QString name = file.completeBaseName() + QStringLiteral(".unreadable-") + stamp;
+  if (attempt > 1) name += QLatin1Char('-') + QString::number(attempt);
+  if (!file.suffix().isEmpty()) name += QLatin1Char('.') + file.suffix();
+  return file.dir().filePath(name);
+}
+
+} // namespace
+
+JsonFilePreferences::JsonFilePreferences(QString filePath) : path_(std::move(filePath)) {
+  load();
+}
+
+JsonFilePreferences::~JsonFilePreferences() {
+  flush();
+}
+
+void JsonFilePreferences::flush() {
+  PreferencesWriter::shared().flush();
+}
+
+QString JsonFilePreferences::defaultFilePath() {
+  QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (base.isEmpty() || QDir::isRelativePath(base))
+    base = QDir::homePath() + QStringLiteral("/.config");
+  return base + QStringLiteral("/tarnwick/preferences.json");
+}
+
+void JsonFilePreferences::load() {
+  // Another instance over the same file may still have a write in flight.
+  flush();
+  if (!QFile::exists(path_)) return;
+  QFile file(path_);
+  if (!file.open(QIODevice::ReadOnly)) {
+    setAside(file.errorString());
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    setAside(file.errorString());
+    return;
+  }
+  file.close();
+  if (auto values = decodeFile(bytes))
+    values_ = std::move(*values);
+  else
+    setAside(QStringLiteral("it is not a readable settings file"));
+}
+
+void JsonFilePreferences::setAside(const QString &reason) {
+  const QFileInfo info(path_);
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const QString aside = asideCandidate(info, stamp, attempt);
+    if (QFileInfo::exists(aside)) continue;
+    if (QFile::rename(path_, aside)) {
+      loadProblem_ = QStringLiteral("The settings file %1 could not be read (%2), so default "
+                                    "settings are in use. It was kept as %3.")
+                         .arg(path_, reason, aside);
+      return;
+    }
+    break;
+  }
+  writable_ = false;
+  loadProblem_ = QStringLiteral("The settings file %1 could not be read (%2) nor moved aside, so "
+                                "default settings are in use and changes will not be saved.")
+                     .arg(path_, reason);
+}
+
+std::optional<QString> JsonFilePreferences::takeLoadProblem() {
+  return std::exchange(loadProblem_, std::nullopt);
+}
+
+QVariant JsonFilePreferences::value(const QString &key) const {
+  return values_.value(key);
+}
+
+bool JsonFilePreferences::contains(const QString &key) const {
+  return values_.contains(key);
+}
+
+void JsonFilePreferences::setValue(const QString &key, const QVariant &value) {
+  if (!value.isValid()) {
+    remove(key);
+    return;
+  }
+  auto normalized = normalizedPreferenceValue(value);
+  if (!normalized) {
+    qWarning("Preferences: refused %s of type %s", qPrintable(key), value.metaType().name());
+    return;
+  }
+  values_.insert(key, *normalized);
+  save();
+}
+
+void JsonFilePreferences::remove(const QString &key) {
+  if (values_.remove(key) > 0) save();
+}
+
+void JsonFilePreferences::save() const {
+  if (!writable_) return;
+  const QJsonObject root{{QStringLiteral("format"), formatName},
+                         {QStringLiteral("version"), formatVersion},
+                         {QStringLiteral("values"), encodeMap(values_)}};
+  PreferencesWriter::shared().enqueue(path_, QJsonDocument(root).toJson(QJsonDocument::Indented));
+}

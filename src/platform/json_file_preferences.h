@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/preferences.h"
+
+#include <QVariantMap>
+#include <optional>
+
+// The user's settings in one JSON file, each value tagged with its type so a
+// flag, an integer, a double, a text, data, a text list and a map all come
+// back as what they were. The file is read once, when the store is created,
+// and rewritten atomically after every change by a background writer, so a
+// save never stalls the window. Main thread only.
+//
+// A file that exists but cannot be used is never overwritten: it is moved
+// aside as "<name>.unreadable-<UTC time>.<suffix>" next to it and the store
+// starts empty. When even that fails, changes are kept in memory only.
+class JsonFilePreferences final : public Preferences {
+public:
+  explicit JsonFilePreferences(QString filePath);
+  // Waits for the pending writes, so nothing set is lost at exit.
+  ~JsonFilePreferences() override;
+
+  // $XDG_CONFIG_HOME/tarnwick/preferences.json, or ~/.config/... when that
+  // variable is unset or not an absolute path.
+  static QString defaultFilePath();
+
+  QVariant value(const QString &key) const override;
+  // An invalid QVariant removes the key; a value of a type the file cannot
+  // keep is refused with a warning and changes nothing.
+  void setValue(const QString &key, const QVariant &value) override;
+  void remove(const QString &key) override;
+  bool contains(const QString &key) const override;
+
+  const QString &filePath() const { return path_; }
+  // Blocks until every change made so far is on disk.
+  static void flush();
+  // A sentence for the activity log when the file could not be used at
+  // start-up; given once, then nothing.
+  std::optional<QString> takeLoadProblem();
+
+private:
+  void load();
+  void setAside(const QString &reason);
+  void save() const;
+
+  QString path_;
+  QVariantMap values_;
+  std::optional<QString> loadProblem_;
+  bool writable_ = true;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <memory>
+
+// What one attempt to drop the file caches gave.
+struct CachePurgeResult {
+  bool started = false;     // false when the host offers no way to purge at all
+  bool succeeded = false;   // the caches were dropped
+  QString errorDescription; // why it could not start, or why it was refused
+};
+
+// The host actions that change the whole system rather than run one
+// allowlisted child: asking an application by name to quit, and purging the
+// file caches. The caller tests the allowlist first; these only act. Both
+// block, and are safe to call from any thread.
+class SystemActions {
+public:
+  virtual ~SystemActions() = default;
+  // Whether the application accepted the request to quit within the deadline.
+  virtual bool gracefulQuit(const QString &appName, double deadlineSeconds) = 0;
+  virtual CachePurgeResult purgeCaches() = 0;
+};
+
+// Linux: no scripting host can ask an application by name to quit, so the
+// graceful quit always declines and callers fall back to signals. The purge
+// flushes dirty pages with sync() and then drops the clean page cache through
+// the kernel's drop_caches switch, which only root may write.
+class LinuxSystemActions final : public SystemActions {
+public:
+  explicit LinuxSystemActions(QString dropCachesPath = QStringLiteral("/proc/sys/vm/drop_caches"));
+
+  bool gracefulQuit(const QString &appName, double deadlineSeconds) override;
+  CachePurgeResult purgeCaches() override;
+
+private:
+  QString dropCachesPath_;
+};
+
+// The test double: records every request and answers as told.
+class RecordingSystemActions final : public SystemActions {
+public:
+  struct GracefulQuitCall {
+    QString appName;
+    double deadlineSeconds = 0.0;
+  };
+
+  bool gracefulQuit(const QString &appName, double deadlineSeconds) override;
+  CachePurgeResult purgeCaches() override;
+
+  void setGracefulQuitResult(bool accepted);
+  void setPurgeResult(const CachePurgeResult &result);
+  QList<GracefulQuitCall> gracefulQuitCalls() const;
+  int purgeCount() const;
+
+private:
+  mutable QMutex mutex_;
+  bool gracefulQuitResult_ = false;
+  CachePurgeResult purgeResult_{true, true, QString()};
+  QList<GracefulQuitCall> gracefulQuitCalls_;
+  int purgeCount_ = 0;
+};
+
+// The actions of the host this program runs on.
+std::shared_ptr<SystemActions> makeHostSystemActions();

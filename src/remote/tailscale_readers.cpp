@@ -1,0 +1,127 @@
+#include "remote/tailscale_readers.h"
+
+#include "monitor/system_monitor.h"
+#include "sampling/sort_orders.h"
+#include "sampling/stable_merge_sort.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+QString textMember(const QJsonObject &object, const QString &name, const QString &fallback) {
+  const QJsonValue value = object.value(name);
+  return value.isString() ? value.toString() : fallback;
+}
+
+bool flagMember(const QJsonObject &object, const QString &name) {
+  const QJsonValue value = object.value(name);
+  return value.isBool() && value.toBool();
+}
+
+QList<QString> textArrayMember(const QJsonObject &object, const QString &name) {
+  const QJsonValue value = object.value(name);
+  if (!value.isArray()) return {};
+  QList<QString> texts;
+  for (const QJsonValue &element : value.toArray()) {
+    if (!element.isString()) return {};
+    texts.append(element.toString());
+  }
+  return texts;
+}
+
+QString trimmedDots(const QString &text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && text.at(begin) == u'.')
+    ++begin;
+  while (end > begin && text.at(end - 1) == u'.')
+    --end;
+  return text.mid(begin, end - begin);
+}
+
+// The file check goes through the services, so tests can stand a recorded
+// client in for the real one.
+bool clientInstalled(const MonitorServices &services) {
+  return services.isExecutableFile ? services.isExecutableFile(tailscaleClientPath())
+                                   : isExecutableFileAt(tailscaleClientPath());
+}
+
+} // namespace
+
+QString tailscaleClientPath() {
+  return QStringLiteral("/usr/local/bin/tailscale");
+}
+
+QString tailscaleClientMissingSentence() {
+  return QStringLiteral("Tailscale CLI was not found at /usr/local/bin/tailscale.");
+}
+
+TailDevice makeTailDevice(const QString &id, const QJsonObject &peer) {
+  const QString dnsName = textMember(peer, QStringLiteral("DNSName"), QString());
+  const QString hostName = textMember(peer, QStringLiteral("HostName"), dnsName);
+  QString name = trimmedDots(dnsName);
+  if (name.isEmpty()) name = hostName;
+  const QString relay = textMember(peer, QStringLiteral("Relay"),
+                                   textMember(peer, QStringLiteral("PeerRelay"), QString()));
+  return TailDevice(id, name, hostName, flagMember(peer, QStringLiteral("Online")),
+                    textArrayMember(peer, QStringLiteral("TailscaleIPs")),
+                    textMember(peer, QStringLiteral("OS"), QStringLiteral("unknown")),
+                    flagMember(peer, QStringLiteral("Active")),
+                    flagMember(peer, QStringLiteral("InMagicSock")),
+                    textMember(peer, QStringLiteral("CurAddr"), QString()), relay);
+}
+
+QList<TailDevice> tailDevicesFromStatusJson(const QString &output) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(output.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return {};
+  const QJsonValue peers = document.object().value(QStringLiteral("Peer"));
+  if (!peers.isObject()) return {};
+
+  // One malformed peer spoils the whole document: a partial list would look
+  // like peers that went away.
+  const QJsonObject peerObject = peers.toObject();
+  QList<TailDevice> devices;
+  devices.reserve(peerObject.size());
+  for (auto it = peerObject.constBegin(); it != peerObject.constEnd(); ++it) {
+    if (!it.value().isObject()) return {};
+    devices.append(makeTailDevice(it.key(), it.value().toObject()));
+  }
+  stableMergeSort(devices, TailDeviceOrder{});
+  return devices;
+}
+
+QStringList healthIssuesFromStatusText(const QString &output) {
+  static const QString marker = QStringLiteral("# Health check:");
+  static const QString linePrefix = QStringLiteral("#     - ");
+  const qsizetype at = output.indexOf(marker);
+  if (at < 0) return {};
+
+  QStringList issues;
+  const QString block = output.mid(at + marker.size());
+  for (QString line : block.split(u'\n', Qt::SkipEmptyParts)) {
+    line = line.remove(linePrefix).trimmed();
+    if (!line.isEmpty()) issues.append(line);
+  }
+  return issues;
+}
+
+bool isExecutableFileAt(const QString &path) {
+  const QFileInfo info(path);
+  return info.isFile() && info.isExecutable();
+}
+
+QList<TailDevice> SystemMonitor::readTailscaleDevices() {
+  if (!clientInstalled(services())) return {};
+  return tailDevicesFromStatusJson(runCommand(tailscaleClientPath(),
+                                              {QStringLiteral("status"), QStringLiteral("--json")},
+                                              kTailscaleDevicesDeadlineSeconds));
+}
+
+QStringList SystemMonitor::readTailscaleHealthIssues() {
+  if (!clientInstalled(services())) return {tailscaleClientMissingSentence()};
+  return healthIssuesFromStatusText(runCommand(tailscaleClientPath(), {QStringLiteral("status")},
+                                               kTailscaleHealthDeadlineSeconds));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// Reading the Tailscale client's two status outputs: the peers of the tailnet
+// from "status --json" and the health lines from the plain "status". The
+// client is asked by the store's readTailscaleDevices and
+// readTailscaleHealthIssues; everything here only reads text and runs on any
+// thread.
+
+#include "model/remote_records.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The one place the client is looked for; no other location is searched.
+QString tailscaleClientPath();
+// The single health line when the client is not installed.
+QString tailscaleClientMissingSentence();
+inline constexpr double kTailscaleDevicesDeadlineSeconds = 2.0;
+inline constexpr double kTailscaleHealthDeadlineSeconds = 3.0;
+
+// One peer of the "Peer" object; a member of another JSON type counts as
+// missing, and "TailscaleIPs" with any non-text element counts as missing whole.
+TailDevice makeTailDevice(const QString &id, const QJsonObject &peer);
+
+// The peers of a "status --json" output, online first, then by name ignoring
+// case. Anything but an object whose "Peer" maps keys to objects gives no
+// peers at all.
+QList<TailDevice> tailDevicesFromStatusJson(const QString &output);
+
+// The lines of the first "# Health check:" block of a "status" output, without
+// their "#     - " prefix; none without the marker.
+QStringList healthIssuesFromStatusText(const QString &output);
+
+// Whether a regular file that this user may execute exists at the path.
+bool isExecutableFileAt(const QString &path);

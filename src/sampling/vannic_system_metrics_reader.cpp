@@ -1,0 +1,69 @@
+#include "sampling/vannic_system_metrics_reader.h"
+
+#include "platform/linux_process_launcher.h"
+#include "sampling/command_runner.h"
+#include "sampling/memory_pressure_text.h"
+#include "sampling/proc_meminfo_mapping.h"
+#include "sampling/ps_output_parser.h"
+#include "sampling/sysctl_memsize_parser.h"
+#include "sampling/vm_stat_parser.h"
+
+namespace {
+
+constexpr double kBytesPerGB = 1073741824.0;
+
+double gigabytes(const std::optional<std::uint64_t> &bytes) {
+  return bytes ? static_cast<double>(*bytes) / kBytesPerGB : 0.0;
+}
+
+} // namespace
+
+VannicSystemMetricsReader::VannicSystemMetricsReader()
+    : VannicSystemMetricsReader(std::make_shared<LinuxProcessLauncher>(), makeHostMemorySource(),
+                                makeHomeVolumeSource()) {}
+
+VannicSystemMetricsReader::VannicSystemMetricsReader(std::shared_ptr<ProcessLauncher> launcher,
+                                                     std::shared_ptr<MemorySource> memory,
+                                                     std::shared_ptr<VolumeSource> volume)
+    : launcher_(std::move(launcher)), memory_(std::move(memory)), volume_(std::move(volume)) {}
+
+QString VannicSystemMetricsReader::run(const QString &path, const QStringList &arguments) const {
+  return runAllowlistedCommand(*launcher_, path, arguments, kMetricsCommandDeadlineSeconds);
+}
+
+CommandTextRunner VannicSystemMetricsReader::runner() const {
+  return [this](const QString &path, const QStringList &arguments) { return run(path, arguments); };
+}
+
+QList<ProcessSample> VannicSystemMetricsReader::sampleProcesses() const {
+  return parsePsOutput(run(QStringLiteral("/bin/ps"), psArguments()));
+}
+
+MemorySnapshot VannicSystemMetricsReader::readMemoryMetrics() const {
+  const MemoryTexts texts = memory_->readMemoryTexts(runner());
+  switch (texts.format) {
+  case MemoryTextFormat::vmStat:
+    return memorySnapshotFromPages(
+        memoryPagesFromVmStat(parsePhysicalMemoryBytes(texts.physicalMemory), texts.statistics));
+  case MemoryTextFormat::procMeminfo:
+    return memorySnapshotFromPages(memoryPagesFromMeminfo(texts.statistics));
+  }
+  return {};
+}
+
+QString VannicSystemMetricsReader::memoryPressureText() const {
+  const MemoryPressureInput input = memory_->readPressureInput(runner());
+  switch (input.format) {
+  case MemoryTextFormat::vmStat:
+    return memoryPressureSentence(input.text);
+  case MemoryTextFormat::procMeminfo:
+    return memoryPressureSentence(meminfoPressureSentence(input.text));
+  }
+  return kMemoryPressureUnavailable;
+}
+
+DiskSnapshot VannicSystemMetricsReader::homeVolumeCapacityGB() const {
+  const std::optional<VolumeCapacity> capacity = volume_->readHomeVolumeCapacity();
+  if (!capacity) return DiskSnapshot(0, 0);
+  return DiskSnapshot(gigabytes(capacity->totalBytes), gigabytes(capacity->availableBytes));
+}

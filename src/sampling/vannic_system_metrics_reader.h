@@ -1,0 +1,43 @@
+#pragma once
+
+#include "model/local_records.h"
+#include "platform/memory_source.h"
+#include "platform/process_launcher.h"
+#include "platform/volume_source.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// Reads the process list, the memory figures, the memory-pressure sentence and
+// the home volume's capacity. Holds only its seams, so one reader may serve
+// overlapping sampling passes on several threads. Never fails: each reading
+// falls back to zeros, an empty list or a fixed sentence.
+class VannicSystemMetricsReader {
+public:
+  // The seams of the host this program runs on.
+  VannicSystemMetricsReader();
+  VannicSystemMetricsReader(std::shared_ptr<ProcessLauncher> launcher,
+                            std::shared_ptr<MemorySource> memory,
+                            std::shared_ptr<VolumeSource> volume);
+
+  // An allowlisted command with the metrics deadline (2.0 s); its standard
+  // output, or the empty text. A refused path is not reported.
+  QString run(const QString &path, const QStringList &arguments) const;
+
+  // Every parsable row of "/bin/ps", in the order printed.
+  QList<ProcessSample> sampleProcesses() const;
+  MemorySnapshot readMemoryMetrics() const;
+  // The system's sentence, or "Memory pressure unavailable".
+  QString memoryPressureText() const;
+  // Both figures 0 when the volume cannot be queried; a missing figure is 0.
+  DiskSnapshot homeVolumeCapacityGB() const;
+
+private:
+  CommandTextRunner runner() const;
+
+  std::shared_ptr<ProcessLauncher> launcher_;
+  std::shared_ptr<MemorySource> memory_;
+  std::shared_ptr<VolumeSource> volume_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+// The chrome every dashboard panel wears: padding around its content, the
+// card background, a thin accent outline and a soft navy shadow.
+
+#include <QFrame>
+#include <QPainterPath>
+
+class QPainter;
+
+// The card's shape: a 12-point rounded rectangle.
+QPainterPath cardShape(const QRectF &rect);
+// The card background: the text-background fill with the background gradient
+// laid over it.
+void paintCardBackground(QPainter &painter, const QRectF &rect);
+// The 1-point accentSoft outline, kept inside `rect`.
+void paintCardOutline(QPainter &painter, const QRectF &rect);
+
+class CardFrame : public QFrame {
+  Q_OBJECT
+public:
+  enum class Shadow { None, Soft };
+
+  explicit CardFrame(int padding = 14, Shadow shadow = Shadow::Soft, QWidget *parent = nullptr);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+};

@@ -1,0 +1,41 @@
+#include "ui/main/card_section_title.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "ui/main/symbol_icon.h"
+#include "ui/main/theme.h"
+
+namespace {
+constexpr int kSymbolColumnWidth = 20;
+constexpr int kSymbolSize = 16;
+} // namespace
+
+SectionTitle::SectionTitle(const QString &title, const QString &systemImage, QWidget *parent)
+    : QWidget(parent), row_(new QHBoxLayout(this)), title_(new QLabel(this)) {
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->setSpacing(8);
+
+  auto *symbol = new QLabel(this);
+  symbol->setObjectName(QStringLiteral("sectionTitle.symbol"));
+  symbol->setFixedWidth(kSymbolColumnWidth);
+  symbol->setAlignment(Qt::AlignCenter);
+  setLabelSymbol(symbol, systemImage, kSymbolSize, TarnTheme::badgeGradient());
+
+  title_->setObjectName(QStringLiteral("sectionTitle.title"));
+  title_->setTextFormat(Qt::PlainText);
+  title_->setFont(SystemStyle::font(SystemStyle::TextStyle::Headline));
+  title_->setText(title);
+
+  row_->addWidget(symbol, 0, Qt::AlignVCenter);
+  row_->addWidget(title_, 0, Qt::AlignVCenter);
+  row_->addStretch(1);
+}
+
+void SectionTitle::addControl(QWidget *control) {
+  row_->addWidget(control, 0, Qt::AlignVCenter);
+}
+
+void SectionTitle::setTitle(const QString &title) {
+  if (title_->text() != title) title_->setText(title);
+}

@@ -1,0 +1,146 @@
+#include "ui/main/detail_pane.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "monitor/system_monitor.h"
+#include "ui/main/optimize_workspace_card.h"
+#include "ui/main/overview_page.h"
+#include "ui/main/page_header.h"
+#include "ui/main/placeholder_page.h"
+#include "ui/main/route_labels.h"
+#include "ui/main/theme.h"
+
+namespace {
+
+// The area under the header band: the window background washed with the
+// background gradient, behind every page and the progress view.
+class DetailBackground : public QWidget {
+public:
+  explicit DetailBackground(QWidget *parent) : QWidget(parent) {}
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), TarnTheme::windowBackground());
+    painter.fillRect(rect(), TarnTheme::backgroundGradient());
+  }
+};
+
+QFrame *divider(QWidget *parent) {
+  auto *line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::WindowText, SystemStyle::quaternary());
+  line->setPalette(palette);
+  return line;
+}
+
+QWidget *makeProgressView(QWidget *parent) {
+  auto *view = new QWidget(parent);
+  view->setObjectName(QStringLiteral("detail.progress"));
+  auto *stack = new QVBoxLayout(view);
+  stack->addStretch(1);
+  auto *spinner = new QProgressBar(view);
+  spinner->setRange(0, 0); // busy: no known end
+  spinner->setTextVisible(false);
+  spinner->setFixedWidth(160);
+  stack->addWidget(spinner, 0, Qt::AlignHCenter);
+  auto *label = new QLabel(QStringLiteral("Sampling this Mac..."), view);
+  label->setObjectName(QStringLiteral("detail.progress.label"));
+  label->setTextFormat(Qt::PlainText);
+  stack->addWidget(label, 0, Qt::AlignHCenter);
+  stack->addStretch(1);
+  return view;
+}
+
+} // namespace
+
+DetailPane::DetailPane(SystemMonitor &monitor, QWidget *parent)
+    : QWidget(parent), monitor_(monitor), header_(new PageHeader(monitor, this)),
+      pages_(new QStackedWidget), progress_(makeProgressView(pages_)) {
+  setObjectName(QStringLiteral("detail"));
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(header_);
+  column->addWidget(divider(this));
+
+  auto *background = new DetailBackground(this);
+  auto *backgroundStack = new QVBoxLayout(background);
+  backgroundStack->setContentsMargins(0, 0, 0, 0);
+  pages_->setParent(background);
+  backgroundStack->addWidget(pages_);
+  pages_->addWidget(progress_);
+  column->addWidget(background, 1);
+
+  // The operation-target bar's place, live on every page and before the
+  // first snapshot; its own divider sits above it.
+  column->addWidget(divider(this));
+  auto *targetBar = new QWidget(this);
+  targetBar->setObjectName(QStringLiteral("operation.targetBar"));
+  targetBar->setMinimumHeight(8);
+  column->addWidget(targetBar);
+
+  sync();
+}
+
+QScrollArea *DetailPane::ensureRoutePage(AppRoute route) {
+  if (QScrollArea *existing = routePages_.value(route)) return existing;
+
+  auto *scroll = new QScrollArea(pages_);
+  scroll->setObjectName(QStringLiteral("detail.scroll.") + rawValue(route));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->viewport()->setAutoFillBackground(false);
+
+  auto *content = new QWidget;
+  content->setAutoFillBackground(false);
+  auto *stack = new QVBoxLayout(content);
+  stack->setContentsMargins(20, 20, 20, 20);
+  stack->setSpacing(18);
+  if (isOptimizeWorkflow(route)) stack->addWidget(new OptimizeWorkspaceCard(content));
+  if (route == AppRoute::overview) {
+    overview_ = new OverviewPage(monitor_, content);
+    stack->addWidget(overview_);
+  } else {
+    stack->addWidget(new PlaceholderPage(route, content));
+  }
+  stack->addStretch(1);
+  scroll->setWidget(content);
+
+  pages_->addWidget(scroll);
+  routePages_.insert(route, scroll);
+  return scroll;
+}
+
+QWidget *DetailPane::currentPageArea() const {
+  return pages_->currentWidget();
+}
+
+void DetailPane::sync() {
+  syncHeader();
+  syncPage();
+}
+
+void DetailPane::syncHeader() {
+  header_->sync(monitor_.selectedRoute());
+}
+
+void DetailPane::syncPage() {
+  if (!monitor_.snapshot()) {
+    pages_->setCurrentWidget(progress_);
+    return;
+  }
+  const AppRoute route = monitor_.selectedRoute();
+  pages_->setCurrentWidget(ensureRoutePage(route));
+  if (route == AppRoute::overview) overview_->sync();
+}

@@ -1,0 +1,94 @@
+#include "ui/main/gauge_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "ui/main/gauge_ring.h"
+#include "ui/main/gauge_rules.h"
+#include "ui/main/theme.h"
+
+namespace {
+
+QLabel *plainLabel(QWidget *parent, const QString &name, const QFont &font) {
+  auto *label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  return label;
+}
+
+void setTextColor(QLabel *label, const QColor &color) {
+  QPalette palette = label->palette();
+  if (palette.color(QPalette::WindowText) == color) return;
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+}
+
+void setTextIfChanged(QLabel *label, const QString &text) {
+  if (label->text() != text) label->setText(text);
+}
+
+} // namespace
+
+GaugeCard::GaugeCard(QWidget *parent)
+    : CardFrame(16, Shadow::Soft, parent), ringSlot_(new QWidget(this)),
+      title_(plainLabel(this, QStringLiteral("gauge.title"),
+                        SystemStyle::font(SystemStyle::TextStyle::Headline))),
+      status_(plainLabel(this, QStringLiteral("gauge.status"),
+                         SystemStyle::font(SystemStyle::TextStyle::Caption))),
+      detail_(plainLabel(this, QStringLiteral("gauge.detail"),
+                         SystemStyle::font(SystemStyle::TextStyle::Callout))),
+      tint_(TarnTheme::good()) {
+  setMinimumHeight(132);
+  ringSlot_->setObjectName(QStringLiteral("gauge.ring"));
+  ringSlot_->setFixedSize(qRound(kGaugeRingSide), qRound(kGaugeRingSide));
+  ringSlot_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  QFont statusFont = status_->font();
+  statusFont.setWeight(QFont::DemiBold);
+  status_->setFont(statusFont);
+  detail_->setWordWrap(true);
+  setTextColor(detail_, SystemStyle::secondary());
+
+  auto *texts = new QVBoxLayout;
+  texts->setSpacing(6);
+  texts->addWidget(title_);
+  texts->addWidget(status_);
+  texts->addWidget(detail_);
+  texts->addStretch(1);
+
+  auto *row = new QHBoxLayout(this);
+  row->setSpacing(14);
+  row->addWidget(ringSlot_, 0, Qt::AlignTop);
+  row->addLayout(texts, 1);
+}
+
+void GaugeCard::setGauge(const QString &title, double value, const QString &detail,
+                         const QColor &tint) {
+  setTextIfChanged(title_, title);
+  setTextIfChanged(status_, gaugeStatusWord(gaugeDrawnValue(value)));
+  setTextIfChanged(detail_, detail);
+  setTextColor(status_, tint);
+  const bool ringChanged = !(value_ == value) || tint_ != tint;
+  value_ = value;
+  tint_ = tint;
+  ringSlot_->setProperty("ringText", ringText());
+  ringSlot_->setAccessibleName(ringText() + QStringLiteral("%"));
+  if (ringChanged) update();
+}
+
+double GaugeCard::drawnValue() const {
+  return gaugeDrawnValue(value_);
+}
+
+QString GaugeCard::ringText() const {
+  return gaugeRingText(drawnValue());
+}
+
+void GaugeCard::paintEvent(QPaintEvent *event) {
+  CardFrame::paintEvent(event);
+  QPainter painter(this);
+  paintGaugeRing(painter, QRectF(ringSlot_->geometry()), value_, tint_);
+}

@@ -1,0 +1,49 @@
+#include "ui/main/gauges_section.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "model/local_records.h"
+#include "ui/main/gauge_card.h"
+#include "ui/main/gauge_rules.h"
+#include "ui/main/theme.h"
+
+GaugesSection::GaugesSection(QWidget *parent) : QWidget(parent), pressureText_(new QLabel(this)) {
+  setObjectName(QStringLiteral("overview.gauges"));
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
+  auto *stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(12);
+
+  auto *row = new QHBoxLayout;
+  row->setSpacing(14);
+  static const char *const names[] = {"overview.gauges.cpu", "overview.gauges.memory",
+                                      "overview.gauges.free"};
+  for (std::size_t i = 0; i < cards_.size(); ++i) {
+    cards_[i] = new GaugeCard(this);
+    cards_[i]->setObjectName(QString::fromLatin1(names[i]));
+    row->addWidget(cards_[i], 1, Qt::AlignTop);
+  }
+  stack->addLayout(row);
+
+  pressureText_->setObjectName(QStringLiteral("overview.gauges.pressureText"));
+  pressureText_->setTextFormat(Qt::PlainText);
+  pressureText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  pressureText_->setWordWrap(true);
+  pressureText_->setFont(SystemStyle::font(SystemStyle::TextStyle::Callout));
+  QPalette secondary = pressureText_->palette();
+  secondary.setColor(QPalette::WindowText, SystemStyle::secondary());
+  pressureText_->setPalette(secondary);
+  // An empty sentence still keeps its line, so the row does not jump.
+  pressureText_->setMinimumHeight(pressureText_->fontMetrics().height());
+  stack->addWidget(pressureText_);
+}
+
+void GaugesSection::setSnapshot(const SystemSnapshot &snapshot) {
+  const auto contents = gaugeCards(snapshot);
+  for (std::size_t i = 0; i < cards_.size(); ++i)
+    cards_[i]->setGauge(contents[i].title, contents[i].value, contents[i].detail, contents[i].tint);
+  if (pressureText_->text() != snapshot.pressureText) pressureText_->setText(snapshot.pressureText);
+}

@@ -1,0 +1,67 @@
+#include "ui/main/live_timeline_stat_cell.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "ui/main/live_timeline_model.h"
+#include "ui/main/theme.h"
+
+namespace {
+
+class Dot : public QWidget {
+public:
+  Dot(const QColor &color, QWidget *parent) : QWidget(parent), color_(color) { setFixedSize(7, 7); }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color_);
+    painter.drawEllipse(QRectF(rect()));
+  }
+
+private:
+  QColor color_;
+};
+
+} // namespace
+
+TimelineStatCell::TimelineStatCell(const QString &label, const QColor &dotColor, QWidget *parent)
+    : QWidget(parent), value_(new QLabel(this)) {
+  auto *caption = new QLabel(this);
+  caption->setTextFormat(Qt::PlainText);
+  caption->setFont(SystemStyle::font(SystemStyle::TextStyle::Caption2));
+  QPalette secondary = caption->palette();
+  secondary.setColor(QPalette::WindowText, SystemStyle::secondary());
+  caption->setPalette(secondary);
+  caption->setText(label);
+
+  value_->setObjectName(QStringLiteral("timeline.stat.value"));
+  value_->setTextFormat(Qt::PlainText);
+  QFont valueFont = SystemStyle::font(SystemStyle::TextStyle::Caption);
+  valueFont.setWeight(QFont::DemiBold);
+  value_->setFont(valueFont);
+
+  auto *texts = new QVBoxLayout;
+  texts->setSpacing(1);
+  texts->addWidget(caption);
+  texts->addWidget(value_);
+
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(5);
+  row->addWidget(new Dot(dotColor, this), 0, Qt::AlignVCenter);
+  row->addLayout(texts);
+}
+
+void TimelineStatCell::setValue(double value) {
+  const QString text = timelinePercentText(value);
+  if (value_->text() != text) value_->setText(text);
+}
+
+QString TimelineStatCell::valueText() const {
+  return value_->text();
+}

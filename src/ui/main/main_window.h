@@ -1,0 +1,43 @@
+#pragma once
+
+// The dashboard window: the route sidebar beside the detail column, the
+// confirmation dialog for the store's pending request and the two sheets.
+// It keeps no state of its own: every part follows the store's change
+// signal and restates itself in place. The menu bar is left to the app.
+
+#include <QMainWindow>
+
+#include "monitor/system_monitor.h"
+
+class ConfirmationDialog;
+class DetailPane;
+class SheetHost;
+class Sidebar;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit MainWindow(SystemMonitor &monitor, QWidget *parent = nullptr);
+
+  SystemMonitor &monitor() const { return monitor_; }
+  Sidebar *sidebar() const { return sidebar_; }
+  DetailPane *detailPane() const { return detail_; }
+  ConfirmationDialog *confirmationDialog() const { return confirmation_; }
+  SheetHost *settingsSheet() const { return settings_; }
+  SheetHost *setupWizardSheet() const { return setupWizard_; }
+
+protected:
+  // A request or sheet raised while no window was shown opens now.
+  void showEvent(QShowEvent *event) override;
+
+private:
+  void onChanged(SystemMonitor::Property property);
+  void syncAll();
+
+  SystemMonitor &monitor_;
+  Sidebar *sidebar_;
+  DetailPane *detail_;
+  ConfirmationDialog *confirmation_;
+  SheetHost *settings_;
+  SheetHost *setupWizard_;
+};

@@ -1,0 +1,137 @@
+#include "ui/main/performance_graph.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/main/theme.h"
+
+namespace {
+
+QColor withOpacity(QColor color, double opacity) {
+  color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+  return color;
+}
+
+QPen dashedPen(const QColor &color, qreal on, qreal off) {
+  QPen pen(color, 1.0, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+  pen.setMiterLimit(10.0);
+  pen.setDashPattern({on, off}); // in line widths, and the width is 1
+  pen.setDashOffset(0.0);
+  return pen;
+}
+
+// The antialiasing rasteriser slows down sharply with the number of edges one
+// path crosses per scanline: a line that jumps across the scale at every sample
+// took hundreds of milliseconds as one path. Drawing in short pieces keeps the
+// cost linear in the number of samples.
+constexpr qsizetype kSegmentsPerRun = 8;
+constexpr qsizetype kSegmentsPerStrip = 16;
+
+// Fills the area under the line in strips of a few samples. The strips are
+// filled without antialiasing: their only slanted edges lie under the 2-point
+// line, which is drawn over them, and their vertical edges then meet without
+// a seam. The visible result matches one antialiased fill.
+void fillArea(QPainter &painter, const QList<QPointF> &points, qreal h, const QColor &color) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const qsizetype last = points.size() - 1;
+  qsizetype start = 0;
+  do {
+    const qsizetype end = std::min(start + kSegmentsPerStrip, last);
+    QPainterPath strip;
+    strip.setFillRule(Qt::WindingFill);
+    strip.moveTo(points[start].x(), h);
+    for (qsizetype i = start; i <= end; ++i)
+      strip.lineTo(points[i]);
+    strip.lineTo(points[end].x(), h);
+    strip.closeSubpath();
+    painter.fillPath(strip, color);
+    start = end;
+  } while (start < last);
+  painter.restore();
+}
+
+// Strokes the polyline in runs. A run after the first starts a hair before its
+// first vertex, on the previous segment, so the miter join at that vertex is
+// drawn whole and covers the previous run's flat end.
+void strokeLine(QPainter &painter, const QList<QPointF> &points, const QPen &pen) {
+  constexpr qreal kLeadIn = 1.0;
+  const qsizetype last = points.size() - 1;
+  qsizetype start = 0;
+  do {
+    const qsizetype end = std::min(start + kSegmentsPerRun, last);
+    QPainterPath run;
+    if (start == 0) {
+      run.moveTo(points[0]);
+    } else {
+      const QPointF back = points[start - 1] - points[start];
+      const qreal length = std::hypot(back.x(), back.y());
+      const qreal t = length > kLeadIn ? kLeadIn / length : 1.0;
+      run.moveTo(points[start] + back * t);
+      run.lineTo(points[start]);
+    }
+    for (qsizetype i = start + 1; i <= end; ++i)
+      run.lineTo(points[i]);
+    painter.strokePath(run, pen);
+    start = end;
+  } while (start < last);
+}
+
+} // namespace
+
+void drawGraph(QPainter &painter, const GraphPlan &plan, const QSizeF &size) {
+  if (!plan.drawable) return;
+  const qreal w = size.width();
+  const qreal h = size.height();
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+
+  painter.setPen(QPen(withOpacity(SystemStyle::secondary(), 0.14), 1.0));
+  for (qreal y : plan.gridYs)
+    painter.drawLine(QPointF(0, y), QPointF(w, y));
+
+  if (plan.thresholdY) {
+    painter.setPen(dashedPen(withOpacity(TarnTheme::critical(), 0.55), 5, 4));
+    painter.drawLine(QPointF(0, *plan.thresholdY), QPointF(w, *plan.thresholdY));
+  }
+
+  painter.setPen(dashedPen(withOpacity(TarnTheme::good(), 0.35), 2, 3));
+  for (qreal x : plan.markerXs)
+    painter.drawLine(QPointF(x, 0), QPointF(x, h));
+
+  for (const GraphSeriesPlan &line : plan.series) {
+    if (line.fillsArea) fillArea(painter, line.points, h, withOpacity(line.color, 0.1));
+    QPen pen(line.color, 2.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10.0);
+    strokeLine(painter, line.points, pen);
+  }
+  painter.restore();
+}
+
+StableLineGraph::StableLineGraph(QWidget *parent) : QWidget(parent) {
+  setAccessibleName(QStringLiteral("Performance graph"));
+  setAccessibleDescription(graphAccessibleValue(series_));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void StableLineGraph::setGraph(QList<StableGraphSeries> series,
+                               std::optional<double> warningThreshold,
+                               QList<double> eventFractions) {
+  const bool same = series_ == series && warningThreshold_ == warningThreshold &&
+                    eventFractions_ == eventFractions;
+  series_ = std::move(series);
+  warningThreshold_ = warningThreshold;
+  eventFractions_ = std::move(eventFractions);
+  const QString value = graphAccessibleValue(series_);
+  if (accessibleDescription() != value) setAccessibleDescription(value);
+  if (!same) update();
+}
+
+void StableLineGraph::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  const QSizeF size = this->size();
+  drawGraph(painter, planGraph(series_, warningThreshold_, eventFractions_, size), size);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// StableLineGraph: percentage lines over a fixed 0...100 scale with a grid,
+// an optional dashed warning line and dashed event markers. Inputs are set in
+// place; every paint works the geometry out afresh.
+
+#include <QWidget>
+#include <optional>
+
+#include "ui/main/performance_graph_plan.h"
+
+class QPainter;
+
+// Paints a plan onto a canvas of the plan's size: grid, warning line and
+// markers first, then each series (fill, then line) in list order.
+void drawGraph(QPainter &painter, const GraphPlan &plan, const QSizeF &size);
+
+class StableLineGraph : public QWidget {
+  Q_OBJECT
+public:
+  explicit StableLineGraph(QWidget *parent = nullptr);
+
+  void setGraph(QList<StableGraphSeries> series, std::optional<double> warningThreshold,
+                QList<double> eventFractions);
+
+  const QList<StableGraphSeries> &series() const { return series_; }
+  std::optional<double> warningThreshold() const { return warningThreshold_; }
+  const QList<double> &eventFractions() const { return eventFractions_; }
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  QList<StableGraphSeries> series_;
+  std::optional<double> warningThreshold_;
+  QList<double> eventFractions_;
+};

@@ -1,0 +1,99 @@
+#include "ui/main/sheet_host.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "monitor/system_monitor.h"
+#include "ui/main/theme.h"
+
+SheetHost::SheetHost(SystemMonitor &monitor, Binding binding, QWidget *window)
+    : QDialog(window), monitor_(monitor), binding_(std::move(binding)),
+      stack_(new QVBoxLayout(this)) {
+  setWindowModality(Qt::WindowModal);
+  stack_->setContentsMargins(0, 0, 0, 0);
+}
+
+void SheetHost::setContent(QWidget *content) {
+  if (content_) {
+    stack_->removeWidget(content_);
+    content_->deleteLater();
+  }
+  content_ = content;
+  content_->setParent(this);
+  stack_->addWidget(content_);
+}
+
+void SheetHost::sync() {
+  const bool presented = binding_.presented(monitor_);
+  if (presented && !isVisible() && parentWidget() && parentWidget()->isVisible()) {
+    open();
+  } else if (!presented && isVisible()) {
+    withdrawing_ = true;
+    QDialog::done(QDialog::Rejected);
+    withdrawing_ = false;
+  }
+}
+
+void SheetHost::done(int result) {
+  // Closing may come back through reject() from the close event; the
+  // closing operation runs once for the outermost call.
+  if (closing_) {
+    QDialog::done(result);
+    return;
+  }
+  closing_ = true;
+  QDialog::done(result);
+  closing_ = false;
+  if (!withdrawing_) binding_.closed(monitor_);
+}
+
+namespace {
+
+// The sheet's frame until its own content is built: a heading and the Done
+// button that closes it.
+QWidget *sheetFrame(const QString &heading, const QString &name, QDialog *sheet) {
+  auto *frame = new QWidget;
+  frame->setObjectName(name);
+  auto *stack = new QVBoxLayout(frame);
+  stack->setContentsMargins(24, 24, 24, 24);
+  auto *title = new QLabel(heading, frame);
+  title->setObjectName(QStringLiteral("sheet.title"));
+  title->setTextFormat(Qt::PlainText);
+  title->setFont(SystemStyle::sizedFont(22, QFont::DemiBold));
+  stack->addWidget(title);
+  stack->addStretch(1);
+  auto *buttons = new QDialogButtonBox(frame);
+  QPushButton *done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
+  done->setObjectName(QStringLiteral("sheet.done"));
+  QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+  stack->addWidget(buttons);
+  return frame;
+}
+
+} // namespace
+
+SheetHost *makeSettingsSheet(SystemMonitor &monitor, QWidget *window) {
+  auto *sheet = new SheetHost(monitor,
+                              {[](const SystemMonitor &m) { return m.showSettings(); },
+                               [](SystemMonitor &m) { m.assignShowSettings(false); }},
+                              window);
+  sheet->setObjectName(QStringLiteral("sheet.settings"));
+  sheet->setWindowTitle(QStringLiteral("Settings"));
+  sheet->setContent(sheetFrame(QStringLiteral("Settings"), QStringLiteral("settings.view"), sheet));
+  sheet->resize(760, 680);
+  return sheet;
+}
+
+SheetHost *makeSetupWizardSheet(SystemMonitor &monitor, QWidget *window) {
+  auto *sheet = new SheetHost(monitor,
+                              {[](const SystemMonitor &m) { return m.showSetupWizard(); },
+                               [](SystemMonitor &m) { m.completeSetupWizard(); }},
+                              window);
+  sheet->setObjectName(QStringLiteral("sheet.setupWizard"));
+  sheet->setWindowTitle(QStringLiteral("Setup"));
+  sheet->setContent(sheetFrame(QStringLiteral("Setup"), QStringLiteral("setupWizard.view"), sheet));
+  sheet->resize(720, 560);
+  return sheet;
+}

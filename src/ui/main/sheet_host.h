@@ -1,0 +1,47 @@
+#pragma once
+
+// A sheet of the main window: a window-modal panel shown exactly while a
+// store flag is true. Closing it by any means runs its closing operation
+// once; when the store lowers the flag itself, the sheet just goes.
+
+#include <QDialog>
+#include <functional>
+
+class QVBoxLayout;
+class SystemMonitor;
+
+class SheetHost : public QDialog {
+  Q_OBJECT
+public:
+  struct Binding {
+    std::function<bool(const SystemMonitor &)> presented;
+    std::function<void(SystemMonitor &)> closed;
+  };
+
+  SheetHost(SystemMonitor &monitor, Binding binding, QWidget *window);
+
+  // Replaces the sheet's content; the host owns it from then on.
+  void setContent(QWidget *content);
+  QWidget *content() const { return content_; }
+
+  // Opens or withdraws the sheet to match the store; opens only while its
+  // window is shown.
+  void sync();
+
+  void done(int result) override;
+
+private:
+  SystemMonitor &monitor_;
+  Binding binding_;
+  QVBoxLayout *stack_;
+  QWidget *content_ = nullptr;
+  bool withdrawing_ = false;
+  bool closing_ = false;
+};
+
+// The settings sheet (760 by 680): open while showSettings is true; closing
+// writes false.
+SheetHost *makeSettingsSheet(SystemMonitor &monitor, QWidget *window);
+// The first-run wizard (720 wide): open while showSetupWizard is true; every
+// closing completes the first run.
+SheetHost *makeSetupWizardSheet(SystemMonitor &monitor, QWidget *window);

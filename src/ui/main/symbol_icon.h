@@ -1,0 +1,28 @@
+#pragma once
+
+// Named symbols drawn from the bundled monochrome SVGs. The name a view asks
+// for is kept on the widget as the "symbolName" property, so the choice of
+// symbol stays visible even where no icon theme exists.
+
+#include <QBrush>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+class QLabel;
+
+// Whether a bundled drawing exists for the name.
+bool hasSymbol(const QString &name);
+
+// The symbol in the given brush (a colour or a gradient spread over the
+// symbol's box). An unknown name gives a plain outlined square so a missing
+// drawing never leaves a hole in the layout.
+QPixmap symbolPixmap(const QString &name, int size, const QBrush &brush,
+                     qreal devicePixelRatio = 1.0);
+
+// An icon in the application's text colour, for buttons and list rows.
+QIcon symbolIcon(const QString &name);
+QIcon symbolIcon(const QString &name, const QBrush &brush);
+
+// Shows the symbol in the label and records its name as "symbolName".
+void setLabelSymbol(QLabel *label, const QString &name, int size, const QBrush &brush);

@@ -1,0 +1,161 @@
+#include "action_store.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kKill = QStringLiteral("/bin/kill");
+const QString kPs = QStringLiteral("/bin/ps");
+
+QStringList term(std::int64_t pid) {
+  return {QStringLiteral("-TERM"), QString::number(pid)};
+}
+
+} // namespace
+
+TEST(QuitProcess, ReportsTheExitOfKillAndRefreshes) {
+  struct Case {
+    std::optional<LaunchResult> result; // absent: kill cannot be started
+    QString expected;
+    bool refreshes;
+  };
+  LaunchResult stuck = exited(-1);
+  stuck.timedOut = true;
+  const QList<Case> cases{
+      {exited(0), QStringLiteral("Asked process 4242 to quit."), true},
+      {exited(1), QStringLiteral("Could not quit process 4242. It may be protected."), true},
+      {stuck, QStringLiteral("Could not quit process 4242. It may be protected."), true},
+      {std::nullopt, QStringLiteral("Could not quit process 4242: /bin/kill could not be started."),
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expected.toStdString());
+    ActionStore s;
+    if (c.result)
+      s.doubles.launcher->script(kKill, term(4242), *c.result);
+    else
+      s.doubles.launcher->scriptNotLaunched(kKill, term(4242));
+    SystemMonitor &m = s.make();
+    m.quitProcess(4242);
+    s.settle();
+    EXPECT_EQ(s.killArguments(), QList<QStringList>{term(4242)});
+    EXPECT_EQ(m.lastAction(), c.expected);
+    EXPECT_EQ(s.actions(), QStringList{c.expected});
+    EXPECT_EQ(s.launched().contains(kPs), c.refreshes);
+  }
+}
+
+TEST(QuitProcess, NumbersOutsideTheSignalableRangeAreBlockedWithoutRunningAnything) {
+  for (const std::int64_t pid : {std::int64_t{1}, std::int64_t{0}, std::int64_t{-1},
+                                 std::int64_t{2147483648LL}, std::int64_t{-2147483648LL}}) {
+    SCOPED_TRACE(pid);
+    ActionStore s;
+    SystemMonitor &m = s.make();
+    m.quitProcess(pid);
+    s.settle();
+    EXPECT_EQ(m.lastAction(), u"Blocked an invalid process termination request.");
+    EXPECT_TRUE(s.launched().isEmpty()); // neither kill nor a refresh
+  }
+}
+
+TEST(QuitAppGroup, GracefulQuitThatSucceedsSendsNoSignal) {
+  ActionStore s;
+  s.doubles.systemActions->setGracefulQuitResult(true);
+  SystemMonitor &m = s.make();
+  m.assignLatestProcesses({processRow(21, QStringLiteral("/Applications/Maps.app/Maps"))});
+  m.quitAppGroup(QStringLiteral("Maps"));
+  s.settle();
+  ASSERT_EQ(s.doubles.systemActions->gracefulQuitCalls().size(), 1);
+  EXPECT_EQ(s.doubles.systemActions->gracefulQuitCalls().first().appName, u"Maps");
+  EXPECT_TRUE(s.killArguments().isEmpty());
+  EXPECT_EQ(m.lastAction(), u"Asked Maps to quit gracefully.");
+  EXPECT_TRUE(s.launched().contains(kPs));
+}
+
+TEST(QuitAppGroup, DeclinedGracefulQuitSignalsEligibleMembersInPassOrder) {
+  ActionStore s;
+  s.doubles.launcher->scriptForAnyArguments(kKill, exited(0));
+  SystemMonitor &m = s.make();
+  m.assignProtectedAppNames({QStringLiteral("Docker")});
+  m.assignLatestProcesses({
+      processRow(31, QStringLiteral("/usr/bin/python3")),
+      processRow(5, QStringLiteral("/usr/local/bin/docker")),       // another group
+      processRow(32, QStringLiteral("/usr/libexec/python-helper")), // protected by its folder
+      processRow(33, QStringLiteral("/opt/py/Python")),
+      processRow(1, QStringLiteral("/sbin/python-init")), // not a signalable number
+  });
+  m.quitAppGroup(QStringLiteral("Python"));
+  s.settle();
+  // "Python" names no application, so it is never asked to quit as one.
+  EXPECT_TRUE(s.doubles.systemActions->gracefulQuitCalls().isEmpty());
+  EXPECT_EQ(s.killArguments(), (QList<QStringList>{term(31), term(33)}));
+  EXPECT_EQ(m.lastAction(), u"Asked Python's visible processes to quit.");
+}
+
+TEST(QuitAppGroup, SaysSoWhenNoProcessCouldBeAsked) {
+  struct Case {
+    const char *what;
+    QList<ProcessSample> latest;
+    std::optional<LaunchResult> killResult; // absent: kill cannot be started
+  };
+  const QList<Case> cases{
+      {"every kill refused", {processRow(41, QStringLiteral("/opt/Maps"))}, exited(1)},
+      {"kill cannot start", {processRow(41, QStringLiteral("/opt/Maps"))}, std::nullopt},
+      {"no eligible member left", {processRow(88, QStringLiteral("/System/Maps"))}, exited(0)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ActionStore s;
+    if (c.killResult) s.doubles.launcher->scriptForAnyArguments(kKill, *c.killResult);
+    SystemMonitor &m = s.make();
+    m.assignLatestProcesses(c.latest);
+    m.quitAppGroup(QStringLiteral("Maps"));
+    s.settle();
+    EXPECT_EQ(s.doubles.systemActions->gracefulQuitCalls().size(), 1);
+    EXPECT_EQ(m.lastAction(), u"No process of Maps could be asked to quit.");
+    EXPECT_EQ(s.actions(), QStringList{m.lastAction()});
+  }
+}
+
+TEST(QuitAppGroup, OneAcceptedSignalIsEnoughToSayTheProcessesWereAsked) {
+  ActionStore s;
+  s.doubles.launcher->script(kKill, term(51), exited(1));
+  s.doubles.launcher->script(kKill, term(52), exited(0));
+  SystemMonitor &m = s.make();
+  m.assignLatestProcesses(
+      {processRow(51, QStringLiteral("/opt/Maps")), processRow(52, QStringLiteral("/opt/Maps"))});
+  m.quitAppGroup(QStringLiteral("Maps"));
+  s.settle();
+  EXPECT_EQ(m.lastAction(), u"Asked Maps's visible processes to quit.");
+}
+
+TEST(PurgeCaches, ReportsEachOutcome) {
+  struct Case {
+    CachePurgeResult result;
+    QString expected;
+    bool refreshes;
+  };
+  const QList<Case> cases{
+      {{true, true, {}},
+       QStringLiteral("Purged reclaimable file caches. macOS may refill them as needed."),
+       true},
+      {{true, false, QStringLiteral("Permission denied")},
+       QStringLiteral("Purge was blocked by macOS."),
+       true},
+      {{false, false, QStringLiteral("No such file or directory")},
+       QStringLiteral("Could not run purge: No such file or directory"),
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expected.toStdString());
+    ActionStore s;
+    s.doubles.systemActions->setPurgeResult(c.result);
+    SystemMonitor &m = s.make();
+    m.purgeCaches();
+    s.settle();
+    EXPECT_EQ(s.doubles.systemActions->purgeCount(), 1);
+    EXPECT_EQ(m.lastAction(), c.expected);
+    EXPECT_EQ(s.actions(), QStringList{c.expected});
+    EXPECT_EQ(s.launched().contains(kPs), c.refreshes);
+  }
+}

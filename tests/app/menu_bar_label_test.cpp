@@ -1,0 +1,46 @@
+#include "app/menu_bar_label.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+SystemSnapshot snapshotWith(double cpu, double pressure) {
+  SystemSnapshot snapshot;
+  snapshot.cpuPercent = cpu;
+  snapshot.memory.pressure = pressure;
+  return snapshot;
+}
+
+TEST(MenuBarLabel, ShowsTheSymbolUntilTheFirstSnapshot) {
+  const MenuBarLabel label = menuBarLabel(std::nullopt);
+  EXPECT_EQ(label.systemImage, "speedometer");
+  EXPECT_TRUE(label.text.isEmpty());
+}
+
+TEST(MenuBarLabel, RoundsBothFiguresHalfAwayFromZero) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double cpu;
+    double pressure;
+    const char *text;
+  } cases[] = {
+      {37.2, 64.0, "CPU 37% MEM 64%"},
+      {0.4, 99.5, "CPU 0% MEM 100%"},
+      {49.5, 50.49, "CPU 50% MEM 50%"},
+      {0.0, 100.0, "CPU 0% MEM 100%"},
+      {-0.5, 2.5, "CPU -1% MEM 3%"},
+      // Never a number the machine did not report.
+      {nan, 64.0, "CPU --% MEM 64%"},
+      {37.0, inf, "CPU 37% MEM --%"},
+      {-inf, nan, "CPU --% MEM --%"},
+  };
+  for (const auto &c : cases) {
+    const MenuBarLabel label = menuBarLabel(snapshotWith(c.cpu, c.pressure));
+    EXPECT_EQ(label.text, QString::fromUtf8(c.text)) << c.cpu << " " << c.pressure;
+    EXPECT_TRUE(label.systemImage.isEmpty());
+  }
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#include "monitor/monitor_doubles.h"
+#include "monitor/system_monitor.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kBlocked = "Blocked executable outside Tarnwick's command allowlist.";
+
+TEST(RunCommand, RunsAnAllowlistedPathWithTheCallersDeadline) {
+  MonitorDoubles doubles;
+  doubles.launcher->scriptOutput("/usr/bin/du", {"-sk", "/tmp"}, "42\t/tmp\n", 1);
+  doubles.launcher->scriptTimedOut("/usr/local/bin/tailscale", {"status"}, "partial");
+  SystemMonitor monitor(doubles.services());
+
+  // A failing exit status still gives the output; a deadline gives what came.
+  EXPECT_EQ(monitor.runCommand("/usr/bin/du", {"-sk", "/tmp"}, 60), "42\t/tmp\n");
+  EXPECT_EQ(monitor.runCommand("/usr/local/bin/tailscale", {"status"}, 3), "partial");
+  const auto calls = doubles.launcher->calls();
+  ASSERT_EQ(calls.size(), 2);
+  EXPECT_EQ(calls.at(0).deadlineSeconds, 60);
+  EXPECT_EQ(calls.at(1).deadlineSeconds, 3);
+
+  QCoreApplication::processEvents();
+  EXPECT_EQ(monitor.lastAction(), "Monitoring started.");
+  EXPECT_TRUE(monitor.activityLog().isEmpty());
+}
+
+TEST(RunCommand, RefusalOnTheMainThreadIsReportedOnTheNextTurn) {
+  MonitorDoubles doubles;
+  SystemMonitor monitor(doubles.services());
+
+  EXPECT_EQ(monitor.runCommand("/bin/sh", {"-c", "true"}, 2), "");
+  EXPECT_EQ(monitor.lastAction(), "Monitoring started.");
+  EXPECT_TRUE(monitor.activityLog().isEmpty());
+
+  QCoreApplication::processEvents();
+  EXPECT_EQ(monitor.lastAction(), kBlocked);
+  ASSERT_EQ(monitor.activityLog().size(), 1);
+  EXPECT_EQ(monitor.activityLog().first().title, "Action");
+  EXPECT_EQ(monitor.activityLog().first().detail, kBlocked);
+  EXPECT_TRUE(doubles.launcher->calls().isEmpty());
+}
+
+TEST(RunCommand, RefusalOnAWorkerIsReportedOnTheMainThread) {
+  MonitorDoubles doubles;
+  SystemMonitor monitor(doubles.services());
+
+  QString output = "unset";
+  QThread *worker = QThread::create([&] { output = monitor.runCommand("/usr/bin/env", {}, 2); });
+  worker->start();
+  worker->wait();
+  delete worker;
+  EXPECT_EQ(output, "");
+  EXPECT_TRUE(monitor.activityLog().isEmpty());
+
+  QCoreApplication::processEvents();
+  EXPECT_EQ(monitor.lastAction(), kBlocked);
+  EXPECT_EQ(monitor.activityLog().size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,391 @@
+#include "model/stored_json.h"
+#include "monitor/monitor_doubles.h"
+#include "monitor/system_monitor.h"
+#include "platform/memory_secret_store.h"
+#include "remote/tailscale_readers.h"
+#include "sampling/ps_output_parser.h"
+
+#include <QCoreApplication>
+#include <QMetaEnum>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPs = QStringLiteral("/bin/ps");
+
+struct Row {
+  double cpu = 0;
+  qint64 rssKB = 1024;
+  QString command;
+};
+
+QByteArray psOutput(const QList<Row> &rows) {
+  QString text;
+  for (qsizetype i = 0; i < rows.size(); ++i)
+    text += QStringLiteral("%1 %2 0.1 %3 %4\n")
+                .arg(1000 + i)
+                .arg(QString::number(rows[i].cpu, 'f', 1))
+                .arg(rows[i].rssKB)
+                .arg(rows[i].command);
+  return text.toUtf8();
+}
+
+const QString kMeminfo = QStringLiteral("MemTotal:       16000000 kB\n"
+                                        "MemFree:         1000000 kB\n"
+                                        "MemAvailable:    4000000 kB\n"
+                                        "Active:          6000000 kB\n"
+                                        "Unevictable:      200000 kB\n");
+
+// A store on recorded sources whose passes can be run to their end.
+struct Loop {
+  MonitorDoubles doubles;
+  std::unique_ptr<SystemMonitor> monitor;
+
+  Loop() {
+    doubles.memory = std::make_shared<RecordedMemorySource>(
+        MemoryTexts{MemoryTextFormat::procMeminfo, {}, kMeminfo},
+        MemoryPressureInput{MemoryTextFormat::procMeminfo, kMeminfo});
+  }
+  SystemMonitor &make() {
+    monitor = std::make_unique<SystemMonitor>(doubles.services());
+    return *monitor;
+  }
+  void scriptPs(const QList<Row> &rows) {
+    doubles.launcher->scriptOutput(kPs, psArguments(), psOutput(rows));
+  }
+  // Waits for every running pass and applies what they queued.
+  void settle() {
+    monitor->workerPool().waitForDone();
+    QCoreApplication::sendPostedEvents();
+  }
+  void pass() {
+    monitor->refresh();
+    settle();
+  }
+};
+
+QList<HistoryPoint> storedHistory(const MonitorDoubles &doubles) {
+  return decodeHistoryPoints(doubles.preferences->value(SystemMonitor::historyKey()).toByteArray())
+      .value_or(QList<HistoryPoint>{});
+}
+
+QStringList names(const QList<AppImpact> &impacts) {
+  QStringList list;
+  for (const AppImpact &impact : impacts)
+    list.append(impact.name);
+  return list;
+}
+
+TEST(SamplingLoop, TwoPassesGiveTwoHistoryPointsInOrder) {
+  Loop loop;
+  loop.scriptPs({{12.5, 204800, QStringLiteral("/usr/bin/tool-a")}});
+  SystemMonitor &monitor = loop.make();
+
+  loop.doubles.clock->set(1000.0);
+  loop.pass();
+  loop.doubles.clock->set(1004.0);
+  loop.pass();
+
+  ASSERT_TRUE(monitor.snapshot());
+  const SystemSnapshot &snapshot = *monitor.snapshot();
+  EXPECT_EQ(snapshot.sampledAt, 1004.0);
+  const QList<HistoryPoint> history = monitor.history();
+  ASSERT_EQ(history.size(), 2);
+  EXPECT_EQ(history[0].date, 1000.0);
+  EXPECT_EQ(history[1].date, 1004.0);
+  EXPECT_EQ(history[1].cpu, snapshot.cpuPercent);
+  EXPECT_EQ(history[1].memory, snapshot.memory.pressure);
+  EXPECT_GT(history[1].memory, 0.0);
+  EXPECT_NE(history[0].id, history[1].id);
+  EXPECT_EQ(storedHistory(loop.doubles), history);
+  EXPECT_EQ(monitor.topAppSamples(), (AppSampleCounts{{QStringLiteral("tool-a"), 2}}));
+}
+
+// Holds the first pass inside its process listing until the test lets go.
+class GatedLauncher final : public ProcessLauncher {
+public:
+  explicit GatedLauncher(std::shared_ptr<ProcessLauncher> inner) : inner_(std::move(inner)) {}
+  LaunchResult run(const QString &executable, const QStringList &arguments,
+                   double deadlineSeconds) override {
+    LaunchResult result = inner_->run(executable, arguments, deadlineSeconds);
+    if (executable == kPs && !gated_.exchange(true)) {
+      held.release();
+      open.acquire();
+    }
+    return result;
+  }
+  QSemaphore held;
+  QSemaphore open;
+
+private:
+  std::shared_ptr<ProcessLauncher> inner_;
+  std::atomic<bool> gated_{false};
+};
+
+TEST(SamplingLoop, APassThatFinishesAfterANewerOneIsDropped) {
+  Loop loop;
+  loop.scriptPs({{5.0, 4096, QStringLiteral("/usr/bin/older")}});
+  loop.scriptPs({{5.0, 4096, QStringLiteral("/usr/bin/newer")}});
+  auto gate = std::make_shared<GatedLauncher>(loop.doubles.launcher);
+  MonitorServices services = loop.doubles.services();
+  services.launcher = gate;
+  loop.monitor = std::make_unique<SystemMonitor>(services);
+  SystemMonitor &monitor = *loop.monitor;
+
+  loop.doubles.clock->set(1000.0);
+  monitor.refresh();
+  gate->held.acquire();
+  loop.doubles.clock->set(1004.0);
+  monitor.refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.snapshot().has_value(); }, 60000));
+
+  // The older pass now finishes, with a later date than the newer one.
+  loop.doubles.clock->set(1008.0);
+  gate->open.release();
+  loop.settle();
+
+  EXPECT_EQ(monitor.snapshot()->sampledAt, 1004.0);
+  ASSERT_EQ(monitor.latestProcesses().size(), 1);
+  EXPECT_EQ(monitor.latestProcesses()[0].command, "/usr/bin/newer");
+  ASSERT_EQ(monitor.history().size(), 1);
+  EXPECT_EQ(monitor.history()[0].date, 1004.0);
+  EXPECT_EQ(monitor.topAppSamples(), (AppSampleCounts{{QStringLiteral("newer"), 1}}));
+
+  // Later passes still apply.
+  loop.doubles.clock->set(1012.0);
+  loop.pass();
+  ASSERT_EQ(monitor.history().size(), 2);
+  EXPECT_EQ(monitor.history()[1].date, 1012.0);
+}
+
+TEST(SamplingLoop, ApplyPublishesThenRunsTheAutomationHooks) {
+  Loop loop;
+  loop.scriptPs({{40.0, 409600, QStringLiteral("/usr/bin/tool-a")}});
+  loop.doubles.isExecutableFile = [](const QString &) { return true; };
+  loop.doubles.launcher->scriptOutput(
+      tailscaleClientPath(), {QStringLiteral("status"), QStringLiteral("--json")},
+      R"({"Peer": {"nodekey:aa": {"HostName": "zeta", "Online": true, "OS": "macOS"}}})");
+  loop.doubles.launcher->scriptOutput(tailscaleClientPath(), {QStringLiteral("status")},
+                                      "# Health check:\n#     - relay down\n");
+  SystemMonitor &monitor = loop.make();
+
+  QStringList trace;
+  const QMetaEnum properties = QMetaEnum::fromType<SystemMonitor::Property>();
+  QObject::connect(&monitor, &SystemMonitor::changed, [&](SystemMonitor::Property property) {
+    trace.append(QString::fromLatin1(properties.valueToKey(int(property))));
+  });
+  monitor.setAutomationHookObserver([&](const QString &hook) { trace.append(hook); });
+
+  loop.pass();
+
+  // The hooks may publish of their own once they do something; only the
+  // order of the steps named here is fixed.
+  const QStringList steps{
+      "snapshot",        "tailDevices",     "tailscaleHealthIssues", "history",
+      "sessionInsights", "recommendations", "applyAutoRules",        "sendHighLoadWarningIfNeeded"};
+  QStringList seen = trace;
+  seen.removeIf([&](const QString &entry) { return !steps.contains(entry); });
+  EXPECT_EQ(seen, steps);
+  EXPECT_EQ(monitor.tailDevices().size(), 1);
+  EXPECT_EQ(monitor.tailscaleHealthIssues(), QStringList{"relay down"});
+}
+
+TEST(SamplingLoop, StartSamplesOnceAndKeepsOneTimer) {
+  Loop loop;
+  loop.scriptPs({{1.0, 4096, QStringLiteral("/usr/bin/tool-a")}});
+  SystemMonitor &monitor = loop.make();
+  QStringList hooks;
+  monitor.setAutomationHookObserver([&](const QString &hook) { hooks.append(hook); });
+
+  monitor.start();
+  QTimer *timer = monitor.timer();
+  monitor.start();
+  loop.settle();
+
+  EXPECT_EQ(hooks, (QStringList{"configureNotificationCategories", "applyAutoRules",
+                                "sendHighLoadWarningIfNeeded"}));
+  EXPECT_EQ(monitor.history().size(), 1);
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(monitor.timer(), timer);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 4000);
+
+  monitor.stop();
+  EXPECT_EQ(monitor.timer(), nullptr);
+  monitor.start();
+  EXPECT_EQ(monitor.timer(), nullptr);
+  EXPECT_TRUE(monitor.isStarted());
+}
+
+TEST(SamplingLoop, SnapshotKeepsTheBusiest120ProcessesAndEveryRowInPsOrder) {
+  for (const int count : {500, 120}) {
+    // Distinct loads two points apart, listed out of order.
+    QList<Row> rows;
+    for (int i = 0; i < count; ++i)
+      rows.append({((i * 7) % count) * 2.0, 1024, QStringLiteral("/usr/bin/worker")});
+    Loop loop;
+    loop.scriptPs(rows);
+    SystemMonitor &monitor = loop.make();
+    loop.pass();
+
+    const QList<ProcessSample> &latest = monitor.latestProcesses();
+    ASSERT_EQ(latest.size(), count);
+    EXPECT_EQ(latest.front().pid, 1000);
+    EXPECT_EQ(latest.back().pid, 1000 + count - 1);
+    const QList<ProcessSample> &top = monitor.snapshot()->topProcesses;
+    ASSERT_EQ(top.size(), 120) << count;
+    for (int i = 0; i < 120; ++i)
+      EXPECT_EQ(top[i].cpu, (count - 1 - i) * 2.0) << count;
+  }
+}
+
+TEST(SamplingLoop, AppGroupsAreFilteredByLoadAndCutTo14) {
+  QList<Row> twenty;
+  QStringList busiest;
+  for (int i = 1; i <= 20; ++i) {
+    const QString name = QStringLiteral("tool-%1").arg(i, 2, 10, QLatin1Char('0'));
+    twenty.append({i * 4.0, 1024, QStringLiteral("/usr/bin/") + name});
+    if (i > 6) busiest.prepend(name);
+  }
+  const struct {
+    const char *what;
+    QList<Row> rows;
+    QStringList expected;
+  } cases[] = {
+      {"thresholds",
+       {{0.9, 1024, QStringLiteral("/usr/bin/tool-a")},
+        {0.0, 81817, QStringLiteral("/usr/bin/tool-b")}, // 79.9 MB
+        {1.0, 1024, QStringLiteral("/usr/bin/tool-c")},
+        {0.0, 81920, QStringLiteral("/usr/bin/tool-d")}}, // 80.0 MB
+       {QStringLiteral("tool-d"), QStringLiteral("tool-c")}},
+      {"twenty qualifying groups", twenty, busiest},
+  };
+  for (const auto &c : cases) {
+    Loop loop;
+    loop.scriptPs(c.rows);
+    SystemMonitor &monitor = loop.make();
+    loop.pass();
+    EXPECT_EQ(names(monitor.snapshot()->appImpacts), c.expected) << c.what;
+  }
+}
+
+TEST(SamplingLoop, CPUFallsBackToTheProcessSumCapped) {
+  const HostCPULoadTicks start{};
+  const HostCPULoadTicks quarterBusy{25, 0, 75, 0};
+  const struct {
+    QList<double> cpus;
+    int processors;
+    QList<std::optional<HostCPULoadTicks>> ticks;
+    double expected;
+  } cases[] = {
+      {{100, 100, 50}, 4, {}, 62.5},
+      {{300, 300, 300}, 8, {}, 100.0},
+      {{300, 300, 300}, 8, {start, quarterBusy}, 25.0},
+  };
+  for (const auto &c : cases) {
+    Loop loop;
+    QList<Row> rows;
+    for (double cpu : c.cpus)
+      rows.append({cpu, 1024, QStringLiteral("/usr/bin/tool")});
+    loop.scriptPs(rows);
+    loop.doubles.activeProcessorCount = c.processors;
+    loop.doubles.cpuTicks = std::make_shared<ScriptedCPUTicksSource>(c.ticks);
+    SystemMonitor &monitor = loop.make();
+    loop.pass();
+    EXPECT_EQ(monitor.snapshot()->cpuPercent, c.expected) << c.processors;
+  }
+}
+
+TEST(SamplingLoop, HistoryKeepsTheNewest180) {
+  for (const int loaded : {180, 720}) {
+    QList<HistoryPoint> points;
+    for (int i = 0; i < loaded; ++i)
+      points.append(HistoryPoint(newUuid(), i, 10, 20));
+    Loop loop;
+    loop.doubles.preferences->setValue(SystemMonitor::historyKey(), *encodeHistoryPoints(points));
+    loop.doubles.clock->set(5000.0);
+    SystemMonitor &monitor = loop.make();
+    ASSERT_EQ(monitor.history().size(), loaded);
+    loop.pass();
+
+    const QList<HistoryPoint> history = monitor.history();
+    ASSERT_EQ(history.size(), 180) << loaded;
+    EXPECT_EQ(history.front(), points[loaded - 179]) << loaded;
+    EXPECT_EQ(history.back().date, 5000.0);
+    EXPECT_EQ(storedHistory(loop.doubles), history) << loaded;
+  }
+}
+
+TEST(SamplingLoop, TopAppCounterIsCutToThe40MostCountedAt81Names) {
+  Loop loop;
+  loop.scriptPs({{50.0, 4096, QStringLiteral("/usr/bin/newcomer")}});
+  SystemMonitor &monitor = loop.make();
+  AppSampleCounts counts;
+  AppSampleCounts mostCounted;
+  for (int i = 0; i < 80; ++i) {
+    const QString name = QStringLiteral("group-%1").arg(i, 2, 10, QLatin1Char('0'));
+    counts.insert(name, 100 + i);
+    if (i >= 40) mostCounted.insert(name, 100 + i);
+  }
+  monitor.assignTopAppSamples(counts);
+
+  loop.pass();
+  EXPECT_EQ(monitor.topAppSamples(), mostCounted);
+}
+
+TEST(SamplingLoop, EmptyProcessListGivesAnEmptySnapshotAndCountsNothing) {
+  Loop loop;
+  loop.scriptPs({});
+  SystemMonitor &monitor = loop.make();
+  const AppSampleCounts counts{{QStringLiteral("tool-a"), 3}};
+  monitor.assignTopAppSamples(counts);
+
+  loop.pass();
+
+  ASSERT_TRUE(monitor.snapshot());
+  EXPECT_TRUE(monitor.snapshot()->topProcesses.isEmpty());
+  EXPECT_TRUE(monitor.snapshot()->appImpacts.isEmpty());
+  EXPECT_EQ(monitor.snapshot()->cpuPercent, 0.0);
+  EXPECT_TRUE(monitor.latestProcesses().isEmpty());
+  EXPECT_EQ(monitor.topAppSamples(), counts);
+  EXPECT_EQ(monitor.history().size(), 1);
+}
+
+// The production readers on this machine, with preferences in a folder of
+// the test's own and the keychain left out (sampling never touches it).
+TEST(SamplingLoopOnThisMachine, TwoRealPassesGiveAFullSnapshot) {
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  MonitorServices services = MonitorServices::production({QStringLiteral("tarnwick")});
+  if (savedConfigHome.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", savedConfigHome);
+  services.secrets = std::make_shared<MemorySecretStore>();
+  SystemMonitor monitor(services);
+
+  for (int i = 0; i < 2; ++i) {
+    monitor.refresh();
+    monitor.workerPool().waitForDone();
+    QCoreApplication::sendPostedEvents();
+  }
+
+  ASSERT_TRUE(monitor.snapshot());
+  const SystemSnapshot &snapshot = *monitor.snapshot();
+  EXPECT_GT(snapshot.memory.totalGB, 0.0);
+  EXPECT_FALSE(snapshot.topProcesses.isEmpty());
+  EXPECT_FALSE(snapshot.appImpacts.isEmpty());
+  EXPECT_GE(snapshot.cpuPercent, 0.0);
+  EXPECT_LE(snapshot.cpuPercent, 100.0);
+  ASSERT_EQ(monitor.history().size(), 2);
+  EXPECT_LE(monitor.history()[0].date, monitor.history()[1].date);
+  EXPECT_TRUE(QFile::exists(config.filePath(QStringLiteral("tarnwick/preferences.json"))));
+}
+
+} // namespace

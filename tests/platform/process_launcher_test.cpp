@@ -1,0 +1,164 @@
+#include "platform/linux_process_launcher.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kShell = QStringLiteral("/bin/sh");
+
+// The child is gone and reaped: a zombie would still answer signal 0.
+bool isReaped(qint64 pid) {
+  return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH;
+}
+
+// Gone, or a zombie left for init to reap.
+bool isDead(qint64 pid) {
+  if (isReaped(pid)) return true;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  return close >= 0 && line.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+TEST(LinuxProcessLauncher, FinishedChildGivesItsOutputAndStatus) {
+  struct Case {
+    QStringList arguments;
+    QByteArray output;
+    int exitCode;
+  };
+  const Case cases[] = {
+      // Arguments reach the child verbatim: no shell splits or expands them.
+      {{"-c", "printf '%s|' \"$@\"", "sh", "two words", "semi;colon", "$(id)", "'q'", ""},
+       "two words|semi;colon|$(id)|'q'||",
+       0},
+      {{"-c", "printf out; printf err >&2; exit 3"}, "out", 3},
+      // Standard input is empty, so a child that reads it does not wait.
+      {{"-c", "cat; printf end"}, "end", 0},
+      {{"-c", "kill -KILL $$"}, "", -1},
+  };
+  LinuxProcessLauncher launcher;
+  for (const Case &c : cases) {
+    const LaunchResult result = launcher.run(kShell, c.arguments, 30.0);
+    SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+    EXPECT_TRUE(result.launched);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.standardOutput, c.output);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_TRUE(isReaped(result.processId));
+  }
+}
+
+TEST(LinuxProcessLauncher, DeadlineStopsChildAndKeepsWhatItWrote) {
+  struct Case {
+    const char *script;
+    double graceSeconds;
+  };
+  const Case cases[] = {
+      {"printf partial; sleep 600", 0.5},
+      // Ignores SIGTERM, so only the escalation after the grace stops it.
+      {"trap '' TERM; printf partial; while :; do sleep 1; done", 0.2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script);
+    LinuxProcessLauncher launcher({}, c.graceSeconds);
+    QElapsedTimer timer;
+    timer.start();
+    const LaunchResult result = launcher.run(kShell, {"-c", c.script}, 1.0);
+    EXPECT_LT(timer.elapsed(), 5000); // far below the 600 s the child asked for
+    EXPECT_TRUE(result.launched);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.standardOutput, "partial");
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_TRUE(isReaped(result.processId));
+  }
+}
+
+TEST(LinuxProcessLauncher, DeadlineAlsoStopsWhatTheChildStarted) {
+  LinuxProcessLauncher launcher;
+  const LaunchResult result = launcher.run(kShell, {"-c", "sleep 600 & printf %s $!; wait"}, 0.5);
+  ASSERT_TRUE(result.timedOut);
+  bool ok = false;
+  const qint64 grandchild = result.standardOutput.toLongLong(&ok);
+  ASSERT_TRUE(ok) << result.standardOutput.constData();
+  QElapsedTimer timer;
+  timer.start();
+  while (!isDead(grandchild) && timer.elapsed() < 5000)
+    QThread::msleep(20);
+  EXPECT_TRUE(isDead(grandchild));
+  if (!isDead(grandchild)) ::kill(static_cast<pid_t>(grandchild), SIGKILL);
+}
+
+TEST(LinuxProcessLauncher, FloodsOnEitherPipeDoNotStallTheChild) {
+  const QByteArray mebibyte(1 << 20, 'a');
+  LinuxProcessLauncher launcher;
+  const LaunchResult out =
+      launcher.run(kShell, {"-c", "head -c 1048576 /dev/zero | tr '\\0' a"}, 60.0);
+  EXPECT_FALSE(out.timedOut);
+  EXPECT_EQ(out.standardOutput, mebibyte);
+
+  const LaunchResult err =
+      launcher.run(kShell, {"-c", "head -c 1048576 /dev/zero >&2; printf done"}, 60.0);
+  EXPECT_FALSE(err.timedOut);
+  EXPECT_EQ(err.standardOutput, "done");
+}
+
+TEST(LinuxProcessLauncher, UnstartableChildIsNotLaunched) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString plainFile = folder.filePath("not-executable");
+  QFile file(plainFile);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("#!/bin/sh\necho hi\n");
+  file.close();
+
+  struct Case {
+    QString logical;
+    QString resolved;
+    QStringList arguments;
+  };
+  const Case cases[] = {
+      {"/usr/bin/du", folder.filePath("missing"), {}},
+      {"/usr/bin/du", plainFile, {}},
+      {"/usr/bin/du", folder.path(), {}},
+      {"/usr/bin/du", QString(), {}},
+      {"/usr/bin/du", kShell, {"-c", QStringLiteral("echo a") + QChar(u'\0') + "b"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.resolved.toStdString());
+    LinuxProcessLauncher launcher([&](const QString &) { return c.resolved; });
+    const LaunchResult result = launcher.run(c.logical, c.arguments, 5.0);
+    EXPECT_FALSE(result.launched);
+    EXPECT_EQ(result.processId, 0);
+    EXPECT_TRUE(result.standardOutput.isEmpty());
+  }
+}
+
+TEST(LinuxProcessLauncher, ConcurrentRunsKeepTheirOwnOutput) {
+  LinuxProcessLauncher launcher;
+  constexpr int kRuns = 8;
+  std::vector<QByteArray> outputs(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    threads.emplace_back([&launcher, &outputs, i] {
+      const QString word = QStringLiteral("run-%1").arg(i);
+      outputs[static_cast<std::size_t>(i)] =
+          launcher.run(kShell, {"-c", "sleep 0.1; printf %s \"$1\"", "sh", word}, 30.0)
+              .standardOutput;
+    });
+  }
+  for (std::thread &thread : threads)
+    thread.join();
+  for (int i = 0; i < kRuns; ++i)
+    EXPECT_EQ(outputs[static_cast<std::size_t>(i)], QStringLiteral("run-%1").arg(i).toUtf8());
+}

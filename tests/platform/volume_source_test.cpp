@@ -1,0 +1,22 @@
+#include "platform/volume_source.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VolumeSource, StatvfsOfAFolderGivesBothFigures) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::optional<VolumeCapacity> capacity =
+      StatvfsVolumeSource(folder.path()).readHomeVolumeCapacity();
+  ASSERT_TRUE(capacity && capacity->totalBytes && capacity->availableBytes);
+  EXPECT_GT(*capacity->totalBytes, 0u);
+  EXPECT_LE(*capacity->availableBytes, *capacity->totalBytes);
+}
+
+TEST(VolumeSource, AFolderThatIsGoneCannotBeQueried) {
+  EXPECT_FALSE(StatvfsVolumeSource("/nonexistent/home").readHomeVolumeCapacity());
+}
+
+} // namespace

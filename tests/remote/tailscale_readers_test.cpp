@@ -1,0 +1,149 @@
+#include "monitor/monitor_doubles.h"
+#include "monitor/system_monitor.h"
+#include "platform/linux_process_launcher.h"
+#include "remote/tailscale_readers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixture(const QString &name) {
+  QFile file(QStringLiteral(TARNWICK_FIXTURES "/") + name);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+const QStringList kJsonArguments{QStringLiteral("status"), QStringLiteral("--json")};
+const QStringList kTextArguments{QStringLiteral("status")};
+
+TEST(TailscaleReaders, PeersAreReadFieldByFieldAndSortedOnlineFirst) {
+  const QList<TailDevice> devices =
+      tailDevicesFromStatusJson(fixture(QStringLiteral("tailscale_status_peers.json")));
+
+  const QList<TailDevice> expected{
+      // HostName without DNSName; an address list with a non-text element is
+      // dropped whole; PeerRelay stands in for a missing Relay.
+      TailDevice("nodekey:bb", "Alpha", "Alpha", true, {}, "linux", false, false, "", "ams"),
+      // DNSName without HostName: the name loses its final dot, the host name
+      // keeps it.
+      TailDevice("nodekey:aa", "zeta.tail.ts.net", "zeta.tail.ts.net.", true,
+                 {"100.64.0.1", "fd7a::1"}, "macOS", true, true, "192.168.1.20:41641", "fra"),
+      // Every member of the wrong type counts as missing.
+      TailDevice("nodekey:dd", "", "", false, {}, "unknown", false, false, "", ""),
+      // No "Online": offline, so last although its name sorts first.
+      TailDevice("nodekey:cc", "aardvark.tail.ts.net", "aardvark", false, {}, "windows", false,
+                 false, "", ""),
+  };
+  EXPECT_EQ(devices, expected);
+}
+
+TEST(TailscaleReaders, UnusableStatusGivesNoPeers) {
+  const struct {
+    const char *what;
+    QString output;
+  } cases[] = {
+      {"empty output", QString()},
+      {"not JSON", QStringLiteral("tailscale: failed to connect to local tailscaled")},
+      {"truncated JSON", QStringLiteral(R"({"Peer": {"nodekey:aa": {"HostName": "a")")},
+      {"top level is an array", QStringLiteral(R"([{"Peer": {}}])")},
+      {"no Peer member", QStringLiteral(R"({"Self": {"HostName": "this-mac"}})")},
+      {"Peer is null", QStringLiteral(R"({"Peer": null})")},
+      {"Peer is an array", QStringLiteral(R"({"Peer": [{"HostName": "a"}]})")},
+      {"one peer is not an object",
+       fixture(QStringLiteral("tailscale_status_peer_not_object.json"))},
+  };
+  for (const auto &c : cases)
+    EXPECT_TRUE(tailDevicesFromStatusJson(c.output).isEmpty()) << c.what;
+}
+
+TEST(TailscaleReaders, HealthLinesLoseTheirPrefixAndBlanks) {
+  const struct {
+    const char *what;
+    QString output;
+    QStringList expected;
+  } cases[] = {
+      {"two issues",
+       fixture(QStringLiteral("tailscale_status_health.txt")),
+       {"Tailscale could not connect to any relay server.",
+        "Some peers are advertising routes but --accept-routes is false"}},
+      {"marker with nothing after it", QStringLiteral("100.64.0.1 zeta\n# Health check:"), {}},
+      {"marker followed by blank lines only",
+       QStringLiteral("# Health check:\n#     - \n   \n"),
+       {}},
+      {"no marker",
+       QStringLiteral("100.64.0.1 zeta user@ macOS -\n#     - not a health line\n"),
+       {}},
+      {"marker is case-sensitive", QStringLiteral("# health check:\n#     - relay down\n"), {}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(healthIssuesFromStatusText(c.output), c.expected) << c.what;
+}
+
+TEST(TailscaleReaders, MissingClientRunsNothingAndSaysSo) {
+  MonitorDoubles doubles;
+  SystemMonitor monitor(doubles.services());
+
+  EXPECT_TRUE(monitor.readTailscaleDevices().isEmpty());
+  EXPECT_EQ(monitor.readTailscaleHealthIssues(),
+            QStringList{"Tailscale CLI was not found at /usr/local/bin/tailscale."});
+  EXPECT_TRUE(doubles.launcher->calls().isEmpty());
+}
+
+TEST(TailscaleReaders, InstalledClientIsAskedWithItsDeadlines) {
+  MonitorDoubles doubles;
+  doubles.isExecutableFile = [](const QString &path) { return path == tailscaleClientPath(); };
+  doubles.launcher->scriptOutput(tailscaleClientPath(), kJsonArguments,
+                                 fixture(QStringLiteral("tailscale_status_peers.json")).toUtf8());
+  doubles.launcher->scriptOutput(tailscaleClientPath(), kTextArguments,
+                                 fixture(QStringLiteral("tailscale_status_health.txt")).toUtf8());
+  SystemMonitor monitor(doubles.services());
+
+  EXPECT_EQ(monitor.readTailscaleDevices().size(), 4);
+  EXPECT_EQ(monitor.readTailscaleHealthIssues().size(), 2);
+  const auto calls = doubles.launcher->calls();
+  ASSERT_EQ(calls.size(), 2);
+  EXPECT_EQ(calls[0].arguments, kJsonArguments);
+  EXPECT_EQ(calls[0].deadlineSeconds, 2.0);
+  EXPECT_EQ(calls[1].arguments, kTextArguments);
+  EXPECT_EQ(calls[1].deadlineSeconds, 3.0);
+}
+
+// A real child stands in for the client: it starts its JSON and then hangs,
+// so the runner stops it at the deadline and the partial document gives no
+// peers, while its text status is read normally.
+TEST(TailscaleReaders, HangingClientIsStoppedAndItsPartialOutputIgnored) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString script = folder.filePath(QStringLiteral("tailscale"));
+  {
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n"
+               "if [ \"$2\" = \"--json\" ]; then\n"
+               "  printf '{\"Peer\": {\"nodekey:aa\": {\"HostName\": \"zeta\"'\n"
+               "  exec sleep 30\n"
+               "fi\n"
+               "cat \"$0.txt\"\n");
+  }
+  ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_FIXTURES "/tailscale_status_health.txt"),
+                          script + QStringLiteral(".txt")));
+
+  const ExecutableResolver resolver = [script](const QString &path) {
+    return path == tailscaleClientPath() ? script : path;
+  };
+  MonitorDoubles doubles;
+  doubles.isExecutableFile = [resolver](const QString &path) {
+    return isExecutableFileAt(resolver(path));
+  };
+  MonitorServices services = doubles.services();
+  services.launcher = std::make_shared<LinuxProcessLauncher>(resolver);
+  SystemMonitor monitor(services);
+
+  EXPECT_TRUE(monitor.readTailscaleDevices().isEmpty());
+  EXPECT_EQ(monitor.readTailscaleHealthIssues().size(), 2);
+}
+
+} // namespace
