@@ -28,10 +28,18 @@ std::int64_t saturate(double whole) {
 }
 } // namespace
 
-std::int64_t truncateToInt64(double value) { return saturate(std::trunc(value)); }
-std::int64_t roundHalfAwayToInt64(double value) { return saturate(std::round(value)); }
-std::int64_t floorToInt64(double value) { return saturate(std::floor(value)); }
-std::int64_t ceilToInt64(double value) { return saturate(std::ceil(value)); }
+std::int64_t truncateToInt64(double value) {
+  return saturate(std::trunc(value));
+}
+std::int64_t roundHalfAwayToInt64(double value) {
+  return saturate(std::round(value));
+}
+std::int64_t floorToInt64(double value) {
+  return saturate(std::floor(value));
+}
+std::int64_t ceilToInt64(double value) {
+  return saturate(std::ceil(value));
+}
 
 int clampToInt(std::int64_t value) {
   if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
@@ -105,7 +113,9 @@ int compareLocalizedCaseInsensitive(const QString &a, const QString &b) {
   return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
-QString uuidText(const QUuid &uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidText(const QUuid &uuid) {
+  return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
 
 std::optional<QUuid> parseUuid(const QString &text) {
   if (text.size() != 36) return std::nullopt;
@@ -125,7 +135,9 @@ std::optional<QUuid> parseUuid(const QString &text) {
   return uuid;
 }
 
-QUuid newUuid() { return QUuid::createUuid(); }
+QUuid newUuid() {
+  return QUuid::createUuid();
+}
 
 std::size_t doubleHash(double value) {
   if (value == 0) value = 0; // -0 hashes as 0

@@ -21,14 +21,16 @@ QString formatFixed(double value, int decimals);
 
 // Guarded conversions: NaN gives 0, values beyond the int64 range saturate.
 // Never cast a double to an integer directly anywhere else.
-std::int64_t truncateToInt64(double value);   // toward zero
+std::int64_t truncateToInt64(double value);      // toward zero
 std::int64_t roundHalfAwayToInt64(double value); // halves away from zero
 std::int64_t floorToInt64(double value);
 std::int64_t ceilToInt64(double value);
 // Clamps an int64 into int (for Qt APIs that take int).
 int clampToInt(std::int64_t value);
 // A guarded conversion straight to int.
-inline int truncateToInt(double value) { return clampToInt(truncateToInt64(value)); }
+inline int truncateToInt(double value) {
+  return clampToInt(truncateToInt64(value));
+}
 
 // Strict parsing over the whole text: no blanks, no "nan"/"inf", no trailing junk.
 // A leading '+' is refused; a leading '-' is accepted.
@@ -66,4 +68,6 @@ inline void hashCombine(std::size_t &seed, std::size_t value) {
 }
 std::size_t doubleHash(double value);
 // Doubles compare as numbers: 0 equals -0, NaN equals nothing.
-inline bool doubleEquals(double a, double b) { return a == b; }
+inline bool doubleEquals(double a, double b) {
+  return a == b;
+}

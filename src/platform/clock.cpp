@@ -4,8 +4,7 @@
 
 double SystemClock::now() const {
   using namespace std::chrono;
-  const double unix =
-      duration<double>(system_clock::now().time_since_epoch()).count();
+  const double unix = duration<double>(system_clock::now().time_since_epoch()).count();
   return unix - 978307200.0;
 }
 

@@ -7,11 +7,11 @@
 
 // What one child process gave back.
 struct LaunchResult {
-  bool launched = false;  // false when the executable could not be started
-  bool timedOut = false;  // true when the deadline stopped it
-  int exitCode = -1;      // exit status, or -1 when it did not exit normally
+  bool launched = false; // false when the executable could not be started
+  bool timedOut = false; // true when the deadline stopped it
+  int exitCode = -1;     // exit status, or -1 when it did not exit normally
   QByteArray standardOutput;
-  qint64 processId = 0;   // the child's process number, 0 when none was started
+  qint64 processId = 0; // the child's process number, 0 when none was started
 };
 
 // Starts an executable by exact path with an argument list (never a shell),

@@ -14,6 +14,5 @@ public:
   // On failure returns false and, when error is given, a sentence fit for the user.
   virtual bool save(const QString &service, const QString &account, const QString &secret,
                     QString *error = nullptr) = 0;
-  virtual bool remove(const QString &service, const QString &account,
-                      QString *error = nullptr) = 0;
+  virtual bool remove(const QString &service, const QString &account, QString *error = nullptr) = 0;
 };

@@ -5,12 +5,17 @@
 #include <limits>
 
 TEST(Values, FixedFormattingIgnoresLocale) {
-  struct Case { double value; int decimals; const char *text; };
+  struct Case {
+    double value;
+    int decimals;
+    const char *text;
+  };
   const Case cases[] = {
       {37.25, 1, "37.2"}, {0.05, 1, "0.1"}, {-0.0, 0, "-0"}, {1234567.891, 2, "1234567.89"},
       {99.99, 0, "100"},  {2.5, 0, "2"},
   };
-  for (const auto &c : cases) EXPECT_EQ(formatFixed(c.value, c.decimals), c.text) << c.value;
+  for (const auto &c : cases)
+    EXPECT_EQ(formatFixed(c.value, c.decimals), c.text) << c.value;
 }
 
 TEST(Values, GuardedConversionsNeverInvokeUndefinedBehaviour) {
