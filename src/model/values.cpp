@@ -66,6 +66,18 @@ std::optional<double> parseDouble(const QString &text) {
   return parseDouble(std::string_view(bytes.constData(), bytes.size()));
 }
 
+std::optional<double> parseDouble(QStringView text) {
+  // Numbers are short ASCII; anything else is not a number anyway.
+  char buffer[64];
+  if (text.size() >= qsizetype(sizeof buffer)) return parseDouble(text.toString());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c > 0x7f) return std::nullopt;
+    buffer[i] = static_cast<char>(c);
+  }
+  return parseDouble(std::string_view(buffer, static_cast<std::size_t>(text.size())));
+}
+
 std::optional<std::int64_t> parseInt64(std::string_view text) {
   if (text.empty() || text.front() == '+') return std::nullopt;
   std::int64_t value = 0;

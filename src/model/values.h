@@ -36,6 +36,8 @@ inline int truncateToInt(double value) {
 // A leading '+' is refused; a leading '-' is accepted.
 std::optional<double> parseDouble(std::string_view text);
 std::optional<double> parseDouble(const QString &text);
+// The same without an allocation, for hot parsers.
+std::optional<double> parseDouble(QStringView text);
 std::optional<std::int64_t> parseInt64(std::string_view text);
 std::optional<std::int64_t> parseInt64(const QString &text);
 

@@ -42,9 +42,9 @@ QList<ProcessSample> parsePsOutput(const QString &output) {
     const auto pieces = splitRow(line);
     if (!pieces) continue;
     const auto pid = parseDecimalInteger((*pieces)[0]);
-    const auto cpu = parseDouble((*pieces)[1].toString());
-    const auto memoryPercent = parseDouble((*pieces)[2].toString());
-    const auto kilobytes = parseDouble((*pieces)[3].toString());
+    const auto cpu = parseDouble((*pieces)[1]);
+    const auto memoryPercent = parseDouble((*pieces)[2]);
+    const auto kilobytes = parseDouble((*pieces)[3]);
     if (!pid || !cpu || !memoryPercent || !kilobytes) continue;
     const QString command = (*pieces)[4].toString();
     rows.append(

@@ -36,6 +36,11 @@ TEST(Values, StrictParsing) {
   EXPECT_EQ(parseDouble(std::string_view("-3")), -3.0);
   for (const char *bad : {"", " 1", "1 ", "nan", "inf", "+1", "1x", "0x10", "1,5"})
     EXPECT_FALSE(parseDouble(std::string_view(bad)).has_value()) << bad;
+  for (const char *text : {"12.5", "-3", "", "nan", "1x", " 1"})
+    EXPECT_EQ(parseDouble(QStringView(QString::fromLatin1(text))),
+              parseDouble(std::string_view(text)))
+        << text;
+  EXPECT_FALSE(parseDouble(QStringView(u"1\u00e9")).has_value());
   EXPECT_EQ(parseInt64(std::string_view("42")), 42);
   for (const char *bad : {"", "4.0", " 4", "+4", "99999999999999999999"})
     EXPECT_FALSE(parseInt64(std::string_view(bad)).has_value()) << bad;
