@@ -45,7 +45,7 @@ void SystemMonitor::quitProcess(std::int64_t pid) {
   // applied back on the main thread.
   const std::shared_ptr<ProcessLauncher> launcher = services_.launcher;
   const int number = *target;
-  workerPool_->start([this, launcher, number] {
+  actionPool_->start([this, launcher, number] {
     const LaunchResult result = sendTerm(*launcher, number);
     QPointer<SystemMonitor> store(this);
     QMetaObject::invokeMethod(
@@ -78,7 +78,7 @@ void SystemMonitor::quitAppGroup(const QString &groupName) {
     }
   }
   const std::shared_ptr<ProcessLauncher> launcher = services_.launcher;
-  workerPool_->start([this, launcher, groupName, pids] {
+  actionPool_->start([this, launcher, groupName, pids] {
     const bool graceful = quitApplicationGracefully(groupName);
     int accepted = 0;
     if (!graceful) {
@@ -120,7 +120,7 @@ void SystemMonitor::purgeCaches() {
     return;
   }
   const std::shared_ptr<SystemActions> actions = services_.systemActions;
-  workerPool_->start([this, actions] {
+  actionPool_->start([this, actions] {
     const CachePurgeResult result = actions->purgeCaches();
     QPointer<SystemMonitor> store(this);
     QMetaObject::invokeMethod(

@@ -2,10 +2,10 @@
 #include "monitor/report.h"
 #include "monitor/system_monitor.h"
 
+#include "platform/atomic_file.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <filesystem>
 #include <system_error>
 
@@ -21,20 +21,6 @@ std::optional<QString> createFolder(const QString &path) {
   // An existing file of that name is no folder to write into.
   if (!std::filesystem::is_directory(folder, error))
     return QString::fromLocal8Bit(std::make_error_code(std::errc::not_a_directory).message());
-  return std::nullopt;
-}
-
-// Written beside the target and renamed over it, so no reader ever sees half
-// a report and a failed write leaves nothing behind.
-std::optional<QString> writeAtomically(const QString &filePath, const QByteArray &data) {
-  QSaveFile file(filePath);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (file.write(data) != data.size()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return reason;
-  }
-  if (!file.commit()) return file.errorString();
   return std::nullopt;
 }
 
@@ -61,7 +47,7 @@ void SystemMonitor::exportDiagnostics() {
       folder + QLatin1Char('/') + diagnosticsFileName(services_.clock->now(), services_.timeZone);
 
   std::optional<QString> failure = createFolder(folder);
-  if (!failure) failure = writeAtomically(filePath, text->toUtf8());
+  if (!failure) failure = writeFileAtomically(filePath, text->toUtf8());
   if (failure) {
     report(QStringLiteral("Could not export diagnostics: ") + *failure);
     return;

@@ -26,7 +26,6 @@ constexpr qsizetype kTopAppCutAt = 81;
 // ...to this many, the most counted first.
 constexpr qsizetype kTopAppKeep = 40;
 // Passes mostly wait on children, so several may be blocked at once.
-constexpr int kWorkerThreads = 8;
 
 template <typename T> QList<T> lastOf(const QList<T> &list, qsizetype count) {
   return list.size() > count ? list.mid(list.size() - count) : list;
@@ -38,10 +37,16 @@ void tell(const std::function<void(const QString &)> &observer, const QString &h
 
 } // namespace
 
-std::unique_ptr<QThreadPool> SystemMonitor::makeWorkerPool() {
+std::unique_ptr<QThreadPool> SystemMonitor::makeWorkerPool(int threads) {
   auto pool = std::make_unique<QThreadPool>();
-  pool->setMaxThreadCount(kWorkerThreads);
+  pool->setMaxThreadCount(threads);
   return pool;
+}
+
+void SystemMonitor::waitForBackgroundWork() {
+  samplingPool_->waitForDone();
+  actionPool_->waitForDone();
+  longJobPool_->waitForDone();
 }
 
 void SystemMonitor::start() {
@@ -70,7 +75,7 @@ void SystemMonitor::refresh() {
   // The pass gets its own copy: the live list belongs to the main thread.
   const TextSet neverQuit = protectedAppNames();
   const std::uint64_t number = ++samplePassesStarted_;
-  workerPool_->start([this, neverQuit, number] { sampleSystemInBackground(neverQuit, number); });
+  samplingPool_->start([this, neverQuit, number] { sampleSystemInBackground(neverQuit, number); });
 }
 
 void SystemMonitor::sampleSystemInBackground(const TextSet &neverQuit, std::uint64_t passNumber) {

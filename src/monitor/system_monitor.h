@@ -441,8 +441,14 @@ public:
   void applySample(const SampledPass &pass);
   void appendHistoryPoint(const SystemSnapshot &snapshot);
   void saveHistory();
-  // Blocking jobs of the store (sampling passes and other waits on children).
-  QThreadPool &workerPool() { return *workerPool_; }
+  // One pool per kind of blocking work, so one kind can never starve another:
+  // sampling passes; confirmed actions (quit, purge, moves to the Trash);
+  // long jobs (remote scans, HTTP requests, disk walks and copies).
+  QThreadPool &samplingPool() { return *samplingPool_; }
+  QThreadPool &actionPool() { return *actionPool_; }
+  QThreadPool &longJobPool() { return *longJobPool_; }
+  // Waits until every pool is idle (tests and shutdown).
+  void waitForBackgroundWork();
   // Test-visible: told the name of each automation hook just before the
   // apply step calls it.
   void setAutomationHookObserver(std::function<void(const QString &hook)> observer) {
@@ -531,13 +537,15 @@ public:
   void disableLaunchAtLogin();
 
 private:
-  static std::unique_ptr<QThreadPool> makeWorkerPool();
+  static std::unique_ptr<QThreadPool> makeWorkerPool(int threads);
   std::uint64_t samplePassesStarted_ = 0;
   std::uint64_t lastAppliedSamplePass_ = 0;
   std::function<void(const QString &)> automationHookObserver_;
-  // Keep last: it is destroyed first, and its destructor waits for running
-  // passes, which still use the readers and services above.
-  std::unique_ptr<QThreadPool> workerPool_ = makeWorkerPool();
+  // Keep last: they are destroyed first, and their destructors wait for
+  // running jobs, which still use the readers and services above.
+  std::unique_ptr<QThreadPool> longJobPool_ = makeWorkerPool(4);
+  std::unique_ptr<QThreadPool> actionPool_ = makeWorkerPool(4);
+  std::unique_ptr<QThreadPool> samplingPool_ = makeWorkerPool(8);
 };
 
 #undef TARNWICK_PUBLISHED

@@ -1,5 +1,6 @@
 #include "platform/json_file_preferences.h"
 
+#include "platform/atomic_file.h"
 #include "platform/preference_value.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStringList>
 #include <charconv>
 #include <cmath>
@@ -80,10 +80,8 @@ private:
       qWarning("Preferences: cannot create %s", qPrintable(info.absolutePath()));
       return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
-      qWarning("Preferences: cannot write %s: %s", qPrintable(path),
-               qPrintable(file.errorString()));
+    if (const auto failure = writeFileAtomically(path, bytes))
+      qWarning("Preferences: cannot write %s: %s", qPrintable(path), qPrintable(*failure));
   }
 
   std::mutex mutex_;

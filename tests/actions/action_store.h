@@ -26,7 +26,7 @@ struct ActionStore {
   // and then the sampling pass they start.
   void settle() {
     for (int round = 0; round < 3; ++round) {
-      monitor->workerPool().waitForDone();
+      monitor->waitForBackgroundWork();
       QCoreApplication::sendPostedEvents();
     }
   }

@@ -32,7 +32,7 @@ struct AppHarness {
 
   // Waits for running passes and applies what they handed back.
   void settle() const {
-    monitor().workerPool().waitForDone();
+    monitor().waitForBackgroundWork();
     QCoreApplication::sendPostedEvents();
   }
 };

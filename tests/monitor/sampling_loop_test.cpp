@@ -59,7 +59,7 @@ struct Loop {
   }
   // Waits for every running pass and applies what they queued.
   void settle() {
-    monitor->workerPool().waitForDone();
+    monitor->waitForBackgroundWork();
     QCoreApplication::sendPostedEvents();
   }
   void pass() {
@@ -372,7 +372,7 @@ TEST(SamplingLoopOnThisMachine, TwoRealPassesGiveAFullSnapshot) {
 
   for (int i = 0; i < 2; ++i) {
     monitor.refresh();
-    monitor.workerPool().waitForDone();
+    monitor.waitForBackgroundWork();
     QCoreApplication::sendPostedEvents();
   }
 

@@ -65,7 +65,7 @@ struct Harness {
   }
   ~Harness() {
     window.reset();
-    monitor->workerPool().waitForDone();
+    monitor->waitForBackgroundWork();
   }
 
   static QString meminfo() {
@@ -238,7 +238,7 @@ TEST(MainWindow, EscapeCancelsThePendingRequestExactlyOnce) {
   EXPECT_FALSE(h.monitor->pendingConfirmation());
   EXPECT_EQ(h.monitor->lastAction(), "Canceled: Purge file caches?.");
   EXPECT_EQ(h.activityCount("Canceled: Purge file caches?."), 1);
-  h.monitor->workerPool().waitForDone();
+  h.monitor->waitForBackgroundWork();
   EXPECT_EQ(h.doubles.systemActions->purgeCount(), 0);
 }
 
@@ -249,7 +249,7 @@ TEST(MainWindow, ConfirmRunsThePendingRequestOnceAndNeverCancelsIt) {
   ASSERT_TRUE(dialog->isVisible());
 
   QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-  h.monitor->workerPool().waitForDone();
+  h.monitor->waitForBackgroundWork();
   QCoreApplication::sendPostedEvents();
 
   EXPECT_FALSE(dialog->isVisible());
