@@ -20,3 +20,25 @@ void SystemMonitor::loadAIChatMessages() {
                      "which action is safest to review first."),
       services_.clock->now())});
 }
+
+void SystemMonitor::saveAIChatMessages() {
+  QList<AIChatMessage> kept = aiChatMessages();
+  if (kept.size() > aiChatMessagesCapacity) kept.remove(0, kept.size() - aiChatMessagesCapacity);
+  if (const std::optional<QByteArray> data = encodeAIChatMessages(kept))
+    services_.preferences->setValue(aiChatMessagesKey(), *data);
+}
+
+void SystemMonitor::setPersistedBool(bool value, void (SystemMonitor::*assign)(const bool &),
+                                     const QString &key) {
+  (this->*assign)(value);
+  services_.preferences->setValue(key, value);
+}
+
+void SystemMonitor::setAIRedactProcessDetails(bool enabled) {
+  setPersistedBool(enabled, &SystemMonitor::assignAiRedactProcessDetails,
+                   aiRedactProcessDetailsKey());
+}
+
+void SystemMonitor::setAIRequirePreview(bool enabled) {
+  setPersistedBool(enabled, &SystemMonitor::assignAiRequirePreview, aiRequirePreviewKey());
+}

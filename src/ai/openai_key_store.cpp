@@ -5,6 +5,14 @@ namespace {
 // The prefix with which the service issues its secret API keys.
 const QString kSecretKeyPrefix = QStringLiteral("sk-");
 
+// The key goes into an HTTP header, where a blank or control character would
+// end or split it.
+bool fitsInHeader(const QString &key) {
+  for (const QChar ch : key)
+    if (ch.isSpace() || ch.category() == QChar::Other_Control) return false;
+  return true;
+}
+
 } // namespace
 
 std::optional<QString> SystemMonitor::readOpenAIKey() const {
@@ -14,13 +22,14 @@ std::optional<QString> SystemMonitor::readOpenAIKey() const {
 
 void SystemMonitor::saveOpenAIKey() {
   const QString key = openAIKeyInput().trimmed();
-  if (!key.startsWith(kSecretKeyPrefix)) {
+  if (!key.startsWith(kSecretKeyPrefix) || !fitsInHeader(key)) {
     assignAiInsight(QStringLiteral("That does not look like an OpenAI API key."));
     return;
   }
   // Saving replaces the item in one step, so a failed save leaves the earlier
-  // key in place and openAIKeySaved stays true to what is stored.
+  // key in place; the flag is read back so it tells what is really stored.
   if (!services_.secrets->save(keychainService(), openAIKeyAccount(), key)) {
+    assignOpenAIKeySaved(readOpenAIKey().has_value());
     assignAiInsight(QStringLiteral("Could not save the key in Keychain."));
     return;
   }

@@ -1,7 +1,5 @@
 #include "model/ai_records.h"
 
-#include "platform/clock.h"
-
 #include <limits>
 #include <utility>
 
@@ -12,9 +10,6 @@ AIError::AIError(QString message) : message(std::move(message)) {}
 
 AIChatMessage::AIChatMessage(QUuid id, QString role, QString text, double date)
     : id(id), role(std::move(role)), text(std::move(text)), date(date) {}
-
-AIChatMessage::AIChatMessage(QUuid id, QString role, QString text)
-    : AIChatMessage(id, std::move(role), std::move(text), SystemClock().now()) {}
 
 bool AIChatMessage::operator==(const AIChatMessage &other) const {
   return fieldEquals(id, other.id) && fieldEquals(role, other.role) &&

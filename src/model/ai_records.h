@@ -18,7 +18,8 @@ struct AIError {
   explicit AIError(QString message);
 };
 
-// One message of the AI chat; stored. The builder gives the id.
+// One message of the AI chat; stored. The builder gives the id and the date,
+// taken from the store's clock.
 struct AIChatMessage {
   QUuid id;
   QString role;
@@ -27,8 +28,6 @@ struct AIChatMessage {
 
   AIChatMessage() = default;
   AIChatMessage(QUuid id, QString role, QString text, double date);
-  // Dated now by the system clock.
-  AIChatMessage(QUuid id, QString role, QString text);
 
   bool operator==(const AIChatMessage &other) const;
   std::size_t hash() const;

@@ -15,10 +15,6 @@ void SystemMonitor::analyzeStorage() {}
 
 void SystemMonitor::openTailscaleApp() {}
 
-void SystemMonitor::askAIChat() {}
-
-void SystemMonitor::clearAIChat() {}
-
 // The File menu's setup script, installation and login items.
 
 void SystemMonitor::exportRemoteSetupScript() {}

@@ -27,6 +27,10 @@ struct MonitorDoubles {
   std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
   std::shared_ptr<RecordingNotificationCenter> notifications =
       std::make_shared<RecordingNotificationCenter>();
+  // Nothing listens on this local port, so a request a test did not point at
+  // its own server fails at once and never leaves the machine.
+  std::shared_ptr<const OpenAIClient> openAI = std::make_shared<OpenAIClient>(
+      QUrl(QStringLiteral("http://127.0.0.1:9")), std::chrono::milliseconds(2000));
   QStringList arguments{QStringLiteral("tarnwick")};
   // A folder that does not exist, so no SSH key is found unless a test
   // points this at a folder of its own.
@@ -52,6 +56,7 @@ struct MonitorDoubles {
     services.clipboard = clipboard;
     services.opener = opener;
     services.notifications = notifications;
+    services.openAI = openAI;
     services.arguments = arguments;
     services.homePath = homePath;
     services.documentsPath = documentsPath;

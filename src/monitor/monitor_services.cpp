@@ -44,6 +44,7 @@ MonitorServices MonitorServices::production(const QStringList &arguments) {
   services.clipboard = std::make_shared<SystemClipboard>();
   services.opener = std::make_shared<DesktopOpener>();
   services.notifications = std::make_shared<FreedesktopNotificationCenter>();
+  services.openAI = std::make_shared<OpenAIClient>();
   services.arguments = arguments;
   services.homePath = QDir::homePath();
   services.documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

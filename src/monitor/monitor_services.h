@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/openai_client.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/cpu_ticks_source.h"
@@ -37,6 +38,8 @@ struct MonitorServices {
   std::shared_ptr<Opener> opener;
   // Warnings outside the window; the store answers their buttons.
   std::shared_ptr<NotificationCenter> notifications;
+  // The OpenAI Responses API, at the address the client was made with.
+  std::shared_ptr<const OpenAIClient> openAI;
 
   // The launch arguments, program name first.
   QStringList arguments;

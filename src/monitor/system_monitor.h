@@ -17,6 +17,7 @@
 // (src/monitor, src/actions, src/remote, src/ai).
 
 #include "ai/ai_autonomy_mode.h"
+#include "ai/openai_client.h"
 #include "model/ai_records.h"
 #include "model/disk_records.h"
 #include "model/local_records.h"
@@ -221,14 +222,49 @@ public:
   void setAIAutonomyMode(AIAutonomyMode mode);
   void recordAITrust(const QString &actionType, const QString &outcome);
   void saveAITrustRecords();
-  // AI chat: restores the conversation, or greets on a fresh start.
+  // AI chat (src/ai/ai_chat_store.cpp, src/ai/ai_chat.cpp). Main thread,
+  // except runAIChatRequest.
   static constexpr qsizetype aiChatMessagesCapacity = 40;
+  static constexpr qsizetype aiChatRecentCount = 8;
+  static constexpr qsizetype aiChatActivityQuestionLimit = 140;
+  // Restores the conversation, or greets on a fresh start.
   void loadAIChatMessages();
+  void saveAIChatMessages();
+  void askAIChat(const QString &question);
+  // Worker: sends one question and hands the result to handleAIChatReply on
+  // the main thread. Reads nothing of the store but the fixed services.
+  void runAIChatRequest(const QString &key, const QString &model, const QString &question,
+                        const QString &report, const QList<AIChatMessage> &recent);
+  void handleAIChatReply(const AIRequestResult &result, const QString &question);
+  QString onDeviceChatAnswer(const QString &question) const;
+  static QString leadingProcessSentence(const ProcessSample &process);
+  // The exact report an AI request would send now, redacted when the user
+  // asks for it; nothing before the first sample.
+  std::optional<QString> aiPayload() const;
+  void copyAIPayloadPreview();
+  void setAIRedactProcessDetails(bool enabled);
+  void setAIRequirePreview(bool enabled);
+
+  // OpenAI client and key store (src/ai/openai_key_store.cpp,
+  // src/ai/openai_requests.cpp).
+  static QString defaultOpenAIModel() { return QStringLiteral("gpt-5.6-luna"); }
   // The OpenAI key lives only in the secret store, never in a property.
   std::optional<QString> readOpenAIKey() const;
   void saveOpenAIKey();
   void removeOpenAIKey();
   bool deleteOpenAIKeyFromKeychain(QString *error = nullptr);
+  void updateOpenAIModel(const QString &text);
+  // `openAIModel`, or the default model while the setting is empty.
+  QString effectiveOpenAIModel() const;
+  // Worker only: each blocks for up to the client's wait.
+  AIRequestResult sendOpenAIAnalysisRequest(const QString &key, const QString &model,
+                                            const QString &report) const;
+  AIRequestResult sendOpenAIChatRequest(const QString &key, const QString &model,
+                                        const QString &question, const QString &report,
+                                        const QList<AIChatMessage> &recent) const;
+  static QString analysisPrompt(const QString &report);
+  static QString chatPrompt(const QString &question, const QString &report,
+                            const QList<AIChatMessage> &recent);
 
   // Fixed at creation; the sampling pass holds its own copies of these.
   int cpuCount() const { return cpuCount_; }
@@ -252,6 +288,9 @@ private:
 
   void loadSettings();
   void reportBlockedExecutable();
+  // Sets a published flag through its raw assign and stores it under key.
+  void setPersistedBool(bool value, void (SystemMonitor::*assign)(const bool &),
+                        const QString &key);
 
   MonitorServices services_;
   int cpuCount_ = 1;
@@ -518,9 +557,10 @@ private:
   bool notificationResponsesRouted_ = false;
 
   // Main window: operations its header buttons and sheets call
-  // (analyzeStorage, openTailscaleApp, askAIChat and clearAIChat are empty in
-  // src/monitor/later_hooks.cpp until their features land;
-  // completeSetupWizard is in src/monitor/setup_wizard_completion.cpp).
+  // (analyzeStorage and openTailscaleApp are empty in
+  // src/monitor/later_hooks.cpp until their features land; askAIChat and
+  // clearAIChat are in src/ai/ai_chat.cpp; completeSetupWizard is in
+  // src/monitor/setup_wizard_completion.cpp).
 public:
   void analyzeStorage();
   void openTailscaleApp();

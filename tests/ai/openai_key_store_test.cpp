@@ -1,6 +1,8 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
+#include "platform/keychain_secret_store.h"
 
+#include <QDBusConnection>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,7 +47,103 @@ TEST(OpenAIKeyStore, RefusesAKeyWithoutTheVendorPrefixWithoutTouchingTheStore) {
   EXPECT_EQ(monitor.lastAction(), "Monitoring started.");
 }
 
-TEST(OpenAIKeyStore, AFailedSaveKeepsTheEarlierKeyAndState) {
+TEST(OpenAIKeyStore, RefusesKeysThatCouldNotTravelInAHeader) {
+  for (const char *typed : {"pk-abc123", "sk-abc 123", "sk-abc\t123", "sk-abc\n123",
+                            "sk-abc\x01"
+                            "123",
+                            "sk-abc\x7f"
+                            "123",
+                            "sk-abc\xc2\xa0"
+                            "123"}) {
+    SCOPED_TRACE(typed);
+    MonitorDoubles doubles;
+    SystemMonitor monitor(doubles.services());
+    monitor.assignOpenAIKeyInput(QString::fromUtf8(typed));
+
+    monitor.saveOpenAIKey();
+
+    EXPECT_EQ(monitor.aiInsight(), "That does not look like an OpenAI API key.");
+    EXPECT_EQ(monitor.openAIKeyInput(), QString::fromUtf8(typed));
+    EXPECT_EQ(doubles.secrets->itemCount(), 0);
+    EXPECT_FALSE(monitor.openAIKeySaved());
+  }
+}
+
+TEST(OpenAIKeyStore, AFailedSaveTellsWhetherAKeyIsStillStored) {
+  MonitorDoubles doubles;
+  doubles.secrets->save(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount(),
+                        "sk-earlier");
+  SystemMonitor monitor(doubles.services());
+  ASSERT_TRUE(monitor.openAIKeySaved());
+  // Removed behind the store's back, for example with a keyring manager.
+  doubles.secrets->remove(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount());
+  monitor.assignOpenAIKeyInput("sk-new");
+
+  doubles.secrets->setFailing(true);
+  monitor.saveOpenAIKey();
+  doubles.secrets->setFailing(false);
+
+  EXPECT_FALSE(monitor.openAIKeySaved());
+  EXPECT_EQ(monitor.aiInsight(), "Could not save the key in Keychain.");
+}
+
+// The system keyring, except that every write fails: reads and removals
+// reach the real Secret Service.
+class WriteRefusingKeychain final : public SecretStore {
+public:
+  std::optional<QString> read(const QString &service, const QString &account) override {
+    return real_.read(service, account);
+  }
+  bool save(const QString &, const QString &, const QString &, QString *error) override {
+    if (error) *error = QStringLiteral("Could not save the keyring item: refused.");
+    return false;
+  }
+  bool remove(const QString &service, const QString &account, QString *error) override {
+    return real_.remove(service, account, error);
+  }
+
+private:
+  KeychainSecretStore real_;
+};
+
+TEST(OpenAIKeyStore, RoundTripsThroughTheSecretService) {
+  // The item's service and account are fixed, so this runs only inside the
+  // throw-away keyring of scripts/with-keyring.sh, never a developer's own.
+  if (!QDBusConnection::sessionBus().isConnected() ||
+      !qEnvironmentVariable("XDG_DATA_HOME").contains(QLatin1String("tarnwick-keyring.")))
+    GTEST_SKIP() << "Run under ./scripts/test.sh, which starts a private bus with an unlocked "
+                    "throw-away keyring.";
+  MonitorDoubles doubles;
+  MonitorServices services = doubles.services();
+  auto keychain = std::make_shared<KeychainSecretStore>();
+  services.secrets = keychain;
+  SystemMonitor monitor(services);
+  ASSERT_TRUE(monitor.deleteOpenAIKeyFromKeychain());
+
+  monitor.assignOpenAIKeyInput(" sk-real-round-trip\n");
+  monitor.saveOpenAIKey();
+  EXPECT_TRUE(monitor.openAIKeySaved());
+  EXPECT_EQ(monitor.readOpenAIKey(), QString("sk-real-round-trip"));
+
+  // A store whose writes fail keeps the key the keyring already holds.
+  MonitorServices refusing = services;
+  refusing.secrets = std::make_shared<WriteRefusingKeychain>();
+  SystemMonitor failing(refusing);
+  ASSERT_TRUE(failing.openAIKeySaved());
+  failing.assignOpenAIKeyInput("sk-replacement");
+  failing.saveOpenAIKey();
+  EXPECT_EQ(failing.aiInsight(), "Could not save the key in Keychain.");
+  EXPECT_TRUE(failing.openAIKeySaved());
+  EXPECT_EQ(keychain->read(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount()),
+            QString("sk-real-round-trip"));
+
+  monitor.removeOpenAIKey();
+  EXPECT_FALSE(monitor.openAIKeySaved());
+  EXPECT_EQ(monitor.readOpenAIKey(), std::nullopt);
+  EXPECT_EQ(monitor.lastAction(), "Removed OpenAI API key.");
+}
+
+TEST(OpenAIKeyStore, AFailedSaveKeepsTheEarlierKey) {
   MonitorDoubles doubles;
   doubles.secrets->save(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount(),
                         "sk-earlier");
@@ -59,7 +157,9 @@ TEST(OpenAIKeyStore, AFailedSaveKeepsTheEarlierKeyAndState) {
 
   EXPECT_EQ(monitor.aiInsight(), "Could not save the key in Keychain.");
   EXPECT_EQ(monitor.openAIKeyInput(), "sk-new");
-  EXPECT_TRUE(monitor.openAIKeySaved());
+  // A keychain that cannot be read counts as holding no key, as at start-up;
+  // a save-only failure keeps the flag (RoundTripsThroughTheSecretService).
+  EXPECT_FALSE(monitor.openAIKeySaved());
   EXPECT_EQ(storedKey(*doubles.secrets), QString("sk-earlier"));
 }
 

@@ -1,0 +1,188 @@
+#include "model/values.h"
+#include "monitor/system_monitor.h"
+
+#include <QLocale>
+
+namespace {
+
+const QString kUserRole = QStringLiteral("You");
+const QString kAssistantRole = QStringLiteral("Tarnwick");
+const QString kNoSample =
+    QStringLiteral("I do not have a diagnostic sample yet. Refresh once, then ask again.");
+
+QString rounded(double value) {
+  return QString::number(roundHalfAwayToInt64(value));
+}
+
+QString oneDecimal(double value) {
+  return QLocale().toString(value, 'f', 1);
+}
+
+bool containsAny(const QString &text, std::initializer_list<const char *> keywords) {
+  for (const char *keyword : keywords)
+    if (text.contains(QLatin1String(keyword))) return true;
+  return false;
+}
+
+QString questionForLog(const QString &question) {
+  return OpenAIClient::firstCharacters(question, SystemMonitor::aiChatActivityQuestionLimit);
+}
+
+} // namespace
+
+void SystemMonitor::askAIChat(const QString &question) {
+  assignAiChatInput(question);
+  askAIChat();
+}
+
+void SystemMonitor::askAIChat() {
+  const QString question = aiChatInput().trimmed();
+  if (question.isEmpty()) return;
+  // One answer at a time; the question waits in the field.
+  if (aiChatBusy()) return;
+
+  QList<AIChatMessage> messages = aiChatMessages();
+  messages.append(AIChatMessage(newUuid(), kUserRole, question, services_.clock->now()));
+  assignAiChatMessages(messages);
+  assignAiChatInput(QString());
+  saveAIChatMessages();
+
+  const std::optional<QString> key = readOpenAIKey();
+  if (!key) {
+    messages.append(AIChatMessage(newUuid(), kAssistantRole, onDeviceChatAnswer(question),
+                                  services_.clock->now()));
+    assignAiChatMessages(messages);
+    saveAIChatMessages();
+    recordActivity(QStringLiteral("Local Guidance"),
+                   QStringLiteral("Answered without paid AI: ") + questionForLog(question));
+    report(QStringLiteral("Answered with on-device guidance."));
+    return;
+  }
+
+  const std::optional<QString> payload = aiPayload();
+  if (!payload) {
+    messages.append(AIChatMessage(newUuid(), kAssistantRole, kNoSample, services_.clock->now()));
+    assignAiChatMessages(messages);
+    saveAIChatMessages();
+    return;
+  }
+
+  assignAiChatBusy(true);
+  report(QStringLiteral("Asking Tarnwick Chat..."));
+  const QString model = effectiveOpenAIModel();
+  const QList<AIChatMessage> recent =
+      messages.mid(std::max<qsizetype>(0, messages.size() - aiChatRecentCount));
+  longJobPool().start([this, key = *key, model, question, report = *payload, recent] {
+    runAIChatRequest(key, model, question, report, recent);
+  });
+}
+
+void SystemMonitor::runAIChatRequest(const QString &key, const QString &model,
+                                     const QString &question, const QString &report,
+                                     const QList<AIChatMessage> &recent) {
+  const AIRequestResult result = sendOpenAIChatRequest(key, model, question, report, recent);
+  QMetaObject::invokeMethod(
+      this, [this, result, question] { handleAIChatReply(result, question); },
+      Qt::QueuedConnection);
+}
+
+void SystemMonitor::handleAIChatReply(const AIRequestResult &result, const QString &question) {
+  assignAiChatBusy(false);
+  QList<AIChatMessage> messages = aiChatMessages();
+  if (result.succeeded()) {
+    messages.append(AIChatMessage(newUuid(), kAssistantRole, *result.text, services_.clock->now()));
+    recordActivity(QStringLiteral("Chat"), QStringLiteral("Answered: ") + questionForLog(question));
+    report(QStringLiteral("Tarnwick Chat answered."));
+  } else {
+    messages.append(AIChatMessage(
+        newUuid(), kAssistantRole,
+        QStringLiteral("Paid AI is currently unavailable, so here is the on-device answer:\n\n") +
+            onDeviceChatAnswer(question),
+        services_.clock->now()));
+    recordActivity(QStringLiteral("Local Guidance"),
+                   QStringLiteral("Paid AI fallback: ") + result.error.message);
+    report(QStringLiteral("Answered with on-device fallback guidance."));
+  }
+  if (messages.size() > aiChatMessagesCapacity)
+    messages.remove(0, messages.size() - aiChatMessagesCapacity);
+  assignAiChatMessages(messages);
+  saveAIChatMessages();
+}
+
+QString SystemMonitor::leadingProcessSentence(const ProcessSample &process) {
+  return process.displayName() + QStringLiteral(" is currently the leading sampled process at ") +
+         oneDecimal(process.cpu) + QStringLiteral("% CPU.");
+}
+
+QString SystemMonitor::onDeviceChatAnswer(const QString &question) const {
+  if (!snapshot()) return kNoSample;
+  const SystemSnapshot &sample = *snapshot();
+  const double p = sample.memory.pressure;
+  const double c = sample.cpuPercent;
+  const double f = sample.disk.freeGB;
+  const QString q = question.toLower();
+
+  if (containsAny(q, {"memory"})) {
+    QString name = QStringLiteral("the first item in Processes");
+    if (!sample.appImpacts.isEmpty())
+      name = sample.appImpacts.first().name;
+    else if (!sample.topProcesses.isEmpty())
+      name = sample.topProcesses.first().displayName();
+    return QStringLiteral("Memory pressure is ") + rounded(p) + QStringLiteral("%, with ") +
+           oneDecimal(sample.memory.usedGB) + QStringLiteral(" GB used of ") +
+           oneDecimal(sample.memory.totalGB) + QStringLiteral(" GB. Review ") + name +
+           QStringLiteral(" first. If it is doing useful work, leave it alone; otherwise use "
+                          "Optimize to inspect it before quitting anything.");
+  }
+  if (containsAny(q, {"cpu", "slow", "slowing"})) {
+    const QString leading = sample.topProcesses.isEmpty()
+                                ? QStringLiteral("No leading process has been sampled yet.")
+                                : leadingProcessSentence(sample.topProcesses.first());
+    return QStringLiteral("Overall CPU load is ") + rounded(c) + QStringLiteral("%. ") + leading +
+           QStringLiteral(" Open Processes to compare CPU and memory impact before taking action.");
+  }
+  if (containsAny(q, {"disk", "storage", "space"}))
+    return QStringLiteral("This Mac has ") + oneDecimal(f) +
+           QStringLiteral(
+               " GB free. Use Storage Analyzer to inspect a folder you choose, then back "
+               "up important large files before moving reviewed items to Trash.");
+  if (containsAny(q, {"selected", "target"})) {
+    const std::optional<OperationTargetDescription> target = operationTargetDescription();
+    if (!target)
+      return QStringLiteral("No operation target is selected. Open Processes and choose a row to "
+                            "review it safely in Optimize.");
+    return QStringLiteral("The selected target is ") + target->title + QStringLiteral(": ") +
+           target->detail +
+           QStringLiteral(". Open Optimize to review its impact and protections. Tarnwick will "
+                          "not quit it automatically.");
+  }
+  return QStringLiteral("CPU is ") + rounded(c) + QStringLiteral("%, memory pressure is ") +
+         rounded(p) + QStringLiteral("%, and free disk space is ") + oneDecimal(f) +
+         QStringLiteral(" GB. Start with whichever signal exceeds its threshold, then review the "
+                        "suggested target before changing anything. Connect paid AI for a more "
+                        "detailed conversational answer.");
+}
+
+void SystemMonitor::clearAIChat() {
+  assignAiChatMessages({});
+  saveAIChatMessages();
+  report(QStringLiteral("Cleared Tarnwick Chat."));
+}
+
+std::optional<QString> SystemMonitor::aiPayload() const {
+  return buildReport(aiRedactProcessDetails());
+}
+
+void SystemMonitor::copyAIPayloadPreview() {
+  const std::optional<QString> payload = aiPayload();
+  if (!payload) {
+    report(QStringLiteral("No AI payload preview is available yet."));
+    return;
+  }
+  // A clipboard that refused the text must not be reported as holding it.
+  if (!services_.clipboard->setText(*payload)) {
+    report(QStringLiteral("Could not copy the AI diagnostics preview to the clipboard."));
+    return;
+  }
+  report(QStringLiteral("Copied the AI diagnostics preview."));
+}
