@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 gnome-keyring
   procps clang-format
+  openssh-client openssh-server
   xvfb xauth
 )
 

@@ -1,9 +1,7 @@
 #include "monitor/system_monitor.h"
 
-// Placeholders until the remote Macs, AI advisor and Disk Autopilot features
-// define these; the rules and notification buttons already call them.
-
-void SystemMonitor::scanRemoteMacs() {}
+// Placeholders until the AI advisor and Disk Autopilot features define
+// these; the rules and notification buttons already call them.
 
 void SystemMonitor::analyzeWithAI() {}
 

@@ -42,6 +42,7 @@
 
 class SystemCPULoadReader;
 class VannicSystemMetricsReader;
+struct RemoteScanSettings;
 
 using TextSet = QSet<QString>;
 using IdentifierSet = QSet<QUuid>;
@@ -543,7 +544,8 @@ public:
     handOverObserver_ = std::move(observer);
   }
   // Started by the rules and the notification buttons; their features define
-  // them (src/monitor/later_hooks.cpp holds empty ones until they land).
+  // them (src/remote/remote_scan.cpp; src/monitor/later_hooks.cpp holds empty
+  // ones until the others land).
   void scanRemoteMacs();
   void analyzeWithAI();
   void checkDiskAutopilot(const SystemSnapshot &snapshot);
@@ -555,6 +557,42 @@ private:
   std::function<void(const QString &)> handOverObserver_;
   // The response handler is installed by the first category registration.
   bool notificationResponsesRouted_ = false;
+
+  // Remote Macs: the scan (src/remote/remote_scan.cpp), the profiles and the
+  // remote history (src/remote/remote_profiles.cpp). Main thread, except
+  // where noted; the pure parts are in remote/remote_sampling.h.
+public:
+  static constexpr qsizetype remoteHistoryCapacity = 720;
+  // The top-app counter is cut back when it reaches this many keys...
+  static constexpr qsizetype remoteTopAppsCutAt = 121;
+  // ...to this many, the most counted first.
+  static constexpr qsizetype remoteTopAppsKeep = 60;
+  // Worker: samples the devices one after another with the settings copied
+  // when the scan started, then queues the records on the main thread.
+  void performRemoteScan(const QList<TailDevice> &devices, const RemoteScanSettings &settings,
+                         std::uint64_t scanNumber);
+  // Publishes a scan's records; a scan older than one already published is
+  // dropped.
+  void finishRemoteScan(const QList<RemoteHealth> &results, std::uint64_t scanNumber);
+  // Any thread; blocks up to the deadline. ssh's standard output and error
+  // as one text, or the empty text when refused or not started.
+  QString runSSH(const QStringList &arguments, double timeout);
+  QString remoteSetupHint(RemoteHealth::Status status, const QString &host) const;
+  RemoteAppImpact makeRemoteAppImpact(const QString &name,
+                                      const QList<RemoteProcess> &processes) const;
+  // The stored profile, or the default one; never stores anything.
+  RemoteProfile remoteProfile(const QString &hostName) const;
+  void updateRemoteProfile(const QString &hostName, const std::optional<QString> &nickname,
+                           const std::optional<QString> &role,
+                           std::optional<double> warningThreshold,
+                           std::optional<bool> allowRemotePurge);
+  void saveRemoteProfiles();
+  void recordRemoteSamples(const QList<RemoteHealth> &records);
+  void saveRemoteHistory();
+
+private:
+  std::uint64_t remoteScansStarted_ = 0;
+  std::uint64_t lastPublishedRemoteScan_ = 0;
 
   // Main window: operations its header buttons and sheets call
   // (analyzeStorage and openTailscaleApp are empty in

@@ -131,6 +131,17 @@ LinuxProcessLauncher::LinuxProcessLauncher(ExecutableResolver resolver,
 
 LaunchResult LinuxProcessLauncher::run(const QString &executable, const QStringList &arguments,
                                        double deadlineSeconds) {
+  return launch(executable, arguments, deadlineSeconds, false);
+}
+
+LaunchResult LinuxProcessLauncher::runMergingErrors(const QString &executable,
+                                                    const QStringList &arguments,
+                                                    double deadlineSeconds) {
+  return launch(executable, arguments, deadlineSeconds, true);
+}
+
+LaunchResult LinuxProcessLauncher::launch(const QString &executable, const QStringList &arguments,
+                                          double deadlineSeconds, bool mergeErrors) {
   LaunchResult result;
   const QString file = resolver_ ? resolver_(executable) : executable;
   if (file.isEmpty()) return result;
@@ -155,7 +166,9 @@ LaunchResult LinuxProcessLauncher::run(const QString &executable, const QStringL
   SpawnSettings spawn;
   posix_spawn_file_actions_addopen(&spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&spawn.actions, outWrite.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&spawn.actions, errWrite.get(), STDERR_FILENO);
+  // Merged, the error pipe gets no writer and closes at once.
+  posix_spawn_file_actions_adddup2(&spawn.actions, mergeErrors ? outWrite.get() : errWrite.get(),
+                                   STDERR_FILENO);
   // Descriptors other threads opened without O_CLOEXEC stay out of the child.
   posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 3);
 

@@ -5,8 +5,8 @@
 // The real launcher: posix_spawn by exact path with an argument list, no shell.
 // The child gets its own process group, so the deadline stops whatever it
 // started too; its standard input is /dev/null, its standard error is read and
-// dropped, and every other descriptor is closed. Each call owns its pipes and
-// child, so calls from several threads at once do not meet.
+// dropped (or joined to standard output on request), and every other descriptor is closed. Each
+// call owns its pipes and child, so calls from several threads at once do not meet.
 class LinuxProcessLauncher final : public ProcessLauncher {
 public:
   explicit LinuxProcessLauncher(ExecutableResolver resolver = {},
@@ -14,8 +14,13 @@ public:
 
   LaunchResult run(const QString &executable, const QStringList &arguments,
                    double deadlineSeconds) override;
+  LaunchResult runMergingErrors(const QString &executable, const QStringList &arguments,
+                                double deadlineSeconds) override;
 
 private:
+  LaunchResult launch(const QString &executable, const QStringList &arguments,
+                      double deadlineSeconds, bool mergeErrors);
+
   ExecutableResolver resolver_;
   double terminationGraceSeconds_;
 };

@@ -22,6 +22,14 @@ public:
   virtual ~ProcessLauncher() = default;
   virtual LaunchResult run(const QString &executable, const QStringList &arguments,
                            double deadlineSeconds) = 0;
+  // The same, with the child's standard error written into its standard
+  // output pipe, so both streams come back as one text in the order written
+  // (for clients such as ssh that report failures on standard error). A
+  // double that scripts outputs answers as run() does.
+  virtual LaunchResult runMergingErrors(const QString &executable, const QStringList &arguments,
+                                        double deadlineSeconds) {
+    return run(executable, arguments, deadlineSeconds);
+  }
 };
 
 // Maps a logical executable path (the one the allowlist checks) to the file

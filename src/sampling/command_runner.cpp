@@ -5,12 +5,15 @@
 #include <QStringDecoder>
 
 QString runAllowlistedCommand(ProcessLauncher &launcher, const QString &path,
-                              const QStringList &arguments, double timeoutSeconds, bool *refused) {
+                              const QStringList &arguments, double timeoutSeconds, bool *refused,
+                              bool mergeErrors) {
   const bool allowed = CommandSafetyPolicy::isAllowedExecutable(path);
   if (refused) *refused = !allowed;
   if (!allowed) return QString();
 
-  const LaunchResult result = launcher.run(path, arguments, timeoutSeconds);
+  const LaunchResult result = mergeErrors
+                                  ? launcher.runMergingErrors(path, arguments, timeoutSeconds)
+                                  : launcher.run(path, arguments, timeoutSeconds);
   if (!result.launched) return QString();
 
   // Strict: any malformed or truncated sequence gives the empty text rather

@@ -14,6 +14,7 @@ inline constexpr double kMetricsCommandDeadlineSeconds = 2.0;
 // and a child that could not be started, give the empty text. The exit status
 // is not consulted, and a run stopped at its deadline gives what it wrote so
 // far. Blocks the calling thread; safe from any thread.
+// With `mergeErrors`, standard error is part of the text, in the order written.
 QString runAllowlistedCommand(ProcessLauncher &launcher, const QString &path,
                               const QStringList &arguments, double timeoutSeconds,
-                              bool *refused = nullptr);
+                              bool *refused = nullptr, bool mergeErrors = false);

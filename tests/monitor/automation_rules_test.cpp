@@ -2,6 +2,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -235,6 +236,9 @@ TEST(SpacedRules, FireAgainOnlyAfterMoreThan900Seconds) {
       store.doubles.clock->advance(steps[i]);
       store.monitor->applyAutoRules(load(10, 10));
       EXPECT_EQ(store.handOvers.count(rule.operation), expected[i]) << "step " << i;
+      // A started scan holds the rule back until its result is applied.
+      store.monitor->waitForBackgroundWork();
+      QCoreApplication::sendPostedEvents();
     }
   }
 }

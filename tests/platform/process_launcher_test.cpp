@@ -162,3 +162,12 @@ TEST(LinuxProcessLauncher, ConcurrentRunsKeepTheirOwnOutput) {
   for (int i = 0; i < kRuns; ++i)
     EXPECT_EQ(outputs[static_cast<std::size_t>(i)], QStringLiteral("run-%1").arg(i).toUtf8());
 }
+
+TEST(LinuxProcessLauncher, MergedRunJoinsStandardErrorInWriteOrder) {
+  LinuxProcessLauncher launcher;
+  const QStringList arguments{"-c", "printf a; printf b >&2; printf c; cat; printf d >&2; exit 4"};
+  const LaunchResult merged = launcher.runMergingErrors(kShell, arguments, 30.0);
+  EXPECT_EQ(merged.standardOutput, "abcd");
+  EXPECT_EQ(merged.exitCode, 4);
+  EXPECT_EQ(launcher.run(kShell, arguments, 30.0).standardOutput, "ac");
+}
