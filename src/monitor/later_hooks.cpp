@@ -19,12 +19,6 @@ void SystemMonitor::askAIChat() {}
 
 void SystemMonitor::clearAIChat() {}
 
-// The File menu's setup script, installation and login items.
+// The File menu's setup script.
 
 void SystemMonitor::exportRemoteSetupScript() {}
-
-void SystemMonitor::installToApplications() {}
-
-void SystemMonitor::enableLaunchAtLogin() {}
-
-void SystemMonitor::disableLaunchAtLogin() {}

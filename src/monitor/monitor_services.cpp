@@ -5,6 +5,7 @@
 #include "platform/keychain_secret_store.h"
 #include "platform/linux_process_launcher.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QThread>
@@ -46,6 +47,7 @@ MonitorServices MonitorServices::production(const QStringList &arguments) {
   services.notifications = std::make_shared<FreedesktopNotificationCenter>();
   services.arguments = arguments;
   services.homePath = QDir::homePath();
+  services.applicationFilePath = QCoreApplication::applicationFilePath();
   services.documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   services.userName = loginName();
   services.activeProcessorCount = QThread::idealThreadCount();
