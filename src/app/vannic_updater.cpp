@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 
 // The feed address, the download host and the build number are set by
@@ -289,8 +290,9 @@ void VannicUpdater::downloadAndVerify(const UpdateRelease &release) {
     if (QFileInfo::exists(destination)) QFile::moveToTrash(destination);
     if (::rename(QFile::encodeName(file->fileName()).constData(),
                  QFile::encodeName(destination).constData()) != 0) {
+      const int code = errno;
       failDownload(UpdateError{QStringLiteral("Could not move the installer to %1: %2")
-                                   .arg(destination, qt_error_string(errno))});
+                                   .arg(destination, qt_error_string(code))});
       return;
     }
     file->setAutoRemove(false);
