@@ -20,6 +20,7 @@ TarnwickApp::TarnwickApp(MonitorServices services, bool useTrayIcon, QObject *pa
       commands_(std::make_unique<AppCommands>(*monitor_)),
       editingKeys_(std::make_unique<EditingKeyPriority>()) {
   qApp->installEventFilter(editingKeys_.get());
+  VannicUpdater::installShared(monitor_->services(), this);
   monitor_->setMainWindowActivator([this] { bringMainWindowToFront(); });
   if (useTrayIcon) {
     tray_ = std::make_unique<StatusTrayIcon>(*monitor_, commands_->makeApplicationMenu(nullptr));

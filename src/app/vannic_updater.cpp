@@ -1,13 +1,309 @@
 #include "app/vannic_updater.h"
 
-VannicUpdater &VannicUpdater::shared() {
-  static VannicUpdater updater;
-  return updater;
+#include "monitor/monitor_services.h"
+#include "platform/memory_preferences.h"
+#include "platform/xdg_paths.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <cerrno>
+#include <cstdio>
+
+// The feed address, the download host and the build number are set by
+// whoever builds and publishes the program; without a feed every check ends
+// as a failed one.
+#ifndef TARNWICK_UPDATE_FEED_URL
+#define TARNWICK_UPDATE_FEED_URL ""
+#endif
+#ifndef TARNWICK_UPDATE_DOWNLOAD_HOST
+#define TARNWICK_UPDATE_DOWNLOAD_HOST ""
+#endif
+#ifndef TARNWICK_BUILD_NUMBER
+#define TARNWICK_BUILD_NUMBER ""
+#endif
+#ifndef TARNWICK_VERSION
+#define TARNWICK_VERSION ""
+#endif
+
+namespace {
+
+QPointer<VannicUpdater> installedUpdater;
+
+int httpStatus(const QNetworkReply *reply) {
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  return status.isValid() ? status.toInt() : 0;
 }
 
-// The feed, the download and the daily limit come with the update checker
-// itself; until then both checks find nothing to do.
+// The status when the server answered, else the transport's own error.
+std::optional<UpdateError> replyProblem(const QNetworkReply *reply) {
+  const int status = httpStatus(reply);
+  if (status != 0 && status != 200)
+    return UpdateError{QStringLiteral("The server answered with status %1.").arg(status)};
+  if (reply->error() != QNetworkReply::NoError) return UpdateError{reply->errorString()};
+  if (status != 200) return UpdateError{QStringLiteral("The server sent no HTTP answer.")};
+  return std::nullopt;
+}
 
-void VannicUpdater::checkForUpdates() {}
+// Created owner-only, and made so again if it was loosened.
+bool makePrivateFolder(const QString &folder) {
+  if (!QDir().mkpath(folder)) return false;
+  return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 
-void VannicUpdater::checkAutomaticallyIfDue() {}
+} // namespace
+
+VannicUpdater::Configuration VannicUpdater::buildConfiguration(const QString &home) {
+  Configuration configuration;
+  configuration.feedURL = QUrl(QStringLiteral(TARNWICK_UPDATE_FEED_URL), QUrl::StrictMode);
+  configuration.downloadHost = QStringLiteral(TARNWICK_UPDATE_DOWNLOAD_HOST);
+  configuration.runningBuild = QStringLiteral(TARNWICK_BUILD_NUMBER);
+  configuration.runningVersion = QStringLiteral(TARNWICK_VERSION);
+  configuration.downloadFolder = xdgCacheHome(home) + QStringLiteral("/tarnwick/updates");
+  return configuration;
+}
+
+VannicUpdater::VannicUpdater(std::shared_ptr<Preferences> defaults, std::shared_ptr<Clock> clock,
+                             std::shared_ptr<Opener> opener,
+                             std::shared_ptr<UpdateAlertPresenter> alerts,
+                             Configuration configuration, QString lastCheckKey, QObject *parent)
+    : QObject(parent), defaults_(std::move(defaults)), clock_(std::move(clock)),
+      opener_(std::move(opener)), alerts_(std::move(alerts)),
+      configuration_(std::move(configuration)), lastCheckKey_(std::move(lastCheckKey)) {
+  network_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+VannicUpdater::~VannicUpdater() = default;
+
+VannicUpdater &VannicUpdater::shared() {
+  if (!installedUpdater) {
+    installedUpdater = new VannicUpdater(
+        std::make_shared<MemoryPreferences>(), std::make_shared<SystemClock>(),
+        std::make_shared<DesktopOpener>(), std::make_shared<MessageBoxAlertPresenter>(),
+        buildConfiguration(QDir::homePath()), defaultLastCheckKey(), qApp);
+  }
+  return *installedUpdater;
+}
+
+void VannicUpdater::installShared(const MonitorServices &services, QObject *owner) {
+  installedUpdater =
+      new VannicUpdater(services.preferences, services.clock, services.opener,
+                        std::make_shared<MessageBoxAlertPresenter>(),
+                        buildConfiguration(services.homePath), defaultLastCheckKey(), owner);
+}
+
+QString VannicUpdater::currentVersion() const {
+  return configuration_.runningVersion.isEmpty() ? QStringLiteral("Unknown")
+                                                 : configuration_.runningVersion;
+}
+
+void VannicUpdater::setState(State state) {
+  if (state_ == state) return;
+  state_ = state;
+  emit stateChanged(state);
+}
+
+void VannicUpdater::checkAutomaticallyIfDue() {
+  if (qEnvironmentVariableIsSet("XCTestConfigurationFilePath")) return;
+  const QVariant stored = defaults_->value(lastCheckKey_);
+  // Absent or not a date: long ago.
+  const bool isDate = stored.typeId() == QMetaType::Double;
+  if (isDate && clock_->now() - stored.toDouble() < checkInterval) return;
+  checkForUpdates(false);
+}
+
+void VannicUpdater::checkForUpdates(bool userInitiated) {
+  if (state_ != State::idle) return;
+  userInitiated_ = userInitiated;
+  setState(State::checking);
+  fetchRelease([this](const FetchResult &result) {
+    if (const auto *release = std::get_if<UpdateRelease>(&result))
+      handleRelease(*release);
+    else
+      handleCheckFailure(std::get<UpdateError>(result));
+  });
+}
+
+QNetworkRequest VannicUpdater::requestFor(const QUrl &url, int timeoutMilliseconds) const {
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  request.setTransferTimeout(timeoutMilliseconds);
+  return request;
+}
+
+void VannicUpdater::fetchRelease(std::function<void(const FetchResult &)> done) {
+  if (!isAcceptableURL(configuration_.feedURL, configuration_.requiredScheme)) {
+    const UpdateError error{
+        QStringLiteral("The update feed address is missing or is not an %1 address.")
+            .arg(configuration_.requiredScheme)};
+    // Answered on the next turn, like every other outcome.
+    QTimer::singleShot(0, this, [done, error] { done(error); });
+    return;
+  }
+  QNetworkReply *reply = network_.get(requestFor(configuration_.feedURL, feedTimeoutMilliseconds));
+  auto body = std::make_shared<QByteArray>();
+  auto tooLarge = std::make_shared<bool>(false);
+  connect(reply, &QNetworkReply::readyRead, this, [reply, body, tooLarge] {
+    body->append(reply->readAll());
+    if (body->size() > feedSizeLimit && !*tooLarge) {
+      *tooLarge = true;
+      reply->abort();
+    }
+  });
+  connect(reply, &QNetworkReply::finished, this, [this, reply, body, tooLarge, done] {
+    reply->deleteLater();
+    if (*tooLarge) {
+      done(UpdateError{QStringLiteral("The update feed is larger than 1 MiB.")});
+      return;
+    }
+    if (const std::optional<UpdateError> problem = replyProblem(reply)) {
+      done(*problem);
+      return;
+    }
+    body->append(reply->readAll());
+    FetchResult decoded = decodeUpdateRelease(*body);
+    if (const auto *release = std::get_if<UpdateRelease>(&decoded))
+      decoded = validatedUpdateRelease(*release, configuration_.requiredScheme,
+                                       configuration_.downloadHost);
+    done(decoded);
+  });
+}
+
+void VannicUpdater::handleRelease(const UpdateRelease &release) {
+  defaults_->setValue(lastCheckKey_, clock_->now());
+  if (currentBuild() < release.build) {
+    offerUpdate(release);
+    return;
+  }
+  if (userInitiated_) {
+    alerts_->present(UpdateAlert{QStringLiteral("Tarnwick Vannic is up to date"),
+                                 QStringLiteral("You\u2019re running version %1 (build %2).")
+                                     .arg(currentVersion(), QString::number(currentBuild())),
+                                 {QStringLiteral("OK")}},
+                     nullptr);
+  }
+  setState(State::idle);
+}
+
+void VannicUpdater::handleCheckFailure(const UpdateError &error) {
+  if (userInitiated_) {
+    alerts_->present(UpdateAlert{QStringLiteral("Couldn\u2019t check for updates"),
+                                 QStringLiteral("Tarnwick Vannic could not verify the update feed. "
+                                                "Try again later.\n\n") +
+                                     error.description,
+                                 {QStringLiteral("OK")}},
+                     nullptr);
+  }
+  setState(State::idle);
+}
+
+void VannicUpdater::offerUpdate(const UpdateRelease &release) {
+  UpdateAlert offer{
+      QStringLiteral("Tarnwick Vannic %1 is available").arg(release.version),
+      QStringLiteral("Build %1 is newer than build %2. Tarnwick will verify the notarized "
+                     "installer checksum before opening it.")
+          .arg(QString::number(release.build), QString::number(currentBuild())),
+      {QStringLiteral("Download and Verify"), QStringLiteral("Later")}};
+  if (release.releaseNotesURL) offer.buttons.append(QStringLiteral("Release Notes"));
+  // The check stays busy while the offer is open.
+  QPointer<VannicUpdater> self(this);
+  alerts_->present(offer, [self, release](int chosen) {
+    if (!self) return;
+    if (chosen == 0) {
+      self->downloadAndVerify(release);
+      return;
+    }
+    if (chosen == 2 && release.releaseNotesURL) self->opener_->open(*release.releaseNotesURL);
+    self->setState(State::idle);
+  });
+}
+
+void VannicUpdater::failDownload(const UpdateError &error) {
+  alerts_->present(UpdateAlert{QStringLiteral("Update verification failed"),
+                               QStringLiteral("The installer was not opened because it could not "
+                                              "be downloaded and verified.\n\n") +
+                                   error.description,
+                               {QStringLiteral("OK")}},
+                   nullptr);
+  setState(State::idle);
+}
+
+void VannicUpdater::downloadAndVerify(const UpdateRelease &release) {
+  setState(State::downloading);
+  const QString folder = configuration_.downloadFolder;
+  if (folder.isEmpty() || !makePrivateFolder(folder)) {
+    failDownload(UpdateError{QStringLiteral("Could not prepare the folder %1.").arg(folder)});
+    return;
+  }
+  // An unpredictable name in a folder only this user can enter; removed
+  // again unless it is verified and moved into place.
+  auto file = std::make_shared<QTemporaryFile>(folder + QStringLiteral("/download-XXXXXX.part"));
+  if (!file->open()) {
+    failDownload(UpdateError{file->errorString()});
+    return;
+  }
+  auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+  auto writeFailed = std::make_shared<bool>(false);
+  QNetworkReply *reply = network_.get(requestFor(release.downloadURL, downloadTimeoutMilliseconds));
+  connect(reply, &QNetworkReply::readyRead, this, [reply, file, hash, writeFailed] {
+    const QByteArray chunk = reply->readAll();
+    if (*writeFailed) return;
+    hash->addData(chunk);
+    if (file->write(chunk) != chunk.size()) {
+      *writeFailed = true;
+      reply->abort();
+    }
+  });
+  connect(reply, &QNetworkReply::finished, this, [this, reply, file, hash, writeFailed, release] {
+    reply->deleteLater();
+    if (*writeFailed) {
+      failDownload(UpdateError{file->errorString()});
+      return;
+    }
+    if (const std::optional<UpdateError> problem = replyProblem(reply)) {
+      failDownload(*problem);
+      return;
+    }
+    const QByteArray rest = reply->readAll();
+    hash->addData(rest);
+    if (file->write(rest) != rest.size() || !file->flush()) {
+      failDownload(UpdateError{file->errorString()});
+      return;
+    }
+    if (hexDigest(hash->result()).compare(release.sha256, Qt::CaseInsensitive) != 0) {
+      failDownload(UpdateError{QStringLiteral("The downloaded file\u2019s SHA-256 digest does not "
+                                              "match the one the update feed announced.")});
+      return;
+    }
+    file->close();
+    const QString destination = configuration_.downloadFolder + u'/' + installerFileName(release);
+    // An earlier installer of the same name goes to the Trash; should that
+    // fail, the rename below still replaces it in one step.
+    if (QFileInfo::exists(destination)) QFile::moveToTrash(destination);
+    if (::rename(QFile::encodeName(file->fileName()).constData(),
+                 QFile::encodeName(destination).constData()) != 0) {
+      const int code = errno;
+      failDownload(UpdateError{QStringLiteral("Could not move the installer to %1: %2")
+                                   .arg(destination, qt_error_string(code))});
+      return;
+    }
+    file->setAutoRemove(false);
+    if (!opener_->open(QUrl::fromLocalFile(destination))) {
+      alerts_->present(UpdateAlert{QStringLiteral("Update downloaded"),
+                                   QStringLiteral("The verified installer is at %1, but no "
+                                                  "program could open it.")
+                                       .arg(destination),
+                                   {QStringLiteral("OK")}},
+                       nullptr);
+    }
+    setState(State::idle);
+  });
+}

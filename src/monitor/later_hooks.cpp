@@ -13,12 +13,6 @@ void SystemMonitor::analyzeStorage() {}
 
 void SystemMonitor::openTailscaleApp() {}
 
-// The File menu's setup script, installation and login items.
+// The File menu's setup script.
 
 void SystemMonitor::exportRemoteSetupScript() {}
-
-void SystemMonitor::installToApplications() {}
-
-void SystemMonitor::enableLaunchAtLogin() {}
-
-void SystemMonitor::disableLaunchAtLogin() {}

@@ -37,6 +37,7 @@ struct MonitorDoubles {
   QString homePath = QStringLiteral("/nonexistent/tarnwick-test-home");
   QString documentsPath = QStringLiteral("/nonexistent/tarnwick-test-home/Documents");
   QString userName = QStringLiteral("tester");
+  QString applicationFilePath;
   int activeProcessorCount = 4;
   // Times read the same on every machine.
   QTimeZone timeZone = QTimeZone::utc();
@@ -59,6 +60,7 @@ struct MonitorDoubles {
     services.openAI = openAI;
     services.arguments = arguments;
     services.homePath = homePath;
+    services.applicationFilePath = applicationFilePath;
     services.documentsPath = documentsPath;
     services.userName = userName;
     services.activeProcessorCount = activeProcessorCount;

@@ -5,6 +5,7 @@
 #include "platform/keychain_secret_store.h"
 #include "platform/linux_process_launcher.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QThread>
@@ -47,6 +48,7 @@ MonitorServices MonitorServices::production(const QStringList &arguments) {
   services.openAI = std::make_shared<OpenAIClient>();
   services.arguments = arguments;
   services.homePath = QDir::homePath();
+  services.applicationFilePath = QCoreApplication::applicationFilePath();
   services.documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   services.userName = loginName();
   services.activeProcessorCount = QThread::idealThreadCount();

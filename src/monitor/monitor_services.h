@@ -44,6 +44,9 @@ struct MonitorServices {
   // The launch arguments, program name first.
   QStringList arguments;
   QString homePath;
+  // The running program's executable; Install copies the folder that holds
+  // it. Empty when it cannot be told.
+  QString applicationFilePath;
   QString documentsPath;
   QString userName;
   int activeProcessorCount = 1;

@@ -610,9 +610,30 @@ public:
   // src/monitor/later_hooks.cpp until they land).
 public:
   void exportRemoteSetupScript();
+
+  // Installation and launch at login (src/monitor/install_to_applications.cpp,
+  // src/monitor/launch_at_login.cpp). Main thread; the copy of an install runs
+  // on the long-job pool and reports when it is back.
+public:
+  static QString launchAgentLabel() { return QStringLiteral("com.kervanith.tarnwick.vannic"); }
+  static QString installedAppName() { return QStringLiteral("Tarnwick Vannic"); }
+  // ~/.local/opt, the per-user home of self-contained program folders.
+  QString applicationsFolder() const;
+  // The installed copy of the program's folder, and its executable.
+  QString installedAppPath() const;
+  QString installedExecutablePath() const;
+  // The desktop's launcher entry that an install writes.
+  QString launcherEntryPath() const;
+  // $XDG_CONFIG_HOME/autostart and the entry in it.
+  QString launchAgentFolder() const;
+  QString launchAgentPath() const;
+  bool installInProgress() const { return installInProgress_; }
   void installToApplications();
   void enableLaunchAtLogin();
   void disableLaunchAtLogin();
+
+private:
+  bool installInProgress_ = false;
 
 private:
   static std::unique_ptr<QThreadPool> makeWorkerPool(int threads);

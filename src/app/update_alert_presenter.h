@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// One alert of the update checker: a title, a text and its buttons in order.
+struct UpdateAlert {
+  QString title;
+  QString text;
+  QStringList buttons;
+};
+
+// Shows update alerts without blocking: the answer comes later, as the index
+// of the chosen button. Closing an alert without a button chooses the last
+// button that declines ("Later", or "OK" when it is the only one).
+class UpdateAlertPresenter {
+public:
+  using Answer = std::function<void(int buttonIndex)>;
+  virtual ~UpdateAlertPresenter() = default;
+  virtual void present(const UpdateAlert &alert, Answer answer) = 0;
+};
+
+// A message box, window-modal over the active window and opened with open();
+// application-modal when no window is active.
+class MessageBoxAlertPresenter final : public UpdateAlertPresenter {
+public:
+  void present(const UpdateAlert &alert, Answer answer) override;
+};
+
+// The test double: keeps every alert and the way to answer it.
+class RecordingAlertPresenter final : public UpdateAlertPresenter {
+public:
+  void present(const UpdateAlert &alert, Answer answer) override {
+    alerts_.append(alert);
+    answers_.append(std::move(answer));
+  }
+  const QList<UpdateAlert> &alerts() const { return alerts_; }
+  // Chooses a button of the newest alert.
+  void answer(int buttonIndex) {
+    Answer chosen = answers_.last();
+    answers_.last() = nullptr;
+    if (chosen) chosen(buttonIndex);
+  }
+
+private:
+  QList<UpdateAlert> alerts_;
+  QList<Answer> answers_;
+};
