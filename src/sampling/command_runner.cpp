@@ -5,13 +5,19 @@
 #include <QStringDecoder>
 
 QString runAllowlistedCommand(ProcessLauncher &launcher, const QString &path,
-                              const QStringList &arguments, double timeoutSeconds, bool *refused) {
+                              const QStringList &arguments, double timeoutSeconds, bool *refused,
+                              bool *overflowed) {
+  if (overflowed) *overflowed = false;
   const bool allowed = CommandSafetyPolicy::isAllowedExecutable(path);
   if (refused) *refused = !allowed;
   if (!allowed) return QString();
 
   const LaunchResult result = launcher.run(path, arguments, timeoutSeconds);
   if (!result.launched) return QString();
+  if (result.outputOverflowed) {
+    if (overflowed) *overflowed = true;
+    return QString();
+  }
 
   // Strict: any malformed or truncated sequence gives the empty text rather
   // than replacement characters a parser could misread. A leading byte-order
