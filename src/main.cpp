@@ -8,15 +8,19 @@
 int main(int argc, char **argv) {
   QElapsedTimer sinceMain;
   sinceMain.start();
+  // First, so a signal during the rest of start-up is kept for the quit path.
+  TerminationSignalWatcher termination;
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
 
-  TerminationSignalWatcher termination;
+  termination.listen();
   QObject::connect(&termination, &TerminationSignalWatcher::terminationRequested, &application,
                    &QCoreApplication::quit);
 
   TarnwickApp app(MonitorServices::production(QCoreApplication::arguments()));
   installFirstPaintProbeIfAsked(sinceMain);
   app.openMainWindow();
+  // Read by an event loop nested in start-up, where quitting had no effect.
+  if (termination.wasRequested()) return 0;
   return QApplication::exec();
 }

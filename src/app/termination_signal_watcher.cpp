@@ -1,5 +1,6 @@
 #include "app/termination_signal_watcher.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr std::array<int, 2> kWatchedSignals{SIGTERM, SIGINT};
+constexpr std::array<int, 4> kWatchedSignals{SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 // [0] is written by the handler, [1] read by the notifier.
 int signalPipe[2] = {-1, -1};
@@ -28,8 +29,7 @@ extern "C" void onTerminationSignal(int signalNumber) {
 
 TerminationSignalWatcher::TerminationSignalWatcher(QObject *parent) : QObject(parent) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) return;
-  notifier_ = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignalWatcher::readPending);
+  if (QCoreApplication::instance()) listen();
 
   struct sigaction action {};
   action.sa_handler = onTerminationSignal;
@@ -50,8 +50,16 @@ TerminationSignalWatcher::~TerminationSignalWatcher() {
   signalPipe[0] = signalPipe[1] = -1;
 }
 
+void TerminationSignalWatcher::listen() {
+  if (notifier_ || signalPipe[1] < 0) return;
+  notifier_ = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignalWatcher::readPending);
+}
+
 void TerminationSignalWatcher::readPending() {
   unsigned char byte = 0;
-  while (::read(signalPipe[1], &byte, 1) == 1)
+  while (::read(signalPipe[1], &byte, 1) == 1) {
+    requested_ = true;
     emit terminationRequested(byte);
+  }
 }

@@ -12,6 +12,7 @@ constexpr double kAutoPurgeSpacingSeconds = 900;
 constexpr double kAutoRemoteScanSpacingSeconds = 900;
 
 // A step that never fired in this run of the program may fire at once.
+// Readings are monotonic, so a wall clock set back or forward changes nothing.
 bool spacingPassed(const std::optional<double> &last, double now, double spacing) {
   return !last || now - *last > spacing;
 }
@@ -41,6 +42,7 @@ bool isOnlineMac(const TailDevice &device) {
 void SystemMonitor::applyAutoRules(const SystemSnapshot &snapshot) {
   if (automationEmergencyStopEngaged()) return;
   const double now = services_.clock->now();
+  const double since = services_.clock->monotonicSeconds();
 
   if (autoSelectTopOffender() && crossesWarningThreshold(snapshot)) {
     const AppImpact *group = firstQuittableGroup(*this, snapshot);
@@ -58,17 +60,19 @@ void SystemMonitor::applyAutoRules(const SystemSnapshot &snapshot) {
   }
 
   if (autoPurgeSustainedMemory() && sustainedMemoryAverage() >= warningThreshold() &&
-      spacingPassed(lastAutoPurgeDate(), now, kAutoPurgeSpacingSeconds)) {
+      spacingPassed(lastAutoPurgeMonotonic_, since, kAutoPurgeSpacingSeconds)) {
+    lastAutoPurgeMonotonic_ = since;
     assignLastAutoPurgeDate(now);
     handOver(QStringLiteral("requestPurgeCaches"));
     requestPurgeCaches();
   }
 
   if (autoScanRemoteMacs() && !remoteScanInProgress() &&
-      spacingPassed(lastAutoRemoteScanDate(), now, kAutoRemoteScanSpacingSeconds) &&
+      spacingPassed(lastAutoRemoteScanMonotonic_, since, kAutoRemoteScanSpacingSeconds) &&
       std::any_of(tailDevices().cbegin(), tailDevices().cend(), isOnlineMac)) {
     // Stamped only when a Mac is there to scan, so the rule tries again on
     // the next sample rather than waiting out the spacing for nothing.
+    lastAutoRemoteScanMonotonic_ = since;
     assignLastAutoRemoteScanDate(now);
     handOver(QStringLiteral("scanRemoteMacs"));
     scanRemoteMacs();

@@ -17,9 +17,10 @@ bool SystemMonitor::crossesWarningThreshold(const SystemSnapshot &snapshot) cons
 void SystemMonitor::sendHighLoadWarningIfNeeded(const SystemSnapshot &snapshot) {
   // The emergency stop halts automation, not the user's own alarm.
   if (!crossesWarningThreshold(snapshot)) return;
-  const double now = services_.clock->now();
-  if (lastWarningDate() && now - *lastWarningDate() < kWarningSpacingSeconds) return;
-  assignLastWarningDate(now);
+  const double since = services_.clock->monotonicSeconds();
+  if (lastWarningMonotonic_ && since - *lastWarningMonotonic_ < kWarningSpacingSeconds) return;
+  lastWarningMonotonic_ = since;
+  assignLastWarningDate(services_.clock->now());
 
   const QString topName = snapshot.topProcesses.isEmpty()
                               ? QStringLiteral("Unknown")

@@ -5,16 +5,24 @@
 
 QString SystemMonitor::runCommand(const QString &path, const QStringList &arguments,
                                   double timeout) {
-  bool refused = false;
+  bool refused = false, overflowed = false;
   const QString output =
-      runAllowlistedCommand(*services_.launcher, path, arguments, timeout, &refused);
+      runAllowlistedCommand(*services_.launcher, path, arguments, timeout, &refused, &overflowed);
   // The status line and the log belong to the main thread, and the caller
   // gets its empty text first even when it is the main thread itself.
   if (refused)
     QMetaObject::invokeMethod(this, &SystemMonitor::reportBlockedExecutable, Qt::QueuedConnection);
+  if (overflowed)
+    QMetaObject::invokeMethod(
+        this, [this, path] { reportOverflowedCommand(path); }, Qt::QueuedConnection);
   return output;
 }
 
 void SystemMonitor::reportBlockedExecutable() {
   report(QStringLiteral("Blocked executable outside Tarnwick's command allowlist."));
+}
+
+void SystemMonitor::reportOverflowedCommand(const QString &path) {
+  report(QStringLiteral("Stopped ") + path +
+         QStringLiteral(": its output went past the size limit, so it was not used."));
 }

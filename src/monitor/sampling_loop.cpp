@@ -10,6 +10,7 @@
 #include "sampling/system_cpu_load_reader.h"
 #include "sampling/vannic_system_metrics_reader.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
@@ -47,6 +48,27 @@ void SystemMonitor::waitForBackgroundWork() {
   samplingPool_->waitForDone();
   actionPool_->waitForDone();
   longJobPool_->waitForDone();
+}
+
+bool SystemMonitor::shutDownBackgroundWork(int waitMilliseconds) {
+  stop();
+  // Every child of a pass, an action or a long job is stopped as its deadline
+  // would stop it, and nothing new is started; the blocked workers return.
+  services_.launcher->shutDown();
+  QDeadlineTimer deadline(waitMilliseconds);
+  bool idle = true;
+  for (std::unique_ptr<QThreadPool> *pool : {&samplingPool_, &actionPool_, &longJobPool_}) {
+    if (!*pool) continue;
+    (*pool)->clear();
+    const qint64 left = deadline.remainingTime();
+    if ((*pool)->waitForDone(static_cast<int>(std::clamp<qint64>(left, 0, waitMilliseconds))))
+      continue;
+    // Its destructor would wait without end.
+    qWarning("A background job did not finish in time at quit; leaving it behind.");
+    (void)pool->release();
+    idle = false;
+  }
+  return idle;
 }
 
 void SystemMonitor::start() {

@@ -20,7 +20,9 @@ SystemMonitor::SystemMonitor(MonitorServices services, QObject *parent)
     recordActivity(QStringLiteral("Settings"), services_.preferencesLoadProblem);
 }
 
-SystemMonitor::~SystemMonitor() = default;
+SystemMonitor::~SystemMonitor() {
+  shutDownBackgroundWork();
+}
 
 void SystemMonitor::assignTimer(std::unique_ptr<QTimer> timer) {
   timer_ = std::move(timer);

@@ -292,6 +292,7 @@ private:
   // Sets a published flag through its raw assign and stores it under key.
   void setPersistedBool(bool value, void (SystemMonitor::*assign)(const bool &),
                         const QString &key);
+  void reportOverflowedCommand(const QString &path);
 
   MonitorServices services_;
   int cpuCount_ = 1;
@@ -487,8 +488,13 @@ public:
   QThreadPool &samplingPool() { return *samplingPool_; }
   QThreadPool &actionPool() { return *actionPool_; }
   QThreadPool &longJobPool() { return *longJobPool_; }
-  // Waits until every pool is idle (tests and shutdown).
+  // Waits until every pool is idle (tests).
   void waitForBackgroundWork();
+  // At quit: stops the timer, ends every running child, drops queued jobs and
+  // waits a bounded time for the workers. A worker still busy after that
+  // (blocked somewhere no child signal reaches) is left to the ending
+  // process rather than hanging the quit. Gives whether all became idle.
+  bool shutDownBackgroundWork(int waitMilliseconds = 5000);
   // Test-visible: told the name of each automation hook just before the
   // apply step calls it.
   void setAutomationHookObserver(std::function<void(const QString &hook)> observer) {
@@ -555,6 +561,12 @@ private:
     if (handOverObserver_) handOverObserver_(operation);
   }
   std::function<void(const QString &)> handOverObserver_;
+  // When the warning and the spaced rules last fired, on the monotonic clock:
+  // the dates above are for people, and setting the wall clock back must not
+  // silence a warning for the length of the jump.
+  std::optional<double> lastWarningMonotonic_;
+  std::optional<double> lastAutoPurgeMonotonic_;
+  std::optional<double> lastAutoRemoteScanMonotonic_;
   // The response handler is installed by the first category registration.
   bool notificationResponsesRouted_ = false;
 

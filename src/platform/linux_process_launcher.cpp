@@ -5,12 +5,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -66,14 +69,21 @@ SteadyClock::duration secondsDuration(double seconds) {
 }
 
 // Reads what is available without blocking, at most `maxReads` chunks so a
-// flooding child cannot keep the deadline from being looked at. Returns false
-// at end of file or on an error, after which the descriptor is not polled again.
-bool drain(int fd, QByteArray *sink, int maxReads = 16) {
+// flooding child cannot keep the deadline from being looked at. Keeps at most
+// `cap` bytes in the sink; what comes past it is read and dropped, and
+// *overflowed is set. Returns false at end of file or on an error, after which
+// the descriptor is not polled again.
+bool drain(int fd, QByteArray *sink, qsizetype cap = 0, bool *overflowed = nullptr,
+           int maxReads = 16) {
   char buffer[65536];
   for (int reads = 0; reads < maxReads; ++reads) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {
-      if (sink) sink->append(buffer, static_cast<qsizetype>(count));
+      if (!sink) continue;
+      const qsizetype room = std::max<qsizetype>(0, cap - sink->size());
+      const qsizetype kept = std::min<qsizetype>(room, static_cast<qsizetype>(count));
+      sink->append(buffer, kept);
+      if (kept < count && overflowed) *overflowed = true;
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
@@ -93,19 +103,18 @@ bool hasExited(pid_t pid) {
   return info.si_pid == pid;
 }
 
-// The group reaches whatever the child started; a child that moved itself to
-// another group is signalled directly as well.
-void signalChild(pid_t pid, int signal) {
-  if (::getpgid(pid) != pid) ::kill(pid, signal);
-  ::kill(-pid, signal);
-}
-
 int reap(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A child stuck in uninterruptible sleep cannot be reaped until the kernel lets
+// it go; a thread of its own waits for it so no worker is held meanwhile.
+void handToReaper(pid_t pid) {
+  std::thread([pid] { reap(pid); }).detach();
 }
 
 struct SpawnSettings {
@@ -127,7 +136,32 @@ struct SpawnSettings {
 
 LinuxProcessLauncher::LinuxProcessLauncher(ExecutableResolver resolver,
                                            double terminationGraceSeconds)
-    : resolver_(std::move(resolver)), terminationGraceSeconds_(terminationGraceSeconds) {}
+    : resolver_(std::move(resolver)), terminationGraceSeconds_(terminationGraceSeconds),
+      shutdownNotice_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+LinuxProcessLauncher::~LinuxProcessLauncher() {
+  if (shutdownNotice_ >= 0) ::close(shutdownNotice_);
+}
+
+void LinuxProcessLauncher::shutDown() {
+  if (shutDown_.exchange(true)) return;
+  // Never read back, so it stays readable for every run, present and future.
+  if (shutdownNotice_ < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(shutdownNotice_, &one, sizeof one);
+}
+
+// The group reaches whatever the child started; a child that moved itself to
+// another group is signalled directly as well.
+void LinuxProcessLauncher::signalChild(qint64 processId, int signalNumber) const {
+  if (signalSender_) {
+    signalSender_(processId, signalNumber);
+    return;
+  }
+  const auto pid = static_cast<pid_t>(processId);
+  if (::getpgid(pid) != pid) ::kill(pid, signalNumber);
+  ::kill(-pid, signalNumber);
+}
 
 LaunchResult LinuxProcessLauncher::run(const QString &executable, const QStringList &arguments,
                                        double deadlineSeconds) {
@@ -143,6 +177,7 @@ LaunchResult LinuxProcessLauncher::runMergingErrors(const QString &executable,
 LaunchResult LinuxProcessLauncher::launch(const QString &executable, const QStringList &arguments,
                                           double deadlineSeconds, bool mergeErrors) {
   LaunchResult result;
+  if (shutDown_) return result;
   const QString file = resolver_ ? resolver_(executable) : executable;
   if (file.isEmpty()) return result;
 
@@ -200,22 +235,42 @@ LaunchResult LinuxProcessLauncher::launch(const QString &executable, const QStri
 
   const auto deadline = SteadyClock::now() + secondsDuration(deadlineSeconds);
   auto killAt = SteadyClock::time_point::max();
-  bool outOpen = true, errOpen = true, killed = false;
+  auto giveUpAt = SteadyClock::time_point::max();
+  bool outOpen = true, errOpen = true, stopping = false, killed = false;
+  bool watchShutdown = shutdownNotice_ >= 0;
+
+  // SIGTERM now, SIGKILL after the grace.
+  const auto beginStop = [&](SteadyClock::time_point now) {
+    if (stopping) return;
+    stopping = true;
+    signalChild(pid, SIGTERM);
+    killAt = now + secondsDuration(terminationGraceSeconds_);
+  };
 
   while (!hasExited(pid)) {
     const auto now = SteadyClock::now();
-    if (!result.timedOut && now >= deadline) {
+    if (!stopping && (now >= deadline || shutDown_)) {
       result.timedOut = true;
-      signalChild(pid, SIGTERM);
-      killAt = now + secondsDuration(terminationGraceSeconds_);
+      beginStop(now);
     }
-    if (result.timedOut && !killed && SteadyClock::now() >= killAt) {
+    if (result.outputOverflowed) beginStop(now);
+    if (stopping && !killed && now >= killAt) {
       // It ignored SIGTERM past the grace.
       killed = true;
       signalChild(pid, SIGKILL);
+      giveUpAt = now + secondsDuration(reapWaitSeconds_);
+    }
+    if (killed && now >= giveUpAt) {
+      // Not gone after SIGKILL: the kernel holds it. Whatever it wrote so far
+      // is kept; the reaper collects it whenever it is let go.
+      result.timedOut = true;
+      if (outOpen)
+        drain(outRead.get(), &result.standardOutput, outputCapBytes_, &result.outputOverflowed);
+      handToReaper(pid);
+      return result;
     }
 
-    auto wake = killed ? SteadyClock::time_point::max() : (result.timedOut ? killAt : deadline);
+    auto wake = killed ? giveUpAt : (stopping ? killAt : deadline);
     if (!exitNotice.valid()) wake = std::min(wake, SteadyClock::now() + kExitPollTick);
     int timeoutMs = -1;
     if (wake != SteadyClock::time_point::max()) {
@@ -223,21 +278,27 @@ LaunchResult LinuxProcessLauncher::launch(const QString &executable, const QStri
       timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60'000));
     }
 
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t count = 0;
     if (outOpen) fds[count++] = {outRead.get(), POLLIN, 0};
     if (errOpen) fds[count++] = {errRead.get(), POLLIN, 0};
     if (exitNotice.valid()) fds[count++] = {exitNotice.get(), POLLIN, 0};
+    // Once stopping, the notice has done its work; it stays readable.
+    if (watchShutdown && !stopping) fds[count++] = {shutdownNotice_, POLLIN, 0};
     if (::poll(fds, count, timeoutMs) < 0 && errno != EINTR) ::usleep(20'000);
+    if (stopping) watchShutdown = false;
 
     // Both pipes are emptied every turn: a full pipe would stall the child.
-    if (outOpen) outOpen = drain(outRead.get(), &result.standardOutput);
+    if (outOpen)
+      outOpen =
+          drain(outRead.get(), &result.standardOutput, outputCapBytes_, &result.outputOverflowed);
     if (errOpen) errOpen = drain(errRead.get(), nullptr);
   }
 
   // What the child wrote before it exited is still in the pipe. A descendant
   // holding the pipe open is not waited for.
-  if (outOpen) drain(outRead.get(), &result.standardOutput, 256);
+  if (outOpen)
+    drain(outRead.get(), &result.standardOutput, outputCapBytes_, &result.outputOverflowed, 256);
   result.exitCode = reap(pid);
   return result;
 }

@@ -8,10 +8,13 @@
 // What one child process gave back.
 struct LaunchResult {
   bool launched = false; // false when the executable could not be started
-  bool timedOut = false; // true when the deadline stopped it
+  bool timedOut = false; // true when the deadline (or a shutdown) stopped it
   int exitCode = -1;     // exit status, or -1 when it did not exit normally
   QByteArray standardOutput;
   qint64 processId = 0; // the child's process number, 0 when none was started
+  // True when the child wrote more than the launcher keeps: it was stopped
+  // and what it wrote is cut short, so the run counts as a failure.
+  bool outputOverflowed = false;
 };
 
 // Starts an executable by exact path with an argument list (never a shell),
@@ -30,6 +33,9 @@ public:
                                         double deadlineSeconds) {
     return run(executable, arguments, deadlineSeconds);
   }
+  // Stops every running child as its deadline would and starts nothing more;
+  // used when the program quits. Any thread.
+  virtual void shutDown() {}
 };
 
 // Maps a logical executable path (the one the allowlist checks) to the file

@@ -77,7 +77,7 @@ void SystemMonitor::finishRemoteScan(const QList<RemoteHealth> &results, std::ui
 QString SystemMonitor::runSSH(const QStringList &arguments, double timeout) {
   bool refused = false;
   const QString output =
-      runAllowlistedCommand(*services().launcher, kSSHPath, arguments, timeout, &refused, true);
+      runAllowlistedCommand(*services().launcher, kSSHPath, arguments, timeout, &refused, nullptr, true);
   if (refused)
     QMetaObject::invokeMethod(this, &SystemMonitor::reportBlockedExecutable, Qt::QueuedConnection);
   return output;

@@ -6,7 +6,8 @@
 
 QString runAllowlistedCommand(ProcessLauncher &launcher, const QString &path,
                               const QStringList &arguments, double timeoutSeconds, bool *refused,
-                              bool mergeErrors) {
+                              bool *overflowed, bool mergeErrors) {
+  if (overflowed) *overflowed = false;
   const bool allowed = CommandSafetyPolicy::isAllowedExecutable(path);
   if (refused) *refused = !allowed;
   if (!allowed) return QString();
@@ -15,6 +16,10 @@ QString runAllowlistedCommand(ProcessLauncher &launcher, const QString &path,
                                   ? launcher.runMergingErrors(path, arguments, timeoutSeconds)
                                   : launcher.run(path, arguments, timeoutSeconds);
   if (!result.launched) return QString();
+  if (result.outputOverflowed) {
+    if (overflowed) *overflowed = true;
+    return QString();
+  }
 
   // Strict: any malformed or truncated sequence gives the empty text rather
   // than replacement characters a parser could misread. A leading byte-order

@@ -2,22 +2,39 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
+
+QProcessEnvironment offscreenWithOwnSettings(const QTemporaryDir &config) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+  environment.remove(QStringLiteral("TARNWICK_REPORT_FIRST_PAINT"));
+  return environment;
+}
+
+// Whether the process already handles the signal (its SigCgt mask in /proc).
+bool catches(qint64 pid, int signalNumber) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray &line : status.readAll().split('\n')) {
+    if (!line.startsWith("SigCgt:")) continue;
+    bool ok = false;
+    const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+    return ok && (mask >> (signalNumber - 1)) & 1U;
+  }
+  return false;
+}
 
 // The built program, started as a user would start it (offscreen here), on
 // this machine's real /proc, with its settings in a folder of its own.
 TEST(TarnwickSmoke, SamplesThisMachineAndQuitsCleanlyOnTerm) {
   QTemporaryDir config;
   ASSERT_TRUE(config.isValid());
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-  environment.remove(QStringLiteral("TARNWICK_REPORT_FIRST_PAINT"));
-
   QProcess program;
-  program.setProcessEnvironment(environment);
+  program.setProcessEnvironment(offscreenWithOwnSettings(config));
   program.setProcessChannelMode(QProcess::MergedChannels);
   program.start(QStringLiteral(TARNWICK_APP_BINARY), {});
   ASSERT_TRUE(program.waitForStarted()) << program.errorString().toStdString();
@@ -42,6 +59,33 @@ TEST(TarnwickSmoke, SamplesThisMachineAndQuitsCleanlyOnTerm) {
   const std::string output = program.readAll().toStdString();
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
   EXPECT_EQ(program.exitCode(), 0) << output;
+}
+
+// A signal that comes while the program is still starting (its handlers in
+// place, its window not yet up) ends it as cleanly as one that comes later.
+TEST(TarnwickSmoke, AnEndingSignalDuringStartUpIsNotLost) {
+  for (const int signalNumber : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QProcess program;
+    program.setProcessEnvironment(offscreenWithOwnSettings(config));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(TARNWICK_APP_BINARY), {});
+    ASSERT_TRUE(program.waitForStarted()) << program.errorString().toStdString();
+    const qint64 pid = program.processId();
+    for (int waited = 0; !catches(pid, signalNumber) && waited < 6000; ++waited)
+      QTest::qWait(5);
+    ASSERT_TRUE(catches(pid, signalNumber));
+    ::kill(static_cast<pid_t>(pid), signalNumber);
+
+    const bool finished = program.waitForFinished(60000);
+    const std::string output = program.readAll().toStdString();
+    if (!finished) program.kill();
+    ASSERT_TRUE(finished) << output;
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(program.exitCode(), 0) << output;
+  }
 }
 
 } // namespace

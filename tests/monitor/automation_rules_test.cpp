@@ -276,6 +276,45 @@ TailDevice peer(bool online, const QString &os) {
   return device;
 }
 
+// Spacings follow the monotonic clock: a wall clock set back does not silence
+// the warning or the rules, and one set forward does not let them fire early.
+TEST(SpacedRules, IgnoreChangesOfTheWallClock) {
+  const struct {
+    const char *name;
+    double wallJump;
+    double elapsed;
+    qsizetype firings;
+  } cases[] = {
+      {"set back a day, spacing passed", -86400, 901, 2},
+      {"set forward a day, spacing not passed", 86400, 10, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Rules store;
+    SystemMonitor &monitor = *store.monitor;
+    monitor.assignAutoPurgeSustainedMemory(true);
+    QList<HistoryPoint> history;
+    for (int i = 0; i < 15; ++i)
+      history.append(HistoryPoint(newUuid(), 4.0 * i, 10, 90));
+    monitor.assignHistory(history);
+    monitor.assignAutoScanRemoteMacs(true);
+    monitor.assignTailDevices({peer(true, "macOS")});
+
+    store.apply(load(95, 10));
+    const double firstWarning = store.doubles.clock->now();
+    store.doubles.clock->set(store.doubles.clock->now() + c.wallJump);
+    store.doubles.clock->advance(c.elapsed);
+    store.apply(load(95, 10));
+
+    EXPECT_EQ(store.details("Warning").size(), c.firings);
+    EXPECT_EQ(store.handOvers.count("requestPurgeCaches"), c.firings);
+    EXPECT_EQ(store.handOvers.count("scanRemoteMacs"), c.firings);
+    // The dates kept for people stay on the wall clock.
+    EXPECT_EQ(monitor.lastWarningDate(),
+              c.firings == 2 ? store.doubles.clock->now() : firstWarning);
+  }
+}
+
 TEST(RemoteScanRule, ScansOnlyWithAnOnlineMacAndNoScanRunning) {
   const struct {
     const char *name;

@@ -28,6 +28,25 @@ TEST(RunCommand, RunsAnAllowlistedPathWithTheCallersDeadline) {
   EXPECT_TRUE(monitor.activityLog().isEmpty());
 }
 
+TEST(RunCommand, OutputPastTheCapGivesNothingAndIsReported) {
+  MonitorDoubles doubles;
+  LaunchResult flood;
+  flood.launched = true;
+  flood.timedOut = false;
+  flood.outputOverflowed = true;
+  flood.standardOutput = QByteArray(1024, 'x');
+  doubles.launcher->script("/usr/local/bin/tailscale", {"status"}, flood);
+  SystemMonitor monitor(doubles.services());
+
+  EXPECT_EQ(monitor.runCommand("/usr/local/bin/tailscale", {"status"}, 3), "");
+  QCoreApplication::processEvents();
+  const QString sentence = "Stopped /usr/local/bin/tailscale: its output went past the size "
+                           "limit, so it was not used.";
+  EXPECT_EQ(monitor.lastAction(), sentence);
+  ASSERT_EQ(monitor.activityLog().size(), 1);
+  EXPECT_EQ(monitor.activityLog().first().detail, sentence);
+}
+
 TEST(RunCommand, RefusalOnTheMainThreadIsReportedOnTheNextTurn) {
   MonitorDoubles doubles;
   SystemMonitor monitor(doubles.services());

@@ -1,17 +1,22 @@
 #include "model/stored_json.h"
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
+#include "platform/linux_process_launcher.h"
 #include "platform/memory_secret_store.h"
 #include "remote/tailscale_readers.h"
 #include "sampling/ps_output_parser.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMetaEnum>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 namespace {
 
@@ -353,6 +358,59 @@ TEST(SamplingLoop, EmptyProcessListGivesAnEmptySnapshotAndCountsNothing) {
   EXPECT_TRUE(monitor.latestProcesses().isEmpty());
   EXPECT_EQ(monitor.topAppSamples(), counts);
   EXPECT_EQ(monitor.history().size(), 1);
+}
+
+// A worker blocked on a child that ignores SIGTERM must not hold the quit: the
+// store's end stops the child long before its own deadline and waits only a
+// bounded time. With the signals lost (a child the kernel holds), the wait is
+// bounded all the same.
+TEST(SamplingLoop, DestroyingTheStoreEndsRunningChildrenWithoutWaitingOnThem) {
+  for (const bool signalsLost : {false, true}) {
+    SCOPED_TRACE(signalsLost ? "signals lost" : "signals arrive");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pidFile = folder.filePath("pid");
+    const QString script = folder.filePath("stubborn");
+    {
+      QFile file(script);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QStringLiteral("#!/bin/sh\ntrap '' TERM\necho $$ > '%1'\n"
+                                "while :; do sleep 1; done\n")
+                     .arg(pidFile)
+                     .toUtf8());
+      file.close();
+      ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    auto launcher = std::make_shared<LinuxProcessLauncher>(
+        [&](const QString &path) { return path == "/usr/bin/du" ? script : QString(); }, 0.2);
+    launcher->setReapWaitSeconds(0.3);
+    if (signalsLost) launcher->setSignalSender([](qint64, int) {});
+    MonitorDoubles doubles;
+    MonitorServices services = doubles.services();
+    services.launcher = launcher;
+    auto monitor = std::make_unique<SystemMonitor>(services);
+    SystemMonitor *store = monitor.get();
+    monitor->longJobPool().start([store] { store->runCommand("/usr/bin/du", {"-sk", "/"}, 600); });
+
+    QElapsedTimer timer;
+    timer.start();
+    qint64 pid = 0;
+    while (pid <= 0 && timer.elapsed() < 10000) {
+      QThread::msleep(10);
+      QFile file(pidFile);
+      if (file.open(QIODevice::ReadOnly)) pid = file.readAll().trimmed().toLongLong();
+    }
+    ASSERT_GT(pid, 0);
+
+    timer.restart();
+    monitor.reset();
+    EXPECT_LT(timer.elapsed(), 60000); // not the 600 s the command was given
+    if (signalsLost) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    timer.restart();
+    while (::kill(static_cast<pid_t>(pid), 0) == 0 && timer.elapsed() < 10000)
+      QThread::msleep(20);
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
+  }
 }
 
 // The production readers on this machine, with preferences in a folder of

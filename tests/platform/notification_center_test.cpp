@@ -1,10 +1,10 @@
 #include "platform/freedesktop_notification_center.h"
+#include "support/fake_notification_service.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QObject>
 #include <QTest>
 #include <QThread>
 #include <QVariantMap>
@@ -21,15 +21,6 @@ const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
   if (!QDBusConnection::sessionBus().isConnected())                                                \
   GTEST_SKIP() << "No D-Bus session bus: run through ./scripts/test.sh, which provides a "         \
                   "private one with dbus-run-session."
-
-// A bus name of our own per test, so test processes that ctest runs side by
-// side on the same private bus never compete for a name.
-QString privateServiceName() {
-  static int counter = 0;
-  return QStringLiteral("org.tarnwick.test.p%1.n%2")
-      .arg(QCoreApplication::applicationPid())
-      .arg(counter++);
-}
 
 NotificationCategory warningCategory() {
   return {QStringLiteral("TARNWICK_WARNING"),
@@ -51,64 +42,6 @@ NotificationContent warning(const QString &category = QStringLiteral("TARNWICK_W
 const QStringList warningActions{"OPEN_OPTIMIZE", "Review Cleanup", "OPEN_AI", "AI Analyze",
                                  "SCAN_REMOTES",  "Scan Remotes",   "default", "Open Tarnwick"};
 const QStringList clickOnlyActions{"default", "Open Tarnwick"};
-
-// Stands in for the desktop's notification daemon.
-class FakeNotificationService : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-  struct Received {
-    QString appName;
-    QString summary;
-    QString body;
-    QStringList actions;
-    QVariantMap hints;
-  };
-  QList<Received> received;
-  QStringList capabilities{"actions", "body"};
-
-public slots:
-  uint Notify(const QString &appName, uint, const QString &, const QString &summary,
-              const QString &body, const QStringList &actions, const QVariantMap &hints, int) {
-    received.append({appName, summary, body, actions, hints});
-    return 40 + uint(received.size());
-  }
-  QStringList GetCapabilities() { return capabilities; }
-  void CloseNotification(uint) {}
-};
-
-// Runs the fake on a connection of its own, as a separate daemon would be.
-class ServiceHost {
-public:
-  explicit ServiceHost(const QString &serviceName)
-      : connectionName_(serviceName + QStringLiteral(".host")),
-        bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)),
-        serviceName_(serviceName) {
-    registered_ = bus_.registerObject(objectPath, &service, QDBusConnection::ExportAllSlots) &&
-                  bus_.registerService(serviceName_);
-  }
-  ~ServiceHost() {
-    bus_.unregisterService(serviceName_);
-    bus_.unregisterObject(objectPath);
-    QDBusConnection::disconnectFromBus(connectionName_);
-  }
-  bool registered() const { return registered_; }
-
-  void emitSignal(const QString &name, const QVariantList &arguments) {
-    QDBusMessage signal = QDBusMessage::createSignal(objectPath, interfaceName, name);
-    signal.setArguments(arguments);
-    bus_.send(signal);
-  }
-  void invoke(uint id, const QString &key) { emitSignal("ActionInvoked", {id, key}); }
-
-  FakeNotificationService service;
-
-private:
-  QString connectionName_;
-  QDBusConnection bus_;
-  QString serviceName_;
-  bool registered_ = false;
-};
 
 struct Response {
   QString identifier;
@@ -133,7 +66,7 @@ std::optional<bool> addAndWait(NotificationCenter &center, const NotificationCon
 
 TEST(FreedesktopNotificationCenterTest, RoutesEveryButtonOfTheWarningOnTheMainThread) {
   SKIP_WITHOUT_SESSION_BUS();
-  ServiceHost daemon{QString(FreedesktopNotificationCenter::wellKnownService)};
+  FakeNotificationService daemon{QString(FreedesktopNotificationCenter::wellKnownService)};
   ASSERT_TRUE(daemon.registered());
   FreedesktopNotificationCenter center;
   center.setCategories({warningCategory()});
@@ -142,8 +75,8 @@ TEST(FreedesktopNotificationCenterTest, RoutesEveryButtonOfTheWarningOnTheMainTh
   recordResponses(center, responses);
 
   ASSERT_EQ(addAndWait(center, warning()), true);
-  ASSERT_EQ(daemon.service.received.size(), 1);
-  const auto &sent = daemon.service.received.first();
+  ASSERT_EQ(daemon.received().size(), 1);
+  const auto &sent = daemon.received().first();
   EXPECT_EQ(sent.appName, "Tarnwick");
   EXPECT_EQ(sent.summary, warning().title);
   EXPECT_EQ(sent.body, warning().body);
@@ -169,8 +102,8 @@ TEST(FreedesktopNotificationCenterTest, RoutesEveryButtonOfTheWarningOnTheMainTh
 
 TEST(FreedesktopNotificationCenterTest, AnswersOnlyLiveNotificationsItSentAndTheirOwnButtons) {
   SKIP_WITHOUT_SESSION_BUS();
-  const QString name = privateServiceName();
-  ServiceHost daemon{name};
+  const QString name = FakeNotificationService::uniqueServiceName();
+  FakeNotificationService daemon{name};
   ASSERT_TRUE(daemon.registered());
   FreedesktopNotificationCenter center{name};
   center.setCategories({warningCategory()});
@@ -223,8 +156,8 @@ TEST(FreedesktopNotificationCenterTest, OffersButtonsOnlyForARegisteredCategory)
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const QString name = privateServiceName();
-    ServiceHost daemon{name};
+    const QString name = FakeNotificationService::uniqueServiceName();
+    FakeNotificationService daemon{name};
     ASSERT_TRUE(daemon.registered());
     FreedesktopNotificationCenter center{name};
     center.setCategories({warningCategory()});
@@ -232,10 +165,9 @@ TEST(FreedesktopNotificationCenterTest, OffersButtonsOnlyForARegisteredCategory)
     NotificationContent content = warning(c.contentCategory);
     content.defaultSound = c.defaultSound;
     ASSERT_EQ(addAndWait(center, content), true);
-    ASSERT_EQ(daemon.service.received.size(), 1);
-    EXPECT_EQ(daemon.service.received.first().actions, c.expectedActions);
-    EXPECT_EQ(daemon.service.received.first().hints.value("suppress-sound").toBool(),
-              !c.defaultSound);
+    ASSERT_EQ(daemon.received().size(), 1);
+    EXPECT_EQ(daemon.received().first().actions, c.expectedActions);
+    EXPECT_EQ(daemon.received().first().hints.value("suppress-sound").toBool(), !c.defaultSound);
   }
 }
 
@@ -252,22 +184,22 @@ TEST(FreedesktopNotificationCenterTest, KeepsBodyTextLiteralWhereTheServiceReads
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.capabilities.join(' ').toStdString());
-    const QString name = privateServiceName();
-    ServiceHost daemon{name};
+    const QString name = FakeNotificationService::uniqueServiceName();
+    FakeNotificationService daemon{name};
     ASSERT_TRUE(daemon.registered());
-    daemon.service.capabilities = c.capabilities;
+    daemon.setCapabilities(c.capabilities);
     FreedesktopNotificationCenter center{name};
     NotificationContent content = warning();
     content.body = body;
     ASSERT_EQ(addAndWait(center, content), true);
-    ASSERT_EQ(daemon.service.received.size(), 1);
-    EXPECT_EQ(daemon.service.received.first().body, c.expectedBody);
+    ASSERT_EQ(daemon.received().size(), 1);
+    EXPECT_EQ(daemon.received().first().body, c.expectedBody);
   }
 }
 
 TEST(FreedesktopNotificationCenterTest, WithoutAServiceReportsNothingDelivered) {
   SKIP_WITHOUT_SESSION_BUS();
-  const QString absent = privateServiceName();
+  const QString absent = FakeNotificationService::uniqueServiceName();
   FreedesktopNotificationCenter center{absent};
   center.setCategories({warningCategory()});
   center.requestAuthorization();
@@ -284,5 +216,3 @@ TEST(FreedesktopNotificationCenterTest, WithoutAServiceReportsNothingDelivered) 
   EXPECT_FALSE(abandonedCalledBack);
   EXPECT_TRUE(responses.isEmpty());
 }
-
-#include "notification_center_test.moc"

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cerrno>
@@ -170,4 +171,86 @@ TEST(LinuxProcessLauncher, MergedRunJoinsStandardErrorInWriteOrder) {
   EXPECT_EQ(merged.standardOutput, "abcd");
   EXPECT_EQ(merged.exitCode, 4);
   EXPECT_EQ(launcher.run(kShell, arguments, 30.0).standardOutput, "ac");
+}
+
+TEST(LinuxProcessLauncher, OutputIsKeptUpToTheCapAndAChildPastItIsStopped) {
+  constexpr qsizetype kCap = 1 << 20;
+  struct Case {
+    const char *script;
+    bool overflows;
+  };
+  const Case cases[] = {
+      {"head -c 1048576 /dev/zero", false},
+      {"head -c 1048577 /dev/zero", true},
+      // Would print for ever and take the memory of the whole program.
+      {"cat /dev/zero", true},
+      {"trap '' TERM; while :; do cat /dev/zero; done", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script);
+    LinuxProcessLauncher launcher({}, 0.2);
+    launcher.setOutputCap(kCap);
+    const LaunchResult result = launcher.run(kShell, {"-c", c.script}, 600.0);
+    EXPECT_TRUE(result.launched);
+    EXPECT_EQ(result.outputOverflowed, c.overflows);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.standardOutput.size(), c.overflows ? kCap : 1048576);
+    EXPECT_TRUE(isReaped(result.processId));
+  }
+}
+
+TEST(LinuxProcessLauncher, ChildNotGoneAfterKillIsLeftToAReaper) {
+  // Plays a child in uninterruptible sleep: the signals never arrive.
+  QMutex mutex;
+  QList<int> sent;
+  LinuxProcessLauncher launcher({}, 0.1);
+  launcher.setReapWaitSeconds(0.3);
+  launcher.setSignalSender([&](qint64, int signalNumber) {
+    QMutexLocker lock(&mutex);
+    sent.append(signalNumber);
+  });
+  QElapsedTimer timer;
+  timer.start();
+  const LaunchResult result = launcher.run(kShell, {"-c", "printf partial; exec sleep 600"}, 0.2);
+  EXPECT_LT(timer.elapsed(), 10000);
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_EQ(result.exitCode, -1);
+  EXPECT_EQ(result.standardOutput, "partial");
+  EXPECT_EQ(sent, (QList<int>{SIGTERM, SIGKILL}));
+
+  // Once the kernel lets it go, the reaper collects it: no zombie remains.
+  ASSERT_GT(result.processId, 0);
+  ::kill(static_cast<pid_t>(result.processId), SIGKILL);
+  timer.restart();
+  while (!isReaped(result.processId) && timer.elapsed() < 10000)
+    QThread::msleep(20);
+  EXPECT_TRUE(isReaped(result.processId));
+}
+
+TEST(LinuxProcessLauncher, ShutDownStopsRunningChildrenAndStartsNoMore) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString started = folder.filePath("started");
+  LinuxProcessLauncher launcher({}, 0.2);
+  LaunchResult running;
+  std::thread worker([&] {
+    // Ignores SIGTERM, so only the escalation ends it.
+    running = launcher.run(
+        kShell, {"-c", "trap '' TERM; : > \"$1\"; while :; do sleep 1; done", "sh", started},
+        600.0);
+  });
+  QElapsedTimer timer;
+  timer.start();
+  while (!QFile::exists(started) && timer.elapsed() < 10000)
+    QThread::msleep(10);
+  ASSERT_TRUE(QFile::exists(started));
+  timer.restart();
+  launcher.shutDown();
+  worker.join();
+  EXPECT_LT(timer.elapsed(), 10000); // not the 600 s it asked for
+  EXPECT_TRUE(running.launched);
+  EXPECT_TRUE(running.timedOut);
+  EXPECT_TRUE(isReaped(running.processId));
+
+  EXPECT_FALSE(launcher.run(kShell, {"-c", "true"}, 5.0).launched);
 }

@@ -88,3 +88,15 @@ TEST(CommandRunner, RealChildThroughTheResolver) {
     EXPECT_LT(timer.elapsed(), 10000) << c.script;
   }
 }
+
+TEST(CommandRunner, EndlessOutputIsStoppedAtTheCapAndGivesNothing) {
+  LinuxProcessLauncher launcher([](const QString &) { return QStringLiteral("/bin/sh"); });
+  launcher.setOutputCap(1 << 20);
+  bool refused = true, overflowed = false;
+  EXPECT_EQ(runAllowlistedCommand(launcher, "/usr/local/bin/tailscale",
+                                  {"-c", "while :; do echo peer; done"}, 600.0, &refused,
+                                  &overflowed),
+            QString());
+  EXPECT_FALSE(refused);
+  EXPECT_TRUE(overflowed);
+}

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <utility>
 
@@ -50,14 +51,20 @@ public:
 
   bool registered() const { return registered_; }
   const QList<Received> &received() const { return received_; }
+  // What GetCapabilities answers; "body-markup" makes the service read
+  // markup in bodies.
+  void setCapabilities(QStringList capabilities) { capabilities_ = std::move(capabilities); }
   // Notify answers with these ids, the first notification getting firstId.
   static constexpr uint firstId = 41;
 
   // The user pressed a button (or, with "default", the notification itself).
   void invoke(uint id, const QString &actionKey) {
-    QDBusMessage signal =
-        QDBusMessage::createSignal(objectPath(), interfaceName(), QStringLiteral("ActionInvoked"));
-    signal << id << actionKey;
+    emitSignal(QStringLiteral("ActionInvoked"), {id, actionKey});
+  }
+  // Any signal of the interface, sent from the service's own connection.
+  void emitSignal(const QString &name, const QVariantList &arguments) {
+    QDBusMessage signal = QDBusMessage::createSignal(objectPath(), interfaceName(), name);
+    signal.setArguments(arguments);
     bus_.send(signal);
   }
 
@@ -73,8 +80,7 @@ public:
           message.createReply(QVariant::fromValue(firstId - 1 + uint(received_.size()))));
     }
     if (message.member() == QLatin1String("GetCapabilities"))
-      return connection.send(
-          message.createReply(QStringList{QStringLiteral("actions"), QStringLiteral("body")}));
+      return connection.send(message.createReply(capabilities_));
     if (message.member() == QLatin1String("CloseNotification"))
       return connection.send(message.createReply());
     return false;
@@ -89,4 +95,5 @@ private:
   QDBusConnection bus_;
   bool registered_ = false;
   QList<Received> received_;
+  QStringList capabilities_{QStringLiteral("actions"), QStringLiteral("body")};
 };

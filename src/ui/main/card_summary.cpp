@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "ui/main/plain_tool_tip.h"
 #include "ui/main/theme.h"
 
 // A one-line label that keeps its whole text and shows as much of it as fits.
@@ -18,7 +19,7 @@ public:
     if (fullText_ == text) return;
     fullText_ = text;
     setProperty("fullText", text);
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
     refresh();
   }
   const QString &fullText() const { return fullText_; }

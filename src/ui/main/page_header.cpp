@@ -12,6 +12,7 @@
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 #include "ui/main/app_badge.h"
+#include "ui/main/plain_tool_tip.h"
 #include "ui/main/route_actions_bar.h"
 #include "ui/main/route_labels.h"
 #include "ui/main/symbol_icon.h"
@@ -85,7 +86,7 @@ public:
     if (sentence_ == sentence) return;
     sentence_ = sentence;
     setProperty("fullText", sentence);
-    setToolTip(sentence);
+    setToolTip(plainToolTip(sentence));
     setAccessibleName(sentence);
     elide();
   }
