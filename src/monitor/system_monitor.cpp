@@ -18,9 +18,14 @@ SystemMonitor::SystemMonitor(MonitorServices services, QObject *parent)
   loadSettings();
   if (!services_.preferencesLoadProblem.isEmpty())
     recordActivity(QStringLiteral("Settings"), services_.preferencesLoadProblem);
+  services_.preferences->setSaveOutcomeHandler(
+      [this](const std::optional<QString> &failure) { reportSettingsSaveOutcome(failure); });
 }
 
-SystemMonitor::~SystemMonitor() = default;
+SystemMonitor::~SystemMonitor() {
+  services_.preferences->setSaveOutcomeHandler({});
+  if (historyUnsaved_) saveHistory();
+}
 
 void SystemMonitor::assignTimer(std::unique_ptr<QTimer> timer) {
   timer_ = std::move(timer);
