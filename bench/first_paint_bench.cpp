@@ -12,6 +12,7 @@
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -171,9 +172,18 @@ void BM_FirstPaintWithSilentKeyring(benchmark::State &state) {
   const int spawned = ::posix_spawn(&service, self.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
-  char ready[16] = {};
-  const bool up = spawned == 0 && ::read(out[0], ready, sizeof ready - 1) > 0 &&
-                  std::strncmp(ready, "ready", 5) == 0;
+  // Whatever the stand-in prints before its line counts for nothing.
+  std::string said;
+  char chunk[64];
+  ssize_t got = 0;
+  while (spawned == 0 && said.find("ready\n") == std::string::npos &&
+         (got = ::read(out[0], chunk, sizeof chunk)) != 0) {
+    if (got > 0)
+      said.append(chunk, static_cast<std::size_t>(got));
+    else if (errno != EINTR)
+      break;
+  }
+  const bool up = said.find("ready\n") != std::string::npos;
   ::close(out[0]);
   if (!up) {
     if (spawned == 0) ::kill(service, SIGTERM), ::waitpid(service, nullptr, 0);
