@@ -130,7 +130,6 @@ void BM_FirstPaint(benchmark::State &state) {
   }
   state.counters["in_app_ms"] = benchmark::Counter(inApp, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_FirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 constexpr const char *kSilentServiceFlag = "--silent-secret-service";
 
@@ -208,6 +207,9 @@ BENCHMARK(BM_FirstPaintWithSilentKeyring)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+// After the silent case: a first start may have the bus start the real
+// keyring, which then owns the name for good.
+BENCHMARK(BM_FirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
