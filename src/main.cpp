@@ -1,9 +1,12 @@
 #include "app/first_paint_probe.h"
+#include "app/single_instance.h"
 #include "app/tarnwick_app.h"
 #include "app/termination_signal_watcher.h"
 
+#include "platform/json_file_preferences.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <cstdio>
 
 int main(int argc, char **argv) {
   QElapsedTimer sinceMain;
@@ -17,7 +20,22 @@ int main(int argc, char **argv) {
   QObject::connect(&termination, &TerminationSignalWatcher::terminationRequested, &application,
                    &QCoreApplication::quit);
 
+  // One copy per settings folder: a later launch shows the running copy's
+  // window and ends.
+  SingleInstance instance(JsonFilePreferences::defaultFilePath());
+  switch (instance.claim()) {
+  case SingleInstance::Role::first:
+    break;
+  case SingleInstance::Role::handedOver:
+    return 0;
+  case SingleInstance::Role::unreachable:
+    std::fprintf(stderr, "Tarnwick is already running with these settings but did not answer.\n");
+    return 1;
+  }
+
   TarnwickApp app(MonitorServices::production(QCoreApplication::arguments()));
+  QObject::connect(&instance, &SingleInstance::activationRequested, &app,
+                   &TarnwickApp::bringMainWindowToFront);
   installFirstPaintProbeIfAsked(sinceMain);
   app.openMainWindow();
   // Read by an event loop nested in start-up, where quitting had no effect.

@@ -15,6 +15,18 @@ bool fitsInHeader(const QString &key) {
 
 } // namespace
 
+void SystemMonitor::probeOpenAIKey() {
+  const QString insightBefore = aiInsight();
+  services_.secrets->readInBackground(
+      keychainService(), openAIKeyAccount(), this,
+      [this, insightBefore](const std::optional<QString> &key) {
+        // Only whether a key is there matters; the key itself is not kept.
+        if (!key || openAIKeySaved() || aiInsight() != insightBefore) return;
+        assignOpenAIKeySaved(true);
+        assignAiInsight(QStringLiteral("Enhanced AI recommendations are ready."));
+      });
+}
+
 std::optional<QString> SystemMonitor::readOpenAIKey() const {
   // Read afresh every time: the key is never cached in the store.
   return services_.secrets->read(keychainService(), openAIKeyAccount());
@@ -28,9 +40,12 @@ void SystemMonitor::saveOpenAIKey() {
   }
   // Saving replaces the item in one step, so a failed save leaves the earlier
   // key in place; the flag is read back so it tells what is really stored.
-  if (!services_.secrets->save(keychainService(), openAIKeyAccount(), key)) {
+  QString error;
+  if (!services_.secrets->save(keychainService(), openAIKeyAccount(), key, &error)) {
     assignOpenAIKeySaved(readOpenAIKey().has_value());
     assignAiInsight(QStringLiteral("Could not save the key in Keychain."));
+    // The backend's reason, with the key already cut out of it.
+    recordActivity(QStringLiteral("Action"), error);
     return;
   }
   assignOpenAIKeyInput(QString());
@@ -42,8 +57,10 @@ void SystemMonitor::saveOpenAIKey() {
 void SystemMonitor::removeOpenAIKey() {
   // A missing item counts as removed; a keychain that refused the removal
   // still holds the key, which must not be reported as gone.
-  if (!deleteOpenAIKeyFromKeychain()) {
+  QString error;
+  if (!deleteOpenAIKeyFromKeychain(&error)) {
     assignAiInsight(QStringLiteral("Could not remove the key from Keychain."));
+    recordActivity(QStringLiteral("Action"), error);
     return;
   }
   assignOpenAIKeySaved(false);

@@ -24,6 +24,17 @@ std::optional<QString> createFolder(const QString &path) {
   return std::nullopt;
 }
 
+// The atomic write would replace the link's target, which may be any file the
+// user can write; a link at the report's name is refused instead.
+std::optional<QString> refuseLink(const QString &filePath) {
+  std::error_code error;
+  const auto status =
+      std::filesystem::symlink_status(QFile::encodeName(filePath).toStdString(), error);
+  if (!error && std::filesystem::is_symlink(status))
+    return filePath + QStringLiteral(" is a link; it was left as it is");
+  return std::nullopt;
+}
+
 } // namespace
 
 QString diagnosticsFileName(double referenceSeconds, const QTimeZone &zone) {
@@ -47,6 +58,7 @@ void SystemMonitor::exportDiagnostics() {
       folder + QLatin1Char('/') + diagnosticsFileName(services_.clock->now(), services_.timeZone);
 
   std::optional<QString> failure = createFolder(folder);
+  if (!failure) failure = refuseLink(filePath);
   if (!failure) failure = writeFileAtomically(filePath, text->toUtf8());
   if (failure) {
     report(QStringLiteral("Could not export diagnostics: ") + *failure);

@@ -190,10 +190,19 @@ void SystemMonitor::appendHistoryPoint(const SystemSnapshot &snapshot) {
   // The load at start-up may hold up to the saved count; the first append
   // cuts it to the live cap.
   assignHistory(lastOf(points, historyCapacity));
+  historyUnsaved_ = true;
+  saveHistoryIfDue();
+}
+
+void SystemMonitor::saveHistoryIfDue() {
+  if (historySavedAgo_.isValid() && !historySavedAgo_.hasExpired(historySaveSpacingMilliseconds))
+    return;
   saveHistory();
 }
 
 void SystemMonitor::saveHistory() {
+  historySavedAgo_.start();
+  historyUnsaved_ = false;
   // A history that cannot be encoded leaves the last saved one in place.
   if (const std::optional<QByteArray> data =
           encodeHistoryPoints(lastOf(history(), historySaveCapacity)))

@@ -3,6 +3,7 @@
 #include "monitor/system_monitor.h"
 #include "remote/ssh_public_key.h"
 
+#include <QDir>
 #include <QMetaType>
 #include <QVariantList>
 #include <QVariantMap>
@@ -190,20 +191,22 @@ void SystemMonitor::loadSettings() {
     assignDiskAutopilotStatus(QStringLiteral("Disk Autopilot is off."));
   }
 
-  // Only whether a key is there matters; the key itself is not kept.
-  assignOpenAIKeySaved(readOpenAIKey().has_value());
+  // The keyring may be slow or hung, and the first window never waits for
+  // it: no key is assumed until it answers (probeOpenAIKey).
+  assignOpenAIKeySaved(false);
   assignStorageAnalysisRootName(QStringLiteral("Personal folders"));
-  assignAiInsight(openAIKeySaved()
-                      ? QStringLiteral("Enhanced AI recommendations are ready.")
-                      : QStringLiteral("Local recommendations are active. Connect paid AI for "
-                                       "deeper explanations and follow-up questions."));
+  assignAiInsight(QStringLiteral("Local recommendations are active. Connect paid AI for "
+                                 "deeper explanations and follow-up questions."));
+  probeOpenAIKey();
   assignLocalPublicKeyStatus(
       localSSHPublicKey(services_.homePath).has_value()
           ? QStringLiteral("Local SSH public key found.")
           : QStringLiteral("No local SSH public key found. Generate one with ssh-keygen."));
 
-  if (auto folder = stored.text(reportsFolderKey()); folder && !folder->isEmpty())
-    assignReportsFolder(*folder);
+  // A relative folder would land wherever the program happened to start; the
+  // setter refuses one, and so does the load.
+  if (auto folder = stored.text(reportsFolderKey()); folder && QDir::isAbsolutePath(*folder))
+    assignReportsFolder(QDir::cleanPath(*folder));
 
   // Automated UI runs never see the wizard; only the exact argument counts.
   const bool uiTesting = services_.arguments.contains(QStringLiteral("--ui-testing"));

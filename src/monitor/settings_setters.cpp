@@ -69,3 +69,13 @@ void SystemMonitor::updateSSHUsername(const QString &enteredName) {
   assignSshUsername(*name);
   services_.preferences->setValue(sshUsernameKey(), *name);
 }
+
+void SystemMonitor::reportSettingsSaveOutcome(const std::optional<QString> &failure) {
+  // Reporting logs an event, whose save fails the same way and is not told
+  // again; the next change tries the file again.
+  if (failure)
+    report(QStringLiteral("Could not save settings: ") + *failure +
+           QStringLiteral(". Changes are kept until saving works again."));
+  else
+    report(QStringLiteral("Settings are saved again."));
+}

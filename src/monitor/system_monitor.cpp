@@ -18,9 +18,13 @@ SystemMonitor::SystemMonitor(MonitorServices services, QObject *parent)
   loadSettings();
   if (!services_.preferencesLoadProblem.isEmpty())
     recordActivity(QStringLiteral("Settings"), services_.preferencesLoadProblem);
+  services_.preferences->setSaveOutcomeHandler(
+      [this](const std::optional<QString> &failure) { reportSettingsSaveOutcome(failure); });
 }
 
 SystemMonitor::~SystemMonitor() {
+  services_.preferences->setSaveOutcomeHandler({});
+  if (historyUnsaved_) saveHistory();
   shutDownBackgroundWork();
 }
 

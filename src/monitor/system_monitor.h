@@ -25,6 +25,7 @@
 #include "monitor/app_route.h"
 #include "monitor/monitor_services.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -288,11 +289,17 @@ private:
   }
 
   void loadSettings();
+  // Asks the keychain whether a key is saved, off the main thread, and takes
+  // the answer unless a key was saved or removed meanwhile.
+  void probeOpenAIKey();
   void reportBlockedExecutable();
   // Sets a published flag through its raw assign and stores it under key.
   void setPersistedBool(bool value, void (SystemMonitor::*assign)(const bool &),
                         const QString &key);
   void reportOverflowedCommand(const QString &path);
+  // Said once when saving the settings starts to fail, and once when it works
+  // again.
+  void reportSettingsSaveOutcome(const std::optional<QString> &failure);
 
   MonitorServices services_;
   int cpuCount_ = 1;
@@ -481,6 +488,10 @@ public:
   // Main thread. A pass that started before the last applied one is dropped.
   void applySample(const SampledPass &pass);
   void appendHistoryPoint(const SystemSnapshot &snapshot);
+  // The sampled history is rewritten at most once per spacing, as it changes
+  // with every pass; the store saves what is left when it is destroyed.
+  static constexpr qint64 historySaveSpacingMilliseconds = 120'000;
+  void saveHistoryIfDue();
   void saveHistory();
   // One pool per kind of blocking work, so one kind can never starve another:
   // sampling passes; confirmed actions (quit, purge, moves to the Trash);
@@ -649,6 +660,8 @@ private:
 
 private:
   static std::unique_ptr<QThreadPool> makeWorkerPool(int threads);
+  QElapsedTimer historySavedAgo_;
+  bool historyUnsaved_ = false;
   std::uint64_t samplePassesStarted_ = 0;
   std::uint64_t lastAppliedSamplePass_ = 0;
   std::function<void(const QString &)> automationHookObserver_;

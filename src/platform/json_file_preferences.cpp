@@ -11,10 +11,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QObject>
 #include <QStringList>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -22,28 +25,46 @@
 
 namespace {
 
-// Writing the file (and its fsync) can take tens of milliseconds, and the
-// history is saved on every sample: one background thread writes, and only
-// the newest contents of each file are kept while a write is in flight.
+// Writing the file (and its fsync) can take tens of milliseconds: one
+// background thread writes. Changes are held for a short while so that a
+// burst of them costs one write, and only the newest contents of each file
+// are kept while a write is pending or in flight.
 class PreferencesWriter {
 public:
+  using Clock = std::chrono::steady_clock;
+  using Outcome = std::function<void(const std::optional<QString> &failure)>;
+
   static PreferencesWriter &shared() {
     static PreferencesWriter writer;
     return writer;
   }
 
-  void enqueue(const QString &path, QByteArray bytes) {
+  void enqueue(const QString &path, QByteArray bytes, Outcome outcome) {
     {
       std::lock_guard lock(mutex_);
-      pending_[path] = std::move(bytes);
+      auto found = pending_.find(path);
+      if (found == pending_.end()) {
+        pending_.emplace(path,
+                         Pending{std::move(bytes), Clock::now() + JsonFilePreferences::writeDelay,
+                                 std::move(outcome)});
+      } else {
+        // The first change sets when the file is written; later ones only
+        // replace what is written.
+        found->second.bytes = std::move(bytes);
+        found->second.outcome = std::move(outcome);
+      }
       if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
     }
     wake_.notify_one();
   }
 
+  // Writes everything pending now and waits until it is on disk.
   void flush() {
     std::unique_lock lock(mutex_);
+    ++flushing_;
+    wake_.notify_one();
     idle_.wait(lock, [this] { return pending_.empty() && !busy_; });
+    --flushing_;
   }
 
   ~PreferencesWriter() {
@@ -56,38 +77,54 @@ public:
   }
 
 private:
+  struct Pending {
+    QByteArray bytes;
+    Clock::time_point due;
+    Outcome outcome;
+  };
+
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-      if (pending_.empty()) return; // stopping with nothing left to write
+      if (pending_.empty()) {
+        if (stopping_) return;
+        wake_.wait(lock);
+        continue;
+      }
       auto next = pending_.begin();
+      for (auto it = pending_.begin(); it != pending_.end(); ++it)
+        if (it->second.due < next->second.due) next = it;
+      if (!stopping_ && flushing_ == 0 && Clock::now() < next->second.due) {
+        wake_.wait_until(lock, next->second.due);
+        continue;
+      }
       const QString path = next->first;
-      const QByteArray bytes = std::move(next->second);
+      Pending taken = std::move(next->second);
       pending_.erase(next);
       busy_ = true;
       lock.unlock();
-      write(path, bytes);
+      const std::optional<QString> failure = write(path, taken.bytes);
+      if (failure)
+        qWarning("Preferences: cannot write %s: %s", qPrintable(path), qPrintable(*failure));
+      if (taken.outcome) taken.outcome(failure);
       lock.lock();
       busy_ = false;
       idle_.notify_all();
     }
   }
 
-  static void write(const QString &path, const QByteArray &bytes) {
+  static std::optional<QString> write(const QString &path, const QByteArray &bytes) {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-      qWarning("Preferences: cannot create %s", qPrintable(info.absolutePath()));
-      return;
-    }
-    if (const auto failure = writeFileAtomically(path, bytes))
-      qWarning("Preferences: cannot write %s: %s", qPrintable(path), qPrintable(*failure));
+    if (!QDir().mkpath(info.absolutePath()))
+      return QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
+    return writeFileAtomically(path, bytes);
   }
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
-  std::map<QString, QByteArray> pending_;
+  std::map<QString, Pending> pending_;
+  int flushing_ = 0;
   bool busy_ = false;
   bool stopping_ = false;
   std::thread worker_;
@@ -163,8 +200,8 @@ std::optional<double> decodeDouble(const QJsonValue &value) {
   return std::nullopt;
 }
 
-// Strict: any entry of unknown type or the wrong shape fails the whole file,
-// so a half-understood file is never rewritten without the parts not read.
+// Strict: an entry of unknown type or the wrong shape, anywhere inside it,
+// fails as a whole.
 std::optional<QVariant> decode(const QJsonValue &entry) {
   if (!entry.isObject()) return std::nullopt;
   const QJsonObject object = entry.toObject();
@@ -211,7 +248,9 @@ std::optional<QVariantMap> decodeMap(const QJsonObject &object) {
   return map;
 }
 
-std::optional<QVariantMap> decodeFile(const QByteArray &bytes) {
+// The entries of a file in this format, undecoded; nothing when the file as a
+// whole is of no use.
+std::optional<QJsonObject> fileEntries(const QByteArray &bytes) {
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
@@ -220,7 +259,7 @@ std::optional<QVariantMap> decodeFile(const QByteArray &bytes) {
       root.value(QLatin1String("version")).toInt(-1) != formatVersion ||
       !root.value(QLatin1String("values")).isObject())
     return std::nullopt;
-  return decodeMap(root.value(QLatin1String("values")).toObject());
+  return root.value(QLatin1String("values")).toObject();
 }
 
 // preferences.json -> preferences.unreadable-20240131-120000.json, with a
@@ -234,12 +273,25 @@ QString asideCandidate(const QFileInfo &file, const QString &stamp, int attempt)
 
 } // namespace
 
-JsonFilePreferences::JsonFilePreferences(QString filePath) : path_(std::move(filePath)) {
+JsonFilePreferences::JsonFilePreferences(QString filePath)
+    : path_(std::move(filePath)), outcomeReceiver_(std::make_unique<QObject>()) {
   load();
 }
 
 JsonFilePreferences::~JsonFilePreferences() {
+  // After this the writer holds no outcome that points here; outcomes already
+  // queued die with the receiver.
   flush();
+}
+
+void JsonFilePreferences::setSaveOutcomeHandler(SaveOutcomeHandler handler) {
+  saveOutcomeHandler_ = std::move(handler);
+}
+
+void JsonFilePreferences::takeSaveOutcome(const std::optional<QString> &failure) {
+  if (failure == lastSaveFailure_ || (failure && lastSaveFailure_)) return;
+  lastSaveFailure_ = failure;
+  if (saveOutcomeHandler_) saveOutcomeHandler_(failure);
 }
 
 void JsonFilePreferences::flush() {
@@ -256,7 +308,16 @@ QString JsonFilePreferences::defaultFilePath() {
 void JsonFilePreferences::load() {
   // Another instance over the same file may still have a write in flight.
   flush();
-  if (!QFile::exists(path_)) return;
+  const QFileInfo info(path_);
+  if (!info.exists() && !info.isSymLink()) return;
+  // A FIFO would block the read for ever, a device or folder is no settings
+  // file, and a link that leads nowhere would have its target created.
+  if (!info.isFile()) {
+    setAside(info.isSymLink() && !info.exists()
+                 ? QStringLiteral("it is a link to a file that does not exist")
+                 : QStringLiteral("it is not a regular file"));
+    return;
+  }
   QFile file(path_);
   if (!file.open(QIODevice::ReadOnly)) {
     setAside(file.errorString());
@@ -268,10 +329,20 @@ void JsonFilePreferences::load() {
     return;
   }
   file.close();
-  if (auto values = decodeFile(bytes))
-    values_ = std::move(*values);
-  else
+  const std::optional<QJsonObject> entries = fileEntries(bytes);
+  if (!entries) {
     setAside(QStringLiteral("it is not a readable settings file"));
+    return;
+  }
+  for (auto it = entries->begin(); it != entries->end(); ++it) {
+    if (auto value = decode(it.value())) {
+      values_.insert(it.key(), *value);
+    } else {
+      qWarning("Preferences: the entry %s in %s cannot be read; its default is in use",
+               qPrintable(it.key()), qPrintable(path_));
+      unreadEntries_.insert(it.key(), it.value());
+    }
+  }
 }
 
 void JsonFilePreferences::setAside(const QString &reason) {
@@ -280,7 +351,8 @@ void JsonFilePreferences::setAside(const QString &reason) {
   for (int attempt = 1; attempt <= 100; ++attempt) {
     const QString aside = asideCandidate(info, stamp, attempt);
     if (QFileInfo::exists(aside)) continue;
-    if (QFile::rename(path_, aside)) {
+    // The link itself, not its target, is what moves aside.
+    if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(aside).constData()) == 0) {
       loadProblem_ = QStringLiteral("The settings file %1 could not be read (%2), so default "
                                     "settings are in use. It was kept as %3.")
                          .arg(path_, reason, aside);
@@ -317,17 +389,29 @@ void JsonFilePreferences::setValue(const QString &key, const QVariant &value) {
     return;
   }
   values_.insert(key, *normalized);
+  unreadEntries_.remove(key);
   save();
 }
 
 void JsonFilePreferences::remove(const QString &key) {
-  if (values_.remove(key) > 0) save();
+  const bool hadUnread = unreadEntries_.contains(key);
+  unreadEntries_.remove(key);
+  if (values_.remove(key) > 0 || hadUnread) save();
 }
 
-void JsonFilePreferences::save() const {
+void JsonFilePreferences::save() {
   if (!writable_) return;
+  QJsonObject values = encodeMap(values_);
+  for (auto it = unreadEntries_.begin(); it != unreadEntries_.end(); ++it)
+    values.insert(it.key(), it.value());
   const QJsonObject root{{QStringLiteral("format"), formatName},
                          {QStringLiteral("version"), formatVersion},
-                         {QStringLiteral("values"), encodeMap(values_)}};
-  PreferencesWriter::shared().enqueue(path_, QJsonDocument(root).toJson(QJsonDocument::Indented));
+                         {QStringLiteral("values"), values}};
+  QObject *receiver = outcomeReceiver_.get();
+  PreferencesWriter::shared().enqueue(path_, QJsonDocument(root).toJson(QJsonDocument::Indented),
+                                      [this, receiver](const std::optional<QString> &failure) {
+                                        QMetaObject::invokeMethod(
+                                            receiver, [this, failure] { takeSaveOutcome(failure); },
+                                            Qt::QueuedConnection);
+                                      });
 }

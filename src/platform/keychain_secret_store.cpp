@@ -1,77 +1,167 @@
 #include "platform/keychain_secret_store.h"
 
-#include <QEventLoop>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
+#include <condition_variable>
+#include <mutex>
 #include <qt6keychain/keychain.h>
 
 namespace {
 
-// QtKeychain reports only through its finished signal; callers need the
-// answer before they go on. The job may also finish inside start().
-void runToEnd(QKeychain::Job &job) {
-  job.setAutoDelete(false);
-  job.setInsecureFallback(false);
-  bool done = false;
-  QEventLoop loop;
-  QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-    done = true;
-    loop.quit();
-  });
-  job.start();
-  if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
+using Answer = KeychainSecretStore::Answer;
 
 // A sentence for the user. The backend's own text is kept for diagnosis, with
 // the secret cut out in case a backend ever echoes what it was given.
-QString failureSentence(const char *what, const QKeychain::Job &job, const QString &secret = {}) {
+QString failureSentence(const char *what, const Answer &answer, std::chrono::milliseconds limit,
+                        const QString &secret = {}) {
   QString reason;
-  switch (job.error()) {
-  case QKeychain::NoBackendAvailable:
-    reason = QStringLiteral("no keyring service is available");
-    break;
-  case QKeychain::AccessDeniedByUser:
-  case QKeychain::AccessDenied:
-    reason = QStringLiteral("access to the keyring was denied");
-    break;
-  default:
-    reason = job.errorString();
-    if (!secret.isEmpty()) reason.replace(secret, QStringLiteral("[hidden]"));
-    if (reason.isEmpty()) reason = QStringLiteral("the keyring reported an error");
-    break;
+  if (!answer.answered) {
+    reason = QStringLiteral("the keyring did not answer within %1 seconds")
+                 .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+  } else {
+    switch (answer.error) {
+    case QKeychain::NoBackendAvailable:
+      reason = QStringLiteral("no keyring service is available");
+      break;
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+      reason = QStringLiteral("access to the keyring was denied");
+      break;
+    default:
+      reason = answer.errorString;
+      if (!secret.isEmpty()) reason.replace(secret, QStringLiteral("[hidden]"));
+      if (reason.isEmpty()) reason = QStringLiteral("the keyring reported an error");
+      break;
+    }
   }
   return QStringLiteral("Could not %1 the keyring item: %2.").arg(QLatin1String(what), reason);
 }
 
-} // namespace
-
-std::optional<QString> KeychainSecretStore::read(const QString &service, const QString &account) {
-  QKeychain::ReadPasswordJob job(service);
-  job.setKey(account);
-  runToEnd(job);
-  if (job.error() != QKeychain::NoError) return std::nullopt;
+std::optional<QString> secretOf(const Answer &answer) {
+  if (!answer.answered || answer.error != QKeychain::NoError) return std::nullopt;
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString secret = utf8.decode(job.binaryData());
+  QString secret = utf8.decode(answer.data);
   if (utf8.hasError()) return std::nullopt;
   return secret;
 }
 
+} // namespace
+
+KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds answerLimit)
+    : answerLimit_(answerLimit) {
+  thread_.setObjectName(QStringLiteral("keychain"));
+  jobParent_ = new QObject;
+  jobParent_->moveToThread(&thread_);
+  QObject::connect(&thread_, &QThread::finished, jobParent_, &QObject::deleteLater);
+  thread_.start();
+}
+
+KeychainSecretStore::~KeychainSecretStore() {
+  // Jobs still waiting for the keyring are abandoned with their parent.
+  thread_.quit();
+  thread_.wait();
+}
+
+void KeychainSecretStore::start(Kind kind, const QString &service, const QString &account,
+                                const QString &secret,
+                                std::function<void(const Answer &)> finished) {
+  QObject *parent = jobParent_;
+  const auto limit = answerLimit_;
+  QMetaObject::invokeMethod(
+      parent,
+      [=] {
+        QKeychain::Job *job = nullptr;
+        switch (kind) {
+        case Kind::read:
+          job = new QKeychain::ReadPasswordJob(service, parent);
+          break;
+        case Kind::save: {
+          auto *write = new QKeychain::WritePasswordJob(service, parent);
+          write->setTextData(secret);
+          job = write;
+          break;
+        }
+        case Kind::remove:
+          job = new QKeychain::DeletePasswordJob(service, parent);
+          break;
+        }
+        job->setKey(account);
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(job, &QKeychain::Job::finished, parent, [=](QKeychain::Job *finishedJob) {
+          if (std::exchange(*done, true)) return;
+          Answer answer{true, finishedJob->error(), finishedJob->errorString(), {}};
+          if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(finishedJob))
+            answer.data = reader->binaryData();
+          finished(answer);
+        });
+        QTimer::singleShot(limit, parent, [=] {
+          if (std::exchange(*done, true)) return;
+          finished(Answer{});
+        });
+        job->start();
+      },
+      Qt::QueuedConnection);
+}
+
+KeychainSecretStore::Answer KeychainSecretStore::wait(Kind kind, const QString &service,
+                                                      const QString &account,
+                                                      const QString &secret) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::optional<Answer> answer;
+  };
+  auto shared = std::make_shared<Shared>();
+  start(kind, service, account, secret, [shared](const Answer &answer) {
+    std::lock_guard lock(shared->mutex);
+    shared->answer = answer;
+    shared->ready.notify_all();
+  });
+  std::unique_lock lock(shared->mutex);
+  // The store's own timer answers at the limit; the margin only covers a
+  // thread too busy to run it.
+  shared->ready.wait_for(lock, answerLimit_ + std::chrono::seconds(2),
+                         [&] { return shared->answer.has_value(); });
+  return shared->answer.value_or(Answer{});
+}
+
+std::optional<QString> KeychainSecretStore::read(const QString &service, const QString &account) {
+  return secretOf(wait(Kind::read, service, account));
+}
+
+void KeychainSecretStore::readInBackground(const QString &service, const QString &account,
+                                           QObject *context, ReadDone done) {
+  QPointer<QObject> receiver(context);
+  start(Kind::read, service, account, {}, [receiver, done](const Answer &answer) {
+    // Whether the receiver still exists is asked on the main thread, where it
+    // lives and is deleted.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [receiver, done, secret = secretOf(answer)] {
+          if (receiver) done(secret);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 bool KeychainSecretStore::save(const QString &service, const QString &account,
                                const QString &secret, QString *error) {
-  QKeychain::WritePasswordJob job(service);
-  job.setKey(account);
-  job.setTextData(secret);
-  runToEnd(job);
-  if (job.error() == QKeychain::NoError) return true;
-  if (error) *error = failureSentence("save", job, secret);
+  const Answer answer = wait(Kind::save, service, account, secret);
+  if (answer.answered && answer.error == QKeychain::NoError) return true;
+  if (error) *error = failureSentence("save", answer, answerLimit_, secret);
   return false;
 }
 
 bool KeychainSecretStore::remove(const QString &service, const QString &account, QString *error) {
-  QKeychain::DeletePasswordJob job(service);
-  job.setKey(account);
-  runToEnd(job);
+  const Answer answer = wait(Kind::remove, service, account);
   // Nothing to remove is what the caller wanted.
-  if (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound) return true;
-  if (error) *error = failureSentence("remove", job);
+  if (answer.answered &&
+      (answer.error == QKeychain::NoError || answer.error == QKeychain::EntryNotFound))
+    return true;
+  if (error) *error = failureSentence("remove", answer, answerLimit_);
   return false;
 }

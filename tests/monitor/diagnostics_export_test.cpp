@@ -2,6 +2,8 @@
 #include "monitor/report.h"
 #include "monitor/system_monitor.h"
 
+#include "support/scratch_file_system.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -118,6 +120,41 @@ TEST(DiagnosticsExport, FailuresGiveTheSystemsReasonAndRevealNothing) {
     if (QFileInfo(folder).isDir()) {
       EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
     }
+  }
+}
+
+// The export never writes through a link planted at the report's name, and a
+// full disk leaves no empty report behind.
+TEST(DiagnosticsExport, ALinkOrAFullDiskFailsAndChangesNothing) {
+  const QString name = "Tarnwick-Diagnostics-2023-03-04-050607.txt";
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full disk" : "link at the name");
+    ScratchFileSystem disk;
+    ASSERT_TRUE(disk.isValid());
+    QTemporaryDir outside;
+    const QString target = outside.filePath("target.txt");
+    {
+      QFile file(target);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("precious");
+    }
+    if (!full) ASSERT_TRUE(QFile::link(target, disk.filePath(name)));
+    Exporter exporter(disk.path());
+    if (full) disk.fill();
+
+    exporter.monitor->exportDiagnostics();
+    disk.release();
+
+    const QString sentence = exporter.monitor->lastAction();
+    EXPECT_TRUE(sentence.startsWith("Could not export diagnostics: ")) << sentence.toStdString();
+    if (!full) {
+      EXPECT_TRUE(sentence.contains("is a link")) << sentence.toStdString();
+    }
+    EXPECT_TRUE(exporter.doubles.opener->revealed().isEmpty());
+    EXPECT_EQ(readAll(target), "precious");
+    QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    left.removeAll(".filler");
+    EXPECT_EQ(left, full ? QStringList{} : QStringList{name});
   }
 }
 

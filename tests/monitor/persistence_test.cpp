@@ -3,6 +3,9 @@
 #include "monitor/system_monitor.h"
 #include "platform/json_file_preferences.h"
 
+#include "support/scratch_file_system.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -112,6 +115,70 @@ TEST_F(Persistence, TruncatedFileStartsFromDefaultsAndKeepsTheOldFileAside) {
   // Said once: the next start finds a sound file and adds nothing.
   auto next = openStore();
   EXPECT_EQ(next->activityLog(), damaged->activityLog());
+}
+
+// A settings file that cannot be saved is told once, in the status line and
+// the activity log, with the system's reason; the next change tries again and
+// the recovery is told too.
+TEST(SettingsSaving, AFailureIsToldOnceAndTheRecoveryToo) {
+  ScratchFileSystem disk;
+  ASSERT_TRUE(disk.isValid());
+  auto preferences = std::make_shared<JsonFilePreferences>(disk.filePath("preferences.json"));
+  MonitorDoubles doubles;
+  MonitorServices services = doubles.services();
+  services.preferences = preferences;
+  SystemMonitor monitor(services);
+  const auto settle = [] {
+    JsonFilePreferences::flush();
+    QCoreApplication::sendPostedEvents();
+  };
+  monitor.setWarningThreshold(75.0);
+  settle();
+
+  disk.setReadOnly(true);
+  monitor.setWarningThreshold(76.0);
+  settle();
+  monitor.setAutoPurgeSustainedMemory(true); // a second failure is not told again
+  settle();
+  const QString failure = monitor.activityLog().at(1).detail;
+  EXPECT_TRUE(failure.startsWith("Could not save settings: ")) << failure.toStdString();
+  EXPECT_GT(failure.size(), QStringLiteral("Could not save settings: . Changes are kept until "
+                                           "saving works again.")
+                                .size());
+  EXPECT_EQ(monitor.activityLog().first().detail, "Auto-purge for sustained high memory enabled.");
+  EXPECT_EQ(monitor.activityLog().size(), 2);
+  EXPECT_EQ(
+      JsonFilePreferences(disk.filePath("preferences.json")).value(SystemMonitor::thresholdKey()),
+      QVariant(75.0));
+
+  disk.setReadOnly(false);
+  monitor.setWarningThreshold(77.0);
+  settle();
+  EXPECT_EQ(monitor.lastAction(), "Settings are saved again.");
+  settle();
+  EXPECT_EQ(monitor.activityLog().size(), 3);
+  JsonFilePreferences reread(disk.filePath("preferences.json"));
+  EXPECT_EQ(reread.value(SystemMonitor::thresholdKey()), QVariant(77.0));
+  EXPECT_EQ(reread.value(SystemMonitor::autoPurgeKey()), QVariant(true));
+}
+
+// The history changes with every pass, so it is written at most once per
+// spacing, and what is left when the store goes.
+TEST(HistorySaving, AtMostOncePerSpacingAndAtTheEnd) {
+  MonitorDoubles doubles;
+  auto monitor = std::make_unique<SystemMonitor>(doubles.services());
+  const auto savedPoints = [&] {
+    return decodeHistoryPoints(
+               doubles.preferences->value(SystemMonitor::historyKey()).toByteArray())
+        .value_or(QList<HistoryPoint>())
+        .size();
+  };
+  for (int pass = 0; pass < 5; ++pass)
+    monitor->appendHistoryPoint(SystemSnapshot{});
+  EXPECT_EQ(savedPoints(), 1);
+  EXPECT_EQ(doubles.preferences->writtenKeys().count(SystemMonitor::historyKey()), 1);
+  monitor.reset();
+  EXPECT_EQ(savedPoints(), 5);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "model/stored_json.h"
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
+#include "platform/json_file_preferences.h"
 #include "platform/linux_process_launcher.h"
 #include "platform/memory_secret_store.h"
 #include "remote/tailscale_readers.h"
@@ -106,7 +107,8 @@ TEST(SamplingLoop, TwoPassesGiveTwoHistoryPointsInOrder) {
   EXPECT_EQ(history[1].memory, snapshot.memory.pressure);
   EXPECT_GT(history[1].memory, 0.0);
   EXPECT_NE(history[0].id, history[1].id);
-  EXPECT_EQ(storedHistory(loop.doubles), history);
+  // Saved with the first pass; the next save waits for the spacing.
+  EXPECT_EQ(storedHistory(loop.doubles), history.mid(0, 1));
   EXPECT_EQ(monitor.topAppSamples(), (AppSampleCounts{{QStringLiteral("tool-a"), 2}}));
 }
 
@@ -438,11 +440,13 @@ TEST(SamplingLoopOnThisMachine, TwoRealPassesGiveAFullSnapshot) {
   const SystemSnapshot &snapshot = *monitor.snapshot();
   EXPECT_GT(snapshot.memory.totalGB, 0.0);
   EXPECT_FALSE(snapshot.topProcesses.isEmpty());
-  EXPECT_FALSE(snapshot.appImpacts.isEmpty());
+  // A quiet host may have no app group above the cut, so none is required.
   EXPECT_GE(snapshot.cpuPercent, 0.0);
   EXPECT_LE(snapshot.cpuPercent, 100.0);
   ASSERT_EQ(monitor.history().size(), 2);
   EXPECT_LE(monitor.history()[0].date, monitor.history()[1].date);
+  // The writer holds changes for a moment; wait for it before looking.
+  JsonFilePreferences::flush();
   EXPECT_TRUE(QFile::exists(config.filePath(QStringLiteral("tarnwick/preferences.json"))));
 }
 

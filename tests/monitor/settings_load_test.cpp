@@ -2,6 +2,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,8 +45,11 @@ QList<AIChatMessage> chat(int count) {
   return list;
 }
 
+// The keychain answers on a later turn of the event loop; that turn is taken.
 std::unique_ptr<SystemMonitor> load(MonitorDoubles &doubles) {
-  return std::make_unique<SystemMonitor>(doubles.services());
+  auto monitor = std::make_unique<SystemMonitor>(doubles.services());
+  QCoreApplication::sendPostedEvents();
+  return monitor;
 }
 
 TEST(SettingsLoad, FirstRunGivesEveryDefault) {
@@ -278,6 +282,11 @@ TEST(SettingsLoad, CapsClampsAndTypeRules) {
       {"reports folder restored",
        {{Monitor::reportsFolderKey(), QStringLiteral("/srv/reports")}},
        [](const Monitor &m) { EXPECT_EQ(m.reportsFolder(), "/srv/reports"); }},
+      {"relative reports folder ignored",
+       {{Monitor::reportsFolderKey(), QStringLiteral("reports")}},
+       [](const Monitor &m) {
+         EXPECT_EQ(m.reportsFolder(), m.services().documentsPath + "/Tarnwick Reports");
+       }},
   };
   for (const LoadCase &c : cases) {
     SCOPED_TRACE(c.name);

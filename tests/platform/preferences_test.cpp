@@ -1,9 +1,15 @@
 #include "platform/json_file_preferences.h"
 #include "platform/memory_preferences.h"
 
+#include "support/scratch_file_system.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -11,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -184,9 +191,18 @@ QStringList asideFiles(const QString &dir) {
   return QDir(dir).entryList({"preferences.unreadable-*.json"}, QDir::Files, QDir::Name);
 }
 
+void writeFile(const QString &path, const QByteArray &content) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(content);
+}
+
+QByteArray withValues(const QByteArray &values) {
+  return R"({"format":"tarnwick-preferences","version":1,"values":{)" + values + "}}";
+}
+
 TEST(JsonFilePreferences, KeepsAnUnreadableFileAsideAndStartsEmpty) {
-  const QByteArray good =
-      R"({"format":"tarnwick-preferences","version":1,"values":{"a":{"type":"bool","value":true}}})";
+  const QByteArray good = withValues(R"("a":{"type":"bool","value":true})");
   const struct {
     const char *name;
     QByteArray content;
@@ -197,29 +213,13 @@ TEST(JsonFilePreferences, KeepsAnUnreadableFileAsideAndStartsEmpty) {
       {"top-level list", "[1, 2]"},
       {"no format marker", R"({"values":{}})"},
       {"newer version", R"({"format":"tarnwick-preferences","version":2,"values":{}})"},
-      {"untagged value", R"({"format":"tarnwick-preferences","version":1,"values":{"a":true}})"},
-      {"unknown type",
-       R"({"format":"tarnwick-preferences","version":1,"values":{"a":{"type":"date","value":1}}})"},
-      {"int as a number",
-       R"({"format":"tarnwick-preferences","version":1,"values":{"a":{"type":"int","value":3}}})"},
-      {"int with junk",
-       R"({"format":"tarnwick-preferences","version":1,"values":{"a":{"type":"int","value":"3 "}}})"},
-      {"bad base64",
-       R"({"format":"tarnwick-preferences","version":1,"values":{"a":{"type":"data","value":"@@"}}})"},
-      {"bad list item",
-       R"({"format":"tarnwick-preferences","version":1,"values":{"a":{"type":"stringList","value":["x",1]}}})"},
-      {"bad map entry",
-       R"({"format":"tarnwick-preferences","version":1,"values":{"a":{"type":"map","value":{"b":1}}}})"},
+      {"values not a map", R"({"format":"tarnwick-preferences","version":1,"values":[]})"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
     const QString path = dir.filePath("preferences.json");
-    {
-      QFile file(path);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(c.content);
-    }
+    writeFile(path, c.content);
 
     JsonFilePreferences preferences(path);
     EXPECT_FALSE(preferences.contains("a"));
@@ -236,6 +236,143 @@ TEST(JsonFilePreferences, KeepsAnUnreadableFileAsideAndStartsEmpty) {
     preferences.setValue("b", 1.0);
     EXPECT_EQ(JsonFilePreferences(path).value("b"), QVariant(1.0));
     EXPECT_EQ(readAll(dir.filePath(aside.first())), c.content);
+  }
+}
+
+// One entry that cannot be read costs only that setting: the others load,
+// nothing is set aside, and the entry is written back as it was until the
+// key is set again.
+TEST(JsonFilePreferences, AnUnreadableEntryFallsBackAloneAndIsKept) {
+  const char *badEntries[] = {
+      R"("a":true)",
+      R"("a":{"type":"date","value":1})",
+      R"("a":{"type":"int","value":3})",
+      R"("a":{"type":"int","value":"3 "})",
+      R"("a":{"type":"double","value":"lots"})",
+      R"("a":{"type":"data","value":"@@"})",
+      R"("a":{"type":"stringList","value":["x",1]})",
+      R"("a":{"type":"map","value":{"b":1}})",
+  };
+  for (const char *bad : badEntries) {
+    SCOPED_TRACE(bad);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.json");
+    writeFile(path, withValues(QByteArray(R"("good":{"type":"string","value":"kept"},)") + bad));
+
+    JsonFilePreferences preferences(path);
+    EXPECT_EQ(preferences.takeLoadProblem(), std::nullopt);
+    EXPECT_TRUE(asideFiles(dir.path()).isEmpty());
+    EXPECT_EQ(preferences.value("good"), QVariant(QStringLiteral("kept")));
+    EXPECT_FALSE(preferences.contains("a"));
+
+    preferences.setValue("other", true);
+    JsonFilePreferences::flush();
+    const QJsonObject badObject =
+        QJsonDocument::fromJson(withValues(bad)).object().value("values").toObject();
+    const auto storedEntry = [&] {
+      return QJsonDocument::fromJson(readAll(path)).object().value("values").toObject().value("a");
+    };
+    EXPECT_EQ(storedEntry(), badObject.value("a"));
+    EXPECT_EQ(JsonFilePreferences(path).value("other"), QVariant(true));
+
+    preferences.setValue("a", 2.5);
+    JsonFilePreferences::flush();
+    EXPECT_EQ(JsonFilePreferences(path).value("a"), QVariant(2.5));
+  }
+}
+
+// Only a regular file (or a link to one) is read: a FIFO would hang the
+// start, a dangling link would have its target created.
+TEST(JsonFilePreferences, AnythingButARegularFileIsSetAside) {
+  const struct {
+    const char *name;
+    std::function<bool(const QString &path, const QString &dir)> plant;
+    bool readable;
+  } cases[] = {
+      {"FIFO",
+       [](const QString &path, const QString &) {
+         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+       },
+       false},
+      {"dangling link",
+       [](const QString &path, const QString &dir) {
+         return QFile::link(dir + "/missing.json", path);
+       },
+       false},
+      {"folder", [](const QString &path, const QString &) { return QDir().mkdir(path); }, false},
+      {"link to a good file",
+       [](const QString &path, const QString &dir) {
+         QFile real(dir + "/real.json");
+         return real.open(QIODevice::WriteOnly) &&
+                real.write(withValues(R"("a":{"type":"bool","value":true})")) > 0 &&
+                (real.close(), QFile::link(dir + "/real.json", path));
+       },
+       true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.json");
+    ASSERT_TRUE(c.plant(path, dir.path()));
+
+    JsonFilePreferences preferences(path);
+    EXPECT_EQ(preferences.contains("a"), c.readable);
+    EXPECT_EQ(preferences.takeLoadProblem().has_value(), !c.readable);
+    EXPECT_EQ(asideFiles(dir.path()).size() +
+                  QDir(dir.path())
+                      .entryList({"preferences.unreadable-*"},
+                                 QDir::System | QDir::Dirs | QDir::NoDotAndDotDot)
+                      .size(),
+              c.readable ? 0 : 1);
+    preferences.setValue("b", true);
+    JsonFilePreferences::flush();
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing.json")));
+    EXPECT_EQ(JsonFilePreferences(path).value("b"), QVariant(true));
+    if (c.readable) {
+      EXPECT_TRUE(QFileInfo(path).isSymLink()); // written through the link
+    }
+  }
+}
+
+// A save that fails keeps the last good file, is told once with the reason,
+// is tried again with the next change and told again once it works.
+TEST(JsonFilePreferences, AFailedSaveKeepsTheFileAndIsToldOnce) {
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "full disk" : "read-only folder");
+    ScratchFileSystem disk;
+    ASSERT_TRUE(disk.isValid());
+    const QString path = disk.filePath("preferences.json");
+    JsonFilePreferences preferences(path);
+    QList<std::optional<QString>> outcomes;
+    preferences.setSaveOutcomeHandler(
+        [&](const std::optional<QString> &failure) { outcomes.append(failure); });
+    preferences.setValue("kept", QStringLiteral("before"));
+    JsonFilePreferences::flush();
+    const QByteArray good = readAll(path);
+    ASSERT_TRUE(good.contains("before"));
+
+    full ? disk.fill() : disk.setReadOnly(true);
+    preferences.setValue("kept", QString(4096, 'n'));
+    JsonFilePreferences::flush();
+    preferences.setValue("more", true);
+    JsonFilePreferences::flush();
+    QCoreApplication::sendPostedEvents();
+    full ? disk.release() : disk.setReadOnly(false);
+
+    EXPECT_EQ(readAll(path), good);
+    QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(".filler");
+    EXPECT_EQ(left, QStringList{"preferences.json"}); // no half-written temporary file
+    ASSERT_EQ(outcomes.size(), 1);
+    ASSERT_TRUE(outcomes.first().has_value());
+    EXPECT_FALSE(outcomes.first()->isEmpty());
+
+    preferences.setValue("after", true);
+    JsonFilePreferences::flush();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_EQ(outcomes.last(), std::nullopt);
+    EXPECT_EQ(JsonFilePreferences(path).value("kept"), QVariant(QString(4096, 'n')));
   }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/memory_secret_store.h"
 
 #include <QDBusConnection>
+#include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,15 @@ void expectSaveReadRemoveCycle(SecretStore &store, const QString &service, const
 
   ASSERT_TRUE(store.save(service, account, second, &error)) << error.toStdString();
   EXPECT_EQ(store.read(service, account), second); // saving replaces
+
+  // The same answer without blocking, on a later turn of the event loop.
+  std::optional<std::optional<QString>> answered;
+  QObject context;
+  store.readInBackground(service, account, &context,
+                         [&](const std::optional<QString> &secret) { answered = secret; });
+  EXPECT_FALSE(answered.has_value());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 20000));
+  EXPECT_EQ(*answered, second);
 
   EXPECT_TRUE(store.remove(service, account, &error)) << error.toStdString();
   EXPECT_EQ(store.read(service, account), std::nullopt);

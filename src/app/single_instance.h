@@ -1,0 +1,45 @@
+#pragma once
+
+// One running copy per user and settings folder: two copies over one
+// preferences file would revert each other's changes. The first launch
+// holds a lock file in the settings folder and listens on a local socket in
+// the user's runtime folder; a later launch over the same folder asks it to
+// show its window and ends.
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class SingleInstance : public QObject {
+  Q_OBJECT
+public:
+  enum class Role {
+    first,      // this process runs the program
+    handedOver, // a running copy was asked to show its window
+    unreachable // a copy holds the lock but did not answer
+  };
+
+  // `settingsFile` is the preferences file the copy would use.
+  explicit SingleInstance(const QString &settingsFile, QObject *parent = nullptr);
+  ~SingleInstance() override;
+
+  // Takes the lock, or hands over to the copy that holds it. Blocks a second
+  // launch for at most a few seconds, before it has any window.
+  Role claim();
+
+  // The socket name for a settings file: per user, per settings folder.
+  static QString serverName(const QString &settingsFile);
+
+signals:
+  // A later launch asked for the window.
+  void activationRequested();
+
+private:
+  void onConnection();
+
+  QString settingsFile_;
+  std::unique_ptr<QLockFile> lock_;
+  QLocalServer server_;
+};

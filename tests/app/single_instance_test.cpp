@@ -1,0 +1,69 @@
+#include "app/single_instance.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The running copy answers on its event loop, so the later launch asks from
+// another thread here.
+TEST(SingleInstance, ALaterLaunchOverTheSameSettingsHandsOver) {
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  const QString settings = config.filePath("tarnwick/preferences.json");
+  SingleInstance first(settings);
+  ASSERT_EQ(first.claim(), SingleInstance::Role::first);
+  QSignalSpy shown(&first, &SingleInstance::activationRequested);
+
+  auto later = std::async(std::launch::async, [&] { return SingleInstance(settings).claim(); });
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return later.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+      10000));
+  EXPECT_EQ(later.get(), SingleInstance::Role::handedOver);
+  EXPECT_EQ(shown.count(), 1);
+
+  // Another settings folder is another copy.
+  QTemporaryDir other;
+  SingleInstance separate(other.filePath("tarnwick/preferences.json"));
+  EXPECT_EQ(separate.claim(), SingleInstance::Role::first);
+  EXPECT_NE(SingleInstance::serverName(settings),
+            SingleInstance::serverName(other.filePath("tarnwick/preferences.json")));
+}
+
+// The built program: a second launch over the same settings ends at once with
+// success and the first keeps running.
+TEST(SingleInstance, TheSecondProgramExitsAndTheFirstRuns) {
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_CONFIG_HOME", config.path());
+  environment.remove("TARNWICK_REPORT_FIRST_PAINT");
+
+  QProcess first;
+  first.setProcessEnvironment(environment);
+  first.start(QStringLiteral(TARNWICK_APP_BINARY), {});
+  ASSERT_TRUE(first.waitForStarted());
+  // The later launch waits a moment for a copy that holds the lock to listen.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return QFile::exists(config.filePath("tarnwick/instance.lock")); }, 60000));
+
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  second.start(QStringLiteral(TARNWICK_APP_BINARY), {});
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  first.terminate();
+  ASSERT_TRUE(first.waitForFinished(60000));
+  EXPECT_EQ(first.exitCode(), 0);
+}
+
+} // namespace
