@@ -10,6 +10,7 @@ int main(int argc, char **argv) {
   sinceMain.start();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+  QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
 
   TerminationSignalWatcher termination;
   QObject::connect(&termination, &TerminationSignalWatcher::terminationRequested, &application,

@@ -28,3 +28,19 @@ void SystemMonitor::installToApplications() {}
 void SystemMonitor::enableLaunchAtLogin() {}
 
 void SystemMonitor::disableLaunchAtLogin() {}
+
+// Disk Autopilot and storage areas, as the Overview's card calls them.
+
+void SystemMonitor::engageEmergencyStop() {}
+
+void SystemMonitor::clearEmergencyStop() {}
+
+void SystemMonitor::reviewEligibleCacheFiles() {}
+
+void SystemMonitor::reviewOldCacheFiles(std::function<void(const DiskCleanupPlan &)>) {}
+
+void SystemMonitor::presentDiskCleanupReview(const DiskCleanupPlan &) {}
+
+void SystemMonitor::measureStorageAreas() {}
+
+void SystemMonitor::revealStorageArea(const DiskStorageOffender &) {}
