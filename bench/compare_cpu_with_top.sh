@@ -21,6 +21,10 @@ fi
 cpu_ticks() {
   awk '{ sub(/^.*\) /, ""); print $12 + $13 + $14 + $15 }' "/proc/$1/stat"
 }
+# The children's share alone (cutime + cstime).
+child_ticks() {
+  awk '{ sub(/^.*\) /, ""); print $14 + $15 }' "/proc/$1/stat"
+}
 
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
@@ -47,16 +51,17 @@ fi
 
 # Skip the start-up; measure the steady state.
 sleep 8
-app0=$(cpu_ticks "$app"); top0=$(cpu_ticks "$viewer")
+app0=$(cpu_ticks "$app"); top0=$(cpu_ticks "$viewer"); kids0=$(child_ticks "$app")
 sleep "$seconds"
-app1=$(cpu_ticks "$app"); top1=$(cpu_ticks "$viewer")
+app1=$(cpu_ticks "$app"); top1=$(cpu_ticks "$viewer"); kids1=$(child_ticks "$app")
 kill "$viewer" 2>/dev/null || true
 kill "$app" 2>/dev/null || true
 wait "$runner" 2>/dev/null || true
 
 hz=$(getconf CLK_TCK)
-awk -v a=$((app1 - app0)) -v t=$((top1 - top0)) -v hz="$hz" -v s="$seconds" 'BEGIN {
-  printf "over %d s: tarnwick %.2f s CPU (%.2f%%), top %.2f s CPU (%.2f%%)\n",
-         s, a / hz, 100 * a / hz / s, t / hz, 100 * t / hz / s
+awk -v a=$((app1 - app0)) -v k=$((kids1 - kids0)) -v t=$((top1 - top0)) -v hz="$hz" \
+  -v s="$seconds" 'BEGIN {
+  printf "over %d s: tarnwick %.2f s CPU (%.2f%%; its commands %.2f s), top %.2f s CPU (%.2f%%)\n",
+         s, a / hz, 100 * a / hz / s, k / hz, t / hz, 100 * t / hz / s
   if (t > 0) printf "ratio tarnwick/top: %.2f\n", a / t; else print "ratio: top used no CPU"
 }'

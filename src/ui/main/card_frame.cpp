@@ -34,8 +34,10 @@ void paintCardOutline(QPainter &painter, const QRectF &rect) {
 CardFrame::CardFrame(int padding, Shadow shadow, QWidget *parent)
     : QFrame(parent), shadow_(shadow) {
   setContentsMargins(padding, padding, padding, padding);
-  // A card is as tall as its content; extra room in a column stays below it.
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  // A card is as tall as its content at its width: a cap at the size hint
+  // would cut wrapped text once the card is narrower than the hint assumes.
+  // Rows and columns place cards at their top, so extra room stays below.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void CardFrame::updateShadow(const QRect &bounds) {

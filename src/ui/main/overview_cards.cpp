@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -53,12 +54,46 @@ void setTextColor(QWidget *widget, const QColor &color) {
   widget->setPalette(palette);
 }
 
-// A one-line label that cuts its text with an ellipsis to its fixed width.
+// A one-line label that keeps its whole text (as "fullText") and shows as much
+// of it as its width allows, cut with an ellipsis, again after every resize.
+class ElidingLabel : public QLabel {
+public:
+  explicit ElidingLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+  void setFullText(const QString &text) {
+    if (property("fullText").toString() == text) return;
+    setProperty("fullText", text);
+    setToolTip(text);
+    elide();
+  }
+
+protected:
+  void resizeEvent(QResizeEvent *event) override {
+    QLabel::resizeEvent(event);
+    elide();
+  }
+
+private:
+  void elide() {
+    const QString shown =
+        fontMetrics().elidedText(property("fullText").toString(), Qt::ElideRight, width());
+    if (text() != shown) setText(shown);
+  }
+};
+
+ElidingLabel *elidingLabel(QWidget *parent, const QString &name, const QFont &font,
+                           const QColor &color) {
+  auto *label = new ElidingLabel(parent);
+  label->setObjectName(name);
+  label->setFont(font);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
+}
+
 void setElidedText(QLabel *label, const QString &text) {
-  if (label->property("fullText").toString() == text && !label->text().isEmpty()) return;
-  label->setProperty("fullText", text);
-  label->setToolTip(text);
-  setText(label, label->fontMetrics().elidedText(text, Qt::ElideRight, label->width()));
+  static_cast<ElidingLabel *>(label)->setFullText(text);
 }
 
 QPushButton *symbolButton(QWidget *parent, const QString &title, const QString &symbol) {
@@ -156,8 +191,8 @@ TopAppMemoryCard::TopAppMemoryCard(QWidget *parent)
     auto *line = new QHBoxLayout(row.widget);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    row.name = textLabel(row.widget, QStringLiteral("overview.topAppMemory.name"),
-                         SystemStyle::font(Style::Caption), SystemStyle::primary());
+    row.name = elidingLabel(row.widget, QStringLiteral("overview.topAppMemory.name"),
+                            SystemStyle::font(Style::Caption), SystemStyle::primary());
     row.name->setFixedWidth(110);
     row.bar = new AppMemoryBar(row.widget);
     row.bar->setObjectName(QStringLiteral("overview.topAppMemory.bar"));
@@ -297,11 +332,10 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent)
     row.rank->setText(QString::number(i + 1));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    row.name = textLabel(row.widget, QStringLiteral("overview.diskAutopilot.area.name"),
-                         SystemStyle::sizedFont(12, QFont::Medium), SystemStyle::primary());
-    row.path = textLabel(row.widget, QStringLiteral("overview.diskAutopilot.area.path"),
-                         SystemStyle::font(Style::Caption), SystemStyle::secondary());
-    row.path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row.name = elidingLabel(row.widget, QStringLiteral("overview.diskAutopilot.area.name"),
+                            SystemStyle::sizedFont(12, QFont::Medium), SystemStyle::primary());
+    row.path = elidingLabel(row.widget, QStringLiteral("overview.diskAutopilot.area.path"),
+                            SystemStyle::font(Style::Caption), SystemStyle::secondary());
     names->addWidget(row.name);
     names->addWidget(row.path);
     row.size = textLabel(row.widget, QStringLiteral("overview.diskAutopilot.area.size"),
@@ -378,7 +412,7 @@ void DiskAutopilotCard::sync(const SystemSnapshot &snapshot) {
     const bool used = static_cast<qsizetype>(i) < areas.size();
     if (used) {
       const DiskStorageOffender &area = areas[static_cast<qsizetype>(i)];
-      setText(row.name, area.name);
+      setElidedText(row.name, area.name);
       setElidedText(row.path, abbreviatingHome(area.path, home));
       setText(row.size, storageAreaSizeText(area.bytes, locale));
     }

@@ -103,8 +103,8 @@ TEST(OverviewCards, EachCardFollowsTheStoreInPlace) {
   QCoreApplication::processEvents();
 
   for (QWidget *widget : page->findChildren<QWidget *>())
-    EXPECT_TRUE(before.contains(widget)) << "new " << widget->metaObject()->className() << " "
-                                         << widget->objectName().toStdString();
+    EXPECT_TRUE(before.contains(widget))
+        << "new " << widget->metaObject()->className() << " " << widget->objectName().toStdString();
   EXPECT_EQ(page->findChildren<QWidget *>().size(), before.size()) << "updated in place";
   EXPECT_EQ(w.text("overview.topAppMemory.subtitle"),
             "Largest app groups by resident memory right now");
