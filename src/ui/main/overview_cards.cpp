@@ -193,6 +193,7 @@ TopAppMemoryCard::TopAppMemoryCard(QWidget *parent)
     line->setSpacing(8);
     row.name = elidingLabel(row.widget, QStringLiteral("overview.topAppMemory.name"),
                             SystemStyle::font(Style::Caption), SystemStyle::primary());
+    row.name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row.name->setFixedWidth(110);
     row.bar = new AppMemoryBar(row.widget);
     row.bar->setObjectName(QStringLiteral("overview.topAppMemory.bar"));
