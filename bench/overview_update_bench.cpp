@@ -1,6 +1,9 @@
 // Cost of one Overview update as the window sees it on every sampling pass: a
 // snapshot of 120 processes and 14 app groups, a full 180-point history and
-// an 80-event activity log, restated in place.
+// an 80-event activity log, with every card filled (storage areas, remote
+// Macs, insights, the Never Quit list), restated in place in a 1440x900
+// window. Times are the whole process's CPU, so the toolkit's own threads
+// count too.
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +67,18 @@ struct Window {
     doubles.arguments << QStringLiteral("--ui-testing");
     monitor = std::make_unique<SystemMonitor>(doubles.services());
     window = std::make_unique<MainWindow>(*monitor);
-    window->resize(1240, 820);
+    window->resize(1440, 900);
+    QList<DiskStorageOffender> areas;
+    for (int i = 0; i < 7; ++i)
+      areas.append(DiskStorageOffender(QStringLiteral("Area %1").arg(i),
+                                       QStringLiteral("/home/user/area%1").arg(i),
+                                       (9LL << 30) * (7 - i)));
+    monitor->assignDiskStorageOffenders(areas);
+    RemoteHealth down;
+    down.status = RemoteHealth::Status::authNeeded;
+    monitor->assignRemoteHealth({down, down});
+    monitor->assignProtectedAppNames({"Zoom", "Safari", "Mail", "slack"});
+    monitor->assignSessionInsights({SessionInsight("Recurring Top App", "App 0", "")});
     publish(0);
     window->show();
     QApplication::processEvents();
@@ -97,7 +111,7 @@ void OverviewSync(benchmark::State &state) {
     page->sync();
   }
 }
-BENCHMARK(OverviewSync)->Unit(benchmark::kMillisecond);
+BENCHMARK(OverviewSync)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // A pass's publication through the store's change signals into the window:
 // every sync it sets off, without the layout and paint that follow.
@@ -111,7 +125,7 @@ void WindowPassPublish(benchmark::State &state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(WindowPassPublish)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowPassPublish)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The same with the layout pass and any repaint that follow.
 void WindowPassUpdate(benchmark::State &state) {
@@ -122,7 +136,7 @@ void WindowPassUpdate(benchmark::State &state) {
     QApplication::processEvents();
   }
 }
-BENCHMARK(WindowPassUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowPassUpdate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The same, then the whole window painted offscreen: one frame's full cost.
 void WindowPassUpdateAndPaint(benchmark::State &state) {
@@ -137,7 +151,18 @@ void WindowPassUpdateAndPaint(benchmark::State &state) {
     benchmark::DoNotOptimize(image.constBits());
   }
 }
-BENCHMARK(WindowPassUpdateAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowPassUpdateAndPaint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// One full repaint of the shown window through its backing store, as an
+// expose does, with nothing changed.
+void WindowFullRepaint(benchmark::State &state) {
+  Window w;
+  for (auto _ : state) {
+    w.window->repaint();
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(WindowFullRepaint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -15,6 +15,7 @@ int main(int argc, char **argv) {
   TerminationSignalWatcher termination;
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+  QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
 
   termination.listen();
   QObject::connect(&termination, &TerminationSignalWatcher::terminationRequested, &application,

@@ -2,14 +2,18 @@
 
 #include "app/app_commands.h"
 #include "app/editing_key_priority.h"
+#include "app/menu_bar_panel.h"
 #include "app/status_tray_icon.h"
 #include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
 #include "ui/main/main_window.h"
+#include <algorithm>
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 TarnwickApp::TarnwickApp(MonitorServices services, QObject *parent)
@@ -24,7 +28,28 @@ TarnwickApp::TarnwickApp(MonitorServices services, bool useTrayIcon, QObject *pa
   monitor_->setMainWindowActivator([this] { bringMainWindowToFront(); });
   if (useTrayIcon) {
     tray_ = std::make_unique<StatusTrayIcon>(*monitor_, commands_->makeApplicationMenu(nullptr));
-    connect(tray_.get(), &StatusTrayIcon::activated, this, &TarnwickApp::bringMainWindowToFront);
+    MenuBarPanel::Hooks hooks;
+    hooks.openWindow = [this] {
+      const QList<MainWindow *> open = mainWindows();
+      if (open.isEmpty()) {
+        openMainWindow();
+        return;
+      }
+      MainWindow *window = open.first();
+      window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+      window->show();
+    };
+    hooks.activateApplication = [this] {
+      for (MainWindow *window : mainWindows()) {
+        window->raise();
+        window->activateWindow();
+        return;
+      }
+    };
+    hooks.terminate = [] { QCoreApplication::quit(); };
+    panel_ = std::make_unique<MenuBarPanel>(*monitor_, std::move(hooks));
+    panel_->setWindowFlags(Qt::Popup);
+    connect(tray_.get(), &StatusTrayIcon::activated, this, &TarnwickApp::showMenuBarPanel);
   }
   QApplication::setQuitOnLastWindowClosed(!useTrayIcon);
 }
@@ -33,6 +58,7 @@ TarnwickApp::~TarnwickApp() {
   monitor_->setMainWindowActivator({});
   for (const QPointer<MainWindow> &window : std::as_const(windows_))
     delete window.data();
+  panel_.reset();
   tray_.reset();
   commands_.reset();
 }
@@ -65,6 +91,26 @@ void TarnwickApp::bringMainWindowToFront() {
   window->show();
   window->raise();
   window->activateWindow();
+}
+
+void TarnwickApp::showMenuBarPanel() {
+  if (!panel_) return;
+  panel_->adjustSize();
+  // Below (or above) the icon, kept on the screen that holds it.
+  const QRect icon = tray_->icon()->geometry();
+  const QPoint anchor = icon.isValid() ? icon.bottomLeft() : QCursor::pos();
+  QScreen *screen = QGuiApplication::screenAt(anchor);
+  QRect area = screen ? screen->availableGeometry() : QRect(anchor, panel_->size());
+  QPoint place = anchor;
+  if (place.y() + panel_->height() > area.bottom())
+    place.setY((icon.isValid() ? icon.top() : anchor.y()) - panel_->height());
+  place.setX(
+      std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - panel_->width())));
+  place.setY(std::max(place.y(), area.top()));
+  panel_->move(place);
+  panel_->show();
+  panel_->raise();
+  panel_->activateWindow();
 }
 
 bool TarnwickApp::eventFilter(QObject *watched, QEvent *event) {

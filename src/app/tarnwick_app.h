@@ -14,6 +14,7 @@
 class AppCommands;
 class EditingKeyPriority;
 class MainWindow;
+class MenuBarPanel;
 class StatusTrayIcon;
 class SystemMonitor;
 
@@ -31,6 +32,10 @@ public:
   AppCommands &commands() const { return *commands_; }
   // Null when the desktop has no system tray.
   StatusTrayIcon *trayIcon() const { return tray_.get(); }
+  // The panel the tray icon opens; null when the desktop has no system tray.
+  MenuBarPanel *menuBarPanel() const { return panel_.get(); }
+  // Shows the panel as a popup beside the tray icon.
+  void showMenuBarPanel();
 
   // A new dashboard window, shown. Several may be open; each is deleted when
   // closed.
@@ -53,6 +58,7 @@ private:
   std::unique_ptr<SystemMonitor> monitor_;
   std::unique_ptr<AppCommands> commands_;
   std::unique_ptr<StatusTrayIcon> tray_;
+  std::unique_ptr<MenuBarPanel> panel_;
   std::unique_ptr<EditingKeyPriority> editingKeys_;
   QList<QPointer<MainWindow>> windows_;
 };

@@ -16,3 +16,19 @@ void SystemMonitor::openTailscaleApp() {}
 // The File menu's setup script.
 
 void SystemMonitor::exportRemoteSetupScript() {}
+
+// Disk Autopilot and storage areas, as the Overview's card calls them.
+
+void SystemMonitor::engageEmergencyStop() {}
+
+void SystemMonitor::clearEmergencyStop() {}
+
+void SystemMonitor::reviewEligibleCacheFiles() {}
+
+void SystemMonitor::reviewOldCacheFiles(std::function<void(const DiskCleanupPlan &)>) {}
+
+void SystemMonitor::presentDiskCleanupReview(const DiskCleanupPlan &) {}
+
+void SystemMonitor::measureStorageAreas() {}
+
+void SystemMonitor::revealStorageArea(const DiskStorageOffender &) {}

@@ -629,6 +629,26 @@ public:
   void clearAIChat();
   void completeSetupWizard();
 
+  // Overview section collapse state (src/monitor/dashboard_sections.cpp):
+  // the set is saved as a sorted string list; each bulk change reports.
+public:
+  void saveCollapsedSections();
+  void expandAllDashboardSections();
+  void collapseAllDashboardSections();
+
+  // Disk Autopilot and storage areas, called by the Overview's Disk Autopilot
+  // card (empty in src/monitor/later_hooks.cpp until their feature lands).
+public:
+  void engageEmergencyStop();
+  void clearEmergencyStop();
+  void reviewEligibleCacheFiles();
+  // Scans in the background; the completion receives the plan on the main
+  // thread.
+  void reviewOldCacheFiles(std::function<void(const DiskCleanupPlan &)> completion);
+  void presentDiskCleanupReview(const DiskCleanupPlan &plan);
+  void measureStorageAreas();
+  void revealStorageArea(const DiskStorageOffender &area);
+
   // App shell: File menu commands whose features come later (empty in
   // src/monitor/later_hooks.cpp until they land).
 public:

@@ -1,6 +1,8 @@
+#include "app/menu_bar_panel.h"
 #include "app/status_tray_icon.h"
 #include "app_harness.h"
 #include "ui/main/main_window.h"
+#include <QPushButton>
 
 #include <QAction>
 #include <QApplication>
@@ -144,12 +146,26 @@ TEST(TarnwickApp, TrayIconFollowsTheSnapshot) {
   EXPECT_TRUE(trayCommands.contains(harness.commands().quitApplication()));
 }
 
-TEST(TarnwickApp, ClickingTheTrayBringsAWindowForward) {
+TEST(TarnwickApp, ClickingTheTrayOpensThePanelWhoseFirstButtonOpensTheDashboard) {
   AppHarness harness(true);
   ASSERT_TRUE(harness.app->mainWindows().isEmpty());
   emit harness.app->trayIcon()->icon()->activated(QSystemTrayIcon::Trigger);
-  EXPECT_EQ(harness.app->mainWindows().size(), 1);
+  MenuBarPanel *panel = harness.app->menuBarPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_TRUE(harness.monitor().isStarted()) << "opening the panel starts sampling";
+  EXPECT_TRUE(harness.app->mainWindows().isEmpty());
+
+  harness.monitor().assignSelectedRoute(AppRoute::history);
+  panel->buttons().first()->click();
+  ASSERT_EQ(harness.app->mainWindows().size(), 1);
+  EXPECT_EQ(harness.monitor().selectedRoute(), AppRoute::overview);
   harness.settle();
+}
+
+TEST(TarnwickApp, WithoutATrayThereIsNoPanel) {
+  AppHarness harness(false);
+  EXPECT_EQ(harness.app->menuBarPanel(), nullptr);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "ui/main/card_frame.h"
 
+#include <QMoveEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
-#include "ui/main/card_shadow_effect.h"
+#include "ui/main/card_shadow.h"
 #include "ui/main/theme.h"
 
 namespace {
@@ -29,15 +31,36 @@ void paintCardOutline(QPainter &painter, const QRectF &rect) {
   painter.restore();
 }
 
-CardFrame::CardFrame(int padding, Shadow shadow, QWidget *parent) : QFrame(parent) {
+CardFrame::CardFrame(int padding, Shadow shadow, QWidget *parent)
+    : QFrame(parent), shadow_(shadow) {
   setContentsMargins(padding, padding, padding, padding);
-  // A card is as tall as its content; extra room in a column stays below it.
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-  if (shadow == Shadow::Soft) {
-    QColor color = TarnTheme::ink();
-    color.setAlphaF(0.08f);
-    setGraphicsEffect(new CardShadowEffect(color, 10.0, QPointF(0.0, 4.0), this));
+  // A card is as tall as its content at its width: a cap at the size hint
+  // would cut wrapped text once the card is narrower than the hint assumes.
+  // Rows and columns place cards at their top, so extra room stays below.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void CardFrame::updateShadow(const QRect &bounds) {
+  if (!hasShadow() || !parentWidget()) return;
+  for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+    if (auto *host = qobject_cast<CardShadowHost *>(up)) {
+      const QPoint origin = parentWidget()->mapTo(host, QPoint(0, 0));
+      host->update(CardShadow::shadowRect(bounds.translated(origin)));
+      return;
+    }
   }
+}
+
+void CardFrame::moveEvent(QMoveEvent *event) {
+  QFrame::moveEvent(event);
+  updateShadow(QRect(event->oldPos(), size()));
+  updateShadow(geometry());
+}
+
+void CardFrame::resizeEvent(QResizeEvent *event) {
+  QFrame::resizeEvent(event);
+  updateShadow(QRect(pos(), event->oldSize()));
+  updateShadow(geometry());
 }
 
 void CardFrame::paintEvent(QPaintEvent *) {

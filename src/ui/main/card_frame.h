@@ -23,6 +23,18 @@ public:
 
   explicit CardFrame(int padding = 14, Shadow shadow = Shadow::Soft, QWidget *parent = nullptr);
 
+  // The nearest CardShadowHost around it paints the shadow (card_shadow.h).
+  bool hasShadow() const { return shadow_ == Shadow::Soft; }
+
 protected:
   void paintEvent(QPaintEvent *event) override;
+  void moveEvent(QMoveEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  // Asks the shadow host to repaint the shadow of a card at `bounds`, given in
+  // the parent's coordinates.
+  void updateShadow(const QRect &bounds);
+
+  Shadow shadow_;
 };

@@ -17,8 +17,10 @@ public:
   // Places a control after the flexible space, at the trailing edge.
   void addControl(QWidget *control);
   void setTitle(const QString &title);
+  void setSystemImage(const QString &systemImage);
 
 private:
   QHBoxLayout *row_;
+  QLabel *symbol_;
   QLabel *title_;
 };

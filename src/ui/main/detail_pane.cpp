@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "monitor/system_monitor.h"
+#include "ui/main/card_shadow.h"
 #include "ui/main/optimize_workspace_card.h"
 #include "ui/main/overview_page.h"
 #include "ui/main/page_header.h"
@@ -102,7 +103,7 @@ QScrollArea *DetailPane::ensureRoutePage(AppRoute route) {
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll->viewport()->setAutoFillBackground(false);
 
-  auto *content = new QWidget;
+  auto *content = new CardShadowHost;
   content->setAutoFillBackground(false);
   auto *stack = new QVBoxLayout(content);
   stack->setContentsMargins(20, 20, 20, 20);

@@ -50,6 +50,9 @@ GaugeCard::GaugeCard(QWidget *parent)
   statusFont.setWeight(QFont::DemiBold);
   status_->setFont(statusFont);
   detail_->setWordWrap(true);
+  // Three cards share the row at the window's minimum width: a long title
+  // wraps rather than widening its card past the page.
+  title_->setWordWrap(true);
   setTextColor(detail_, SystemStyle::secondary());
 
   auto *texts = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #include "ui/main/main_window.h"
 
+#include <QEvent>
 #include <QSplitter>
 
 #include "ui/main/confirmation_dialog.h"
@@ -48,6 +49,11 @@ void MainWindow::showEvent(QShowEvent *event) {
   syncAll();
 }
 
+void MainWindow::changeEvent(QEvent *event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && !isMinimized()) detail_->syncPage();
+}
+
 void MainWindow::syncAll() {
   sidebar_->sync();
   detail_->sync();
@@ -66,14 +72,26 @@ void MainWindow::onChanged(SystemMonitor::Property property) {
   case P::snapshot:
   case P::history:
   case P::activityLog:
+  case P::remoteHealth:
+  case P::sessionInsights:
+  case P::protectedAppNames:
+  case P::aiTrustRecords:
+  case P::diskCleanupAgeDays:
+  case P::diskMaxCleanupGB:
+  case P::diskAutopilotStatus:
+  case P::diskStorageOffenders:
+  case P::diskStorageScanInProgress:
+  case P::automationEmergencyStopEngaged:
     detail_->syncPage();
     break;
   case P::warningThreshold:
     detail_->sync();
     break;
-  case P::lastAction:
   case P::openAIKeySaved:
   case P::aiBusy:
+    detail_->sync();
+    break;
+  case P::lastAction:
   case P::storageAnalyzerBusy:
   case P::aiChatBusy:
   case P::aiChatInput:

@@ -29,6 +29,8 @@ public:
 protected:
   // A request or sheet raised while no window was shown opens now.
   void showEvent(QShowEvent *event) override;
+  // Leaving the minimised state brings the page up to date.
+  void changeEvent(QEvent *event) override;
 
 private:
   void onChanged(SystemMonitor::Property property);

@@ -6,7 +6,7 @@
 #include "monitor/system_monitor.h"
 #include "ui/main/gauges_section.h"
 #include "ui/main/live_timeline.h"
-#include "ui/main/placeholder_card.h"
+#include "ui/main/overview_cards.h"
 
 namespace {
 
@@ -24,50 +24,59 @@ QHBoxLayout *twoColumnRow(QWidget *left, QWidget *right) {
 
 OverviewPage::OverviewPage(SystemMonitor &monitor, QWidget *parent)
     : QWidget(parent), monitor_(monitor), gauges_(new GaugesSection(this)),
-      timeline_(new LiveTimelineCard(this)) {
+      timeline_(new LiveTimelineCard(this)), topApps_(new TopAppMemoryCard(this)),
+      disk_(new DiskAutopilotCard(monitor, this)) {
   setObjectName(QStringLiteral("page.overview"));
   auto *rows = new QVBoxLayout(this);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(18);
 
   rows->addWidget(gauges_);
+  rows->addLayout(twoColumnRow(timeline_, topApps_));
 
-  auto *topApps = new PlaceholderCard(QStringLiteral("Top App Memory"),
-                                      QStringLiteral("chart.bar.xaxis"), this);
-  topApps->setObjectName(QStringLiteral("overview.topAppMemory"));
-  rows->addLayout(twoColumnRow(timeline_, topApps));
-
-  auto *disk =
-      new PlaceholderCard(QStringLiteral("Disk Autopilot"), QStringLiteral("internaldrive"), this);
-  disk->setObjectName(QStringLiteral("overview.diskAutopilot"));
   auto *advice = new QWidget(this);
   advice->setObjectName(QStringLiteral("overview.advice"));
   auto *adviceColumn = new QVBoxLayout(advice);
   adviceColumn->setContentsMargins(0, 0, 0, 0);
   adviceColumn->setSpacing(14);
-  auto *recommendations = new PlaceholderCard(QStringLiteral("Recommendations"),
-                                              QStringLiteral("checklist.checked"), advice);
-  recommendations->setObjectName(QStringLiteral("overview.recommendations"));
-  auto *recentActivity =
-      new PlaceholderCard(QStringLiteral("Recent Activity"), QStringLiteral("clock"), advice);
-  recentActivity->setObjectName(QStringLiteral("overview.recentActivity"));
-  adviceColumn->addWidget(recommendations);
-  adviceColumn->addWidget(recentActivity);
-  rows->addLayout(twoColumnRow(disk, advice));
+  recommendations_ = new RecommendationsCard(monitor, advice);
+  recentActivity_ = new RecentActivityCard(monitor, advice);
+  adviceColumn->addWidget(recommendations_);
+  adviceColumn->addWidget(recentActivity_);
+  rows->addLayout(twoColumnRow(disk_, advice));
 
-  auto *insights = new PlaceholderCard(QStringLiteral("Session Insights"),
-                                       QStringLiteral("chart.xyaxis.line"), this);
-  insights->setObjectName(QStringLiteral("overview.sessionInsights"));
-  rows->addWidget(insights);
+  insights_ = new SessionInsightsSection(monitor, this);
+  rows->addWidget(insights_);
   rows->addStretch(1);
 
   sync();
 }
 
+bool OverviewPage::inView() const {
+  const QWidget *top = window();
+  return isVisible() && !(top && top->isMinimized());
+}
+
+void OverviewPage::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (behind_) sync();
+}
+
 void OverviewPage::sync() {
   const std::optional<SystemSnapshot> &snapshot = monitor_.snapshot();
   if (!snapshot) return;
+  // A page nobody sees is not restated; its show catches it up.
+  if (!inView()) {
+    behind_ = true;
+    return;
+  }
+  behind_ = false;
   gauges_->setSnapshot(*snapshot);
   timeline_->setData(*snapshot, monitor_.history(), monitor_.activityLog(),
                      monitor_.warningThreshold());
+  topApps_->sync(*snapshot);
+  disk_->sync(*snapshot);
+  recommendations_->sync(*snapshot);
+  recentActivity_->sync();
+  insights_->sync(*snapshot);
 }

@@ -7,24 +7,46 @@
 
 #include <QWidget>
 
+class DiskAutopilotCard;
 class GaugesSection;
 class LiveTimelineCard;
+class RecentActivityCard;
+class RecommendationsCard;
+class SessionInsightsSection;
 class SystemMonitor;
+class TopAppMemoryCard;
 
 class OverviewPage : public QWidget {
   Q_OBJECT
 public:
   explicit OverviewPage(SystemMonitor &monitor, QWidget *parent = nullptr);
 
-  // Reads the snapshot, history, activity log and warning threshold; does
-  // nothing before the first snapshot.
+  // Restates every card from the store; does nothing before the first
+  // snapshot. While the page is out of view (hidden, or its window minimised)
+  // it only notes that it is behind, and catches up when shown again.
   void sync();
 
   GaugesSection *gauges() const { return gauges_; }
   LiveTimelineCard *timeline() const { return timeline_; }
+  TopAppMemoryCard *topAppMemory() const { return topApps_; }
+  DiskAutopilotCard *diskAutopilot() const { return disk_; }
+  RecommendationsCard *recommendations() const { return recommendations_; }
+  RecentActivityCard *recentActivity() const { return recentActivity_; }
+  SessionInsightsSection *sessionInsights() const { return insights_; }
+
+protected:
+  void showEvent(QShowEvent *event) override;
 
 private:
+  bool inView() const;
+
   SystemMonitor &monitor_;
   GaugesSection *gauges_;
   LiveTimelineCard *timeline_;
+  TopAppMemoryCard *topApps_;
+  DiskAutopilotCard *disk_;
+  RecommendationsCard *recommendations_;
+  RecentActivityCard *recentActivity_;
+  SessionInsightsSection *insights_;
+  bool behind_ = true;
 };

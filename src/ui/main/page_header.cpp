@@ -110,7 +110,7 @@ private:
 
 QString versionBadgeText() {
   const QString version = QCoreApplication::applicationVersion();
-  return QStringLiteral("v") + (version.isEmpty() ? QStringLiteral("1.0") : version);
+  return QStringLiteral("v") + (version.isEmpty() ? QStringLiteral(TARNWICK_VERSION) : version);
 }
 
 QString thresholdLabelText(double warningThreshold) {

@@ -43,7 +43,7 @@ private:
   QToolButton *refresh_;
 };
 
-// "v" and the application's version, or "v1.0" when it has none.
+// "v" and the project's version (the application version when one is set).
 QString versionBadgeText();
 // "Warn at 82%": the threshold's whole part, truncated toward zero.
 QString thresholdLabelText(double warningThreshold);

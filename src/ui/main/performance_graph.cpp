@@ -1,5 +1,6 @@
 #include "ui/main/performance_graph.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -127,11 +128,33 @@ void StableLineGraph::setGraph(QList<StableGraphSeries> series,
   eventFractions_ = std::move(eventFractions);
   const QString value = graphAccessibleValue(series_);
   if (accessibleDescription() != value) setAccessibleDescription(value);
-  if (!same) update();
+  if (!same) {
+    cacheStale_ = true;
+    update();
+  }
+}
+
+void StableLineGraph::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    cacheStale_ = true;
+    update();
+  }
 }
 
 void StableLineGraph::paintEvent(QPaintEvent *) {
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (cacheStale_ || cache_.size() != pixels || cache_.devicePixelRatio() != ratio) {
+    cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    cache_.setDevicePixelRatio(ratio);
+    cache_.fill(Qt::transparent);
+    QPainter canvas(&cache_);
+    const QSizeF area = this->size();
+    drawGraph(canvas, planGraph(series_, warningThreshold_, eventFractions_, area), area);
+    cacheStale_ = false;
+    ++renderCount_;
+  }
   QPainter painter(this);
-  const QSizeF size = this->size();
-  drawGraph(painter, planGraph(series_, warningThreshold_, eventFractions_, size), size);
+  painter.drawImage(QPointF(0, 0), cache_);
 }

@@ -2,8 +2,11 @@
 
 // StableLineGraph: percentage lines over a fixed 0...100 scale with a grid,
 // an optional dashed warning line and dashed event markers. Inputs are set in
-// place; every paint works the geometry out afresh.
+// place. The drawing is kept as an image and made again only when the inputs,
+// the size or the palette change, so a repaint of anything around it (or over
+// it) costs one copy, however jagged the lines.
 
+#include <QImage>
 #include <QWidget>
 #include <optional>
 
@@ -27,10 +30,17 @@ public:
   std::optional<double> warningThreshold() const { return warningThreshold_; }
   const QList<double> &eventFractions() const { return eventFractions_; }
 
+  // How many times the drawing was made (tests and benchmarks).
+  int renderCount() const { return renderCount_; }
+
 protected:
   void paintEvent(QPaintEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
 private:
+  QImage cache_;
+  bool cacheStale_ = true;
+  int renderCount_ = 0;
   QList<StableGraphSeries> series_;
   std::optional<double> warningThreshold_;
   QList<double> eventFractions_;

@@ -1,0 +1,282 @@
+#include "app/menu_bar_panel.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "model/values.h"
+#include "monitor/system_monitor.h"
+#include "ui/main/overview_cards_model.h"
+#include "ui/main/theme.h"
+
+namespace {
+
+using Style = SystemStyle::TextStyle;
+
+QLabel *panelLabel(QWidget *parent, const QString &name, const QFont &font, bool secondary) {
+  auto *label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  if (secondary) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, SystemStyle::secondary());
+    label->setPalette(palette);
+  }
+  return label;
+}
+
+void setText(QLabel *label, const QString &text) {
+  if (label->text() != text) label->setText(text);
+}
+
+// At most `lines` lines of wrapped text.
+void limitLines(QLabel *label, int lines) {
+  label->setWordWrap(true);
+  label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 2);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+QFrame *divider(QWidget *parent) {
+  auto *line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+QProgressBar *loadBar(QWidget *parent, const QString &name) {
+  auto *bar = new QProgressBar(parent);
+  bar->setObjectName(name);
+  bar->setRange(0, 1000); // tenths of a percent
+  bar->setTextVisible(false);
+  bar->setFixedHeight(6);
+  return bar;
+}
+
+void setBar(QProgressBar *bar, double value, double threshold) {
+  const int tenths = clampToInt(roundHalfAwayToInt64(std::clamp(value, 0.0, 100.0) * 10));
+  if (bar->value() != tenths) bar->setValue(tenths);
+  const bool warns = panelBarWarns(value, threshold);
+  bar->setProperty("warns", warns);
+  const QColor tint = warns ? SystemStyle::orange() : SystemStyle::green();
+  if (bar->palette().color(QPalette::Highlight) != tint) {
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Highlight, tint);
+    bar->setPalette(palette);
+  }
+}
+
+} // namespace
+
+MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
+    : QFrame(parent), monitor_(monitor), hooks_(std::move(hooks)), sampling_(new QWidget(this)),
+      status_(new QWidget(this)) {
+  setObjectName(QStringLiteral("menuBar.panel"));
+  setFrameShape(QFrame::StyledPanel);
+  setFixedWidth(340);
+
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(10, 10, 10, 10);
+  column->setSpacing(10);
+
+  // Before the first snapshot.
+  sampling_->setObjectName(QStringLiteral("menuBar.sampling"));
+  auto *samplingRow = new QVBoxLayout(sampling_);
+  samplingRow->setContentsMargins(0, 0, 0, 0);
+  auto *spinner = new QProgressBar(sampling_);
+  spinner->setRange(0, 0);
+  spinner->setTextVisible(false);
+  spinner->setFixedHeight(6);
+  samplingRow->addWidget(spinner);
+  auto *samplingLabel = panelLabel(sampling_, QStringLiteral("menuBar.sampling.label"),
+                                   SystemStyle::font(Style::Body), false);
+  samplingLabel->setText(QStringLiteral("Sampling..."));
+  samplingRow->addWidget(samplingLabel);
+  column->addWidget(sampling_);
+
+  // The live status, items 2 to 11.
+  status_->setObjectName(QStringLiteral("menuBar.status"));
+  auto *status = new QVBoxLayout(status_);
+  status->setContentsMargins(0, 0, 0, 0);
+  status->setSpacing(10);
+  auto *title = panelLabel(status_, QStringLiteral("menuBar.title"),
+                           SystemStyle::font(Style::Headline), false);
+  title->setText(QStringLiteral("Tarnwick Vannic"));
+  status->addWidget(title);
+  load_ =
+      panelLabel(status_, QStringLiteral("menuBar.load"), SystemStyle::font(Style::Body), false);
+  status->addWidget(load_);
+  cpuBar_ = loadBar(status_, QStringLiteral("menuBar.cpuBar"));
+  memoryBar_ = loadBar(status_, QStringLiteral("menuBar.memoryBar"));
+  status->addWidget(cpuBar_);
+  status->addWidget(memoryBar_);
+  topApp_ = panelLabel(status_, QStringLiteral("menuBar.topApp"), SystemStyle::font(Style::Caption),
+                       false);
+  status->addWidget(topApp_);
+  status->addWidget(divider(status_));
+  for (std::size_t i = 0; i < recommendations_.size(); ++i) {
+    RecommendationRow &row = recommendations_[i];
+    row.widget = new QWidget(status_);
+    row.widget->setObjectName(QStringLiteral("menuBar.recommendation%1").arg(i));
+    auto *stack = new QVBoxLayout(row.widget);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    row.title = panelLabel(row.widget, QStringLiteral("menuBar.recommendation.title"),
+                           SystemStyle::sizedFont(13, QFont::Medium), false);
+    row.title->setWordWrap(true);
+    row.severity = panelLabel(row.widget, QStringLiteral("menuBar.recommendation.severity"),
+                              SystemStyle::font(Style::Caption), true);
+    stack->addWidget(row.title);
+    stack->addWidget(row.severity);
+    status->addWidget(row.widget);
+  }
+  insight_ = new QWidget(status_);
+  insight_->setObjectName(QStringLiteral("menuBar.insight"));
+  auto *insight = new QVBoxLayout(insight_);
+  insight->setContentsMargins(0, 0, 0, 0);
+  insight->setSpacing(10);
+  insight->addWidget(divider(insight_));
+  insightTitle_ = panelLabel(insight_, QStringLiteral("menuBar.insight.title"),
+                             SystemStyle::font(Style::Caption), true);
+  insightText_ = panelLabel(insight_, QStringLiteral("menuBar.insight.text"),
+                            SystemStyle::font(Style::Body), false);
+  limitLines(insightText_, 2);
+  insight->addWidget(insightTitle_);
+  insight->addWidget(insightText_);
+  status->addWidget(insight_);
+  latest_ = new QWidget(status_);
+  latest_->setObjectName(QStringLiteral("menuBar.latest"));
+  auto *latest = new QVBoxLayout(latest_);
+  latest->setContentsMargins(0, 0, 0, 0);
+  latest->setSpacing(10);
+  latest->addWidget(divider(latest_));
+  auto *latestLabel = panelLabel(latest_, QStringLiteral("menuBar.latest.label"),
+                                 SystemStyle::font(Style::Caption), true);
+  latestLabel->setText(QStringLiteral("Latest"));
+  latestText_ = panelLabel(latest_, QStringLiteral("menuBar.latest.text"),
+                           SystemStyle::font(Style::Body), false);
+  limitLines(latestText_, 2);
+  latest->addWidget(latestLabel);
+  latest->addWidget(latestText_);
+  status->addWidget(latest_);
+  column->addWidget(status_);
+  column->addWidget(divider(this));
+
+  // The commands, always present, in this order.
+  SystemMonitor *store = &monitor_;
+  const auto add = [&](const QString &name, const QString &title, std::function<void()> act) {
+    auto *button = new QPushButton(title, this);
+    button->setObjectName(QStringLiteral("menuBar.") + name);
+    connect(button, &QPushButton::clicked, this, std::move(act));
+    column->addWidget(button);
+    buttons_.append(button);
+    return button;
+  };
+  add(QStringLiteral("showDashboard"), QStringLiteral("Show Dashboard"),
+      [this] { openDashboard(AppRoute::overview); });
+  add(QStringLiteral("openOptimize"), QStringLiteral("Open Optimize"),
+      [this] { openDashboard(AppRoute::optimizationSuggestions); });
+  analyze_ = add(QStringLiteral("analyze"), QStringLiteral("Local Analyze"), [this, store] {
+    openDashboard(AppRoute::aiAdvisor);
+    store->analyzeWithAI();
+  });
+  autoSelect_ = add(QStringLiteral("autoSelect"), QStringLiteral("Enable Auto Select"),
+                    [store] { store->setAutoSelectTopOffender(!store->autoSelectTopOffender()); });
+  add(QStringLiteral("settings"), QStringLiteral("Settings"), [store] {
+    store->assignSettingsTab(QStringLiteral("AI"));
+    store->assignShowSettings(true);
+  });
+  add(QStringLiteral("refresh"), QStringLiteral("Refresh"), [store] { store->refresh(); });
+  add(QStringLiteral("copyReport"), QStringLiteral("Copy Report"),
+      [store] { store->copyReport(); });
+  add(QStringLiteral("exportDiagnostics"), QStringLiteral("Export Diagnostics"),
+      [store] { store->exportDiagnostics(); });
+  add(QStringLiteral("purgeCaches"), QStringLiteral("Purge File Caches"),
+      [store] { store->requestPurgeCaches(); });
+  add(QStringLiteral("quitTopApp"), QStringLiteral("Quit Top App"),
+      [store] { store->requestQuitSelectedAppGroup(); });
+  add(QStringLiteral("scanRemoteMacs"), QStringLiteral("Scan Remote Macs"), [this, store] {
+    openDashboard(AppRoute::remoteMacs);
+    store->scanRemoteMacs();
+  });
+  add(QStringLiteral("exportRemoteSetupScript"), QStringLiteral("Export Remote SSH Setup Script"),
+      [store] { store->exportRemoteSetupScript(); });
+  add(QStringLiteral("enableLaunchAtLogin"), QStringLiteral("Enable Launch at Login"),
+      [store] { store->enableLaunchAtLogin(); });
+  add(QStringLiteral("setupWizard"), QStringLiteral("Setup Wizard"),
+      [store] { store->assignShowSetupWizard(true); });
+  add(QStringLiteral("expandSections"), QStringLiteral("Expand Dashboard Sections"),
+      [store] { store->expandAllDashboardSections(); });
+  add(QStringLiteral("collapseSections"), QStringLiteral("Collapse Dashboard Sections"),
+      [store] { store->collapseAllDashboardSections(); });
+  column->addWidget(divider(this));
+  add(QStringLiteral("quit"), QStringLiteral("Quit Tarnwick"), [this] {
+    if (hooks_.terminate) hooks_.terminate();
+  });
+
+  connect(&monitor_, &SystemMonitor::changed, this, [this] {
+    if (isVisible()) sync();
+  });
+  sync();
+}
+
+void MenuBarPanel::showEvent(QShowEvent *event) {
+  QFrame::showEvent(event);
+  sync();
+  monitor_.start();
+}
+
+void MenuBarPanel::openDashboard(AppRoute route) {
+  monitor_.assignSelectedRoute(route);
+  if (hooks_.openWindow) hooks_.openWindow();
+  if (hooks_.activateApplication)
+    QTimer::singleShot(0, this, [this] { hooks_.activateApplication(); });
+}
+
+void MenuBarPanel::sync() {
+  const QString analyzeTitle =
+      monitor_.openAIKeySaved() ? QStringLiteral("AI Analyze") : QStringLiteral("Local Analyze");
+  if (analyze_->text() != analyzeTitle) analyze_->setText(analyzeTitle);
+  if (analyze_->isEnabled() == monitor_.aiBusy()) analyze_->setEnabled(!monitor_.aiBusy());
+  const QString autoTitle = monitor_.autoSelectTopOffender() ? QStringLiteral("Disable Auto Select")
+                                                             : QStringLiteral("Enable Auto Select");
+  if (autoSelect_->text() != autoTitle) autoSelect_->setText(autoTitle);
+
+  const std::optional<SystemSnapshot> &snapshot = monitor_.snapshot();
+  if (sampling_->isHidden() == !snapshot) sampling_->setVisible(!snapshot);
+  if (status_->isHidden() == bool(snapshot)) status_->setVisible(bool(snapshot));
+  if (!snapshot) return;
+
+  setText(load_, panelLoadText(*snapshot));
+  setBar(cpuBar_, snapshot->cpuPercent, monitor_.warningThreshold());
+  setBar(memoryBar_, snapshot->memory.pressure, monitor_.warningThreshold());
+  const std::optional<QString> top = panelTopAppText(snapshot->appImpacts);
+  if (top) setText(topApp_, topApp_->fontMetrics().elidedText(*top, Qt::ElideRight, 320));
+  if (topApp_->isHidden() == bool(top)) topApp_->setVisible(bool(top));
+
+  const QList<Recommendation> &recommendations = monitor_.recommendations();
+  for (std::size_t i = 0; i < recommendations_.size(); ++i) {
+    const RecommendationRow &row = recommendations_[i];
+    const bool used = static_cast<qsizetype>(i) < recommendations.size();
+    if (used) {
+      const Recommendation &item = recommendations[static_cast<qsizetype>(i)];
+      setText(row.title, item.title);
+      setText(row.severity, rawValue(item.severity));
+    }
+    if (row.widget->isHidden() == used) row.widget->setVisible(used);
+  }
+
+  const QList<SessionInsight> &insights = monitor_.sessionInsights();
+  if (!insights.isEmpty()) {
+    setText(insightTitle_, insights.first().title);
+    setText(insightText_, insights.first().value + QStringLiteral(" · ") + insights.first().detail);
+  }
+  if (insight_->isHidden() == !insights.isEmpty()) insight_->setVisible(!insights.isEmpty());
+
+  const QList<ActivityEvent> &log = monitor_.activityLog();
+  if (!log.isEmpty()) setText(latestText_, log.first().detail);
+  if (latest_->isHidden() == !log.isEmpty()) latest_->setVisible(!log.isEmpty());
+}

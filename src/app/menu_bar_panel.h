@@ -1,0 +1,70 @@
+#pragma once
+
+// The panel that opens from the status-area icon: a compact live status (CPU
+// and memory pressure with two bars, the busiest app group, the first
+// recommendations, the first insight and the newest event) over a column of
+// commands that open the dashboard on a page or call the store directly. It
+// keeps no state: it restates itself from the store whenever it is in view.
+
+#include <QFrame>
+#include <QList>
+#include <array>
+#include <functional>
+
+#include "monitor/app_route.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class SystemMonitor;
+
+class MenuBarPanel : public QFrame {
+  Q_OBJECT
+public:
+  struct Hooks {
+    // Opens (or brings up) a dashboard window.
+    std::function<void()> openWindow;
+    // Brings the application in front of the one the user was in.
+    std::function<void()> activateApplication;
+    // Ends the program.
+    std::function<void()> terminate;
+  };
+
+  MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent = nullptr);
+
+  // Selects the page, opens the dashboard window, then activates the
+  // application on the next turn of the event loop.
+  void openDashboard(AppRoute route);
+  // Restates the panel from the store.
+  void sync();
+  // The seventeen commands, top to bottom.
+  const QList<QPushButton *> &buttons() const { return buttons_; }
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  struct RecommendationRow {
+    QWidget *widget;
+    QLabel *title;
+    QLabel *severity;
+  };
+
+  SystemMonitor &monitor_;
+  Hooks hooks_;
+  QWidget *sampling_;
+  QWidget *status_;
+  QLabel *load_;
+  QProgressBar *cpuBar_;
+  QProgressBar *memoryBar_;
+  QLabel *topApp_;
+  std::array<RecommendationRow, 3> recommendations_{};
+  QWidget *insight_;
+  QLabel *insightTitle_;
+  QLabel *insightText_;
+  QWidget *latest_;
+  QLabel *latestText_;
+  QList<QPushButton *> buttons_;
+  QPushButton *analyze_ = nullptr;
+  QPushButton *autoSelect_ = nullptr;
+};
