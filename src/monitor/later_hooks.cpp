@@ -13,8 +13,6 @@ void SystemMonitor::checkDiskAutopilot(const SystemSnapshot &) {}
 
 void SystemMonitor::analyzeStorage() {}
 
-void SystemMonitor::openTailscaleApp() {}
-
 void SystemMonitor::askAIChat() {}
 
 void SystemMonitor::clearAIChat() {}

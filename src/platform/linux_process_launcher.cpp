@@ -1,5 +1,7 @@
 #include "platform/linux_process_launcher.h"
 
+#include "platform/executable_locations.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -132,7 +134,8 @@ LinuxProcessLauncher::LinuxProcessLauncher(ExecutableResolver resolver,
 LaunchResult LinuxProcessLauncher::run(const QString &executable, const QStringList &arguments,
                                        double deadlineSeconds) {
   LaunchResult result;
-  const QString file = resolver_ ? resolver_(executable) : executable;
+  const QString file =
+      resolver_ ? resolver_(executable) : ExecutableLocations::host().resolve(executable);
   if (file.isEmpty()) return result;
 
   // The child's view: argv[0] is the file started, then the arguments verbatim.
