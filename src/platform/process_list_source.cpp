@@ -13,9 +13,10 @@
 namespace {
 
 // Reads a whole small file into `buffer`; false when it cannot be opened or
-// read (the process ended, or the file is not ours to read).
-bool readSmallFile(const QByteArray &path, QByteArray &buffer) {
-  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+// read (the process ended, or the file is not ours to read). `at` is a
+// folder descriptor `path` is relative to, or AT_FDCWD.
+bool readSmallFile(const QByteArray &path, QByteArray &buffer, int at = AT_FDCWD) {
+  const int fd = ::openat(at, path.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   buffer.resize(0);
   char chunk[4096];
@@ -24,6 +25,9 @@ bool readSmallFile(const QByteArray &path, QByteArray &buffer) {
     const ssize_t count = ::read(fd, chunk, sizeof chunk);
     if (count > 0) {
       buffer.append(chunk, qsizetype(count));
+      // A short read is the end: /proc writes a file's text in one go, and
+      // this saves a read per file on every pass.
+      if (count < ssize_t(sizeof chunk)) break;
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
@@ -198,7 +202,7 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
     if (!pid || *pid == 0) continue;
     const QByteArray processFolder = root + '/' + name.toByteArray();
     // A process that ends between the listing and this read is skipped.
-    if (!readSmallFile(processFolder + "/stat", buffer)) continue;
+    if (!readSmallFile(name.toByteArray() + "/stat", buffer, ::dirfd(folder))) continue;
     const std::optional<ProcStatFields> stat = parseProcStatLine(buffer);
     if (!stat) continue;
 
