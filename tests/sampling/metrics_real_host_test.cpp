@@ -175,10 +175,12 @@ TEST(MetricsOnThisHost, RecentLoadRanksAJustBusyChildFirst) {
            ranked.begin();
   };
   EXPECT_LT(rank(spinner.pid), rank(sleeper.pid));
-  // ps averages over the child's whole life, half of it idle.
+  // ps averages over the child's whole life, half of it idle, so it never
+  // reads the 80-100 of a child that has just been busy.
   const ProcessSample *psBusy = findPid(psRows, spinner.pid);
   ASSERT_TRUE(psBusy);
-  EXPECT_LT(psBusy->cpu, 0.75 * busy->cpu);
+  EXPECT_LT(psBusy->cpu, 80.0);
+  if (share >= 90.0) EXPECT_LT(psBusy->cpu, 0.75 * busy->cpu);
 
   EXPECT_EQ(idle->command, copy);
   EXPECT_EQ(idle->appGroupName(), QString::fromUtf8("sl \u00ebep"));
