@@ -1,15 +1,27 @@
 // Costs of the sampling loop: one whole pass against this machine, counted in
 // CPU time of the program and of the commands it starts, and the apply step
-// the main thread runs after every pass.
+// the main thread runs after every pass. The whole-pass figures are taken
+// with the process list read from ps and from /proc, with the machine topped
+// up to 500 and to 2,000 processes, next to what top spends on one refresh
+// of the same machine.
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "platform/memory_secret_store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -34,9 +46,62 @@ MonitorServices hostServices(const QTemporaryDir &config) {
   return services;
 }
 
+int processCount() {
+  int count = 0;
+  for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool numeric = false;
+    name.toInt(&numeric);
+    count += numeric ? 1 : 0;
+  }
+  return count;
+}
+
+// Idle children that bring the machine up to a number of processes; all
+// stopped when the benchmarks end.
+class Population {
+public:
+  ~Population() {
+    for (const pid_t pid : children_)
+      ::kill(pid, SIGKILL);
+    for (const pid_t pid : children_)
+      ::waitpid(pid, nullptr, 0);
+  }
+  void growTo(int target) {
+    char path[] = "/bin/sleep";
+    char seconds[] = "3600";
+    char *argv[] = {path, seconds, nullptr};
+    for (int missing = target - processCount(); missing > 0; --missing) {
+      pid_t pid = 0;
+      if (::posix_spawn(&pid, path, nullptr, nullptr, argv, environ) != 0) break;
+      children_.push_back(pid);
+    }
+  }
+
+private:
+  std::vector<pid_t> children_;
+};
+
+Population &population() {
+  static Population children;
+  return children;
+}
+
+enum ListSource { psCommand = 0, procFiles = 1 };
+
+// Arguments: the process-list source, then the number of processes the
+// machine is brought up to (0: as it is).
 void BM_SamplingPassOnThisMachine(benchmark::State &state) {
+  if (state.range(1) > 0) population().growTo(int(state.range(1)));
   QTemporaryDir config;
-  SystemMonitor monitor(hostServices(config));
+  MonitorServices services = hostServices(config);
+  if (state.range(0) == psCommand)
+    services.processList = std::make_shared<CommandProcessListSource>();
+  else
+    services.processList = std::make_shared<ProcProcessListSource>();
+  SystemMonitor monitor(std::move(services));
+  // The first pass meets every process for the first time; passes after it
+  // are the steady state.
+  benchmark::DoNotOptimize(monitor.samplePass({}));
   double self = 0;
   double children = 0;
   for (auto _ : state) {
@@ -52,8 +117,63 @@ void BM_SamplingPassOnThisMachine(benchmark::State &state) {
       benchmark::Counter(children * 1000.0, benchmark::Counter::kAvgIterations);
   state.counters["cpu_ms_total"] =
       benchmark::Counter((self + children) * 1000.0, benchmark::Counter::kAvgIterations);
+  state.counters["processes"] = processCount();
 }
-BENCHMARK(BM_SamplingPassOnThisMachine)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// CPU of one "top -b -d 4 -n COUNT" run, in seconds.
+double topRunSeconds(int refreshes) {
+  char path[] = "/usr/bin/top";
+  char batch[] = "-b";
+  char delayFlag[] = "-d";
+  char delay[] = "4";
+  char countFlag[] = "-n";
+  std::string count = std::to_string(refreshes);
+  char *argv[] = {path, batch, delayFlag, delay, countFlag, count.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const double before = cpuSeconds(RUSAGE_CHILDREN);
+  pid_t pid = 0;
+  const bool started = ::posix_spawn(&pid, path, &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (started) ::waitpid(pid, nullptr, 0);
+  return cpuSeconds(RUSAGE_CHILDREN) - before;
+}
+
+// What a terminal process viewer spends on one refresh of the same machine:
+// a run of three refreshes less a run of one, halved, so its start-up is
+// left out.
+void BM_TopRefreshOnThisMachine(benchmark::State &state) {
+  if (state.range(0) > 0) population().growTo(int(state.range(0)));
+  double one = 0;
+  double three = 0;
+  for (auto _ : state) {
+    one += topRunSeconds(1);
+    three += topRunSeconds(3);
+  }
+  state.counters["cpu_ms_per_refresh"] =
+      benchmark::Counter((three - one) / 2.0 * 1000.0, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_ms_single_run"] =
+      benchmark::Counter(one * 1000.0, benchmark::Counter::kAvgIterations);
+  state.counters["processes"] = processCount();
+}
+
+// Registered in this order so each population is measured whole before the
+// machine is grown to the next.
+void registerWholePassBenchmarks() {
+  for (const int processes : {0, 500, 2000}) {
+    for (const int source : {psCommand, procFiles})
+      benchmark::RegisterBenchmark("BM_SamplingPassOnThisMachine", BM_SamplingPassOnThisMachine)
+          ->Args({source, processes})
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(20);
+    if (processes > 0)
+      benchmark::RegisterBenchmark("BM_TopRefreshOnThisMachine", BM_TopRefreshOnThisMachine)
+          ->Arg(processes)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(3);
+  }
+}
 
 // A pass as busy as the snapshot gets: 120 kept processes out of 400 rows,
 // 14 app groups, a full history.
@@ -113,6 +233,7 @@ BENCHMARK(BM_ApplySampleInMemory)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
+  registerWholePassBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -12,12 +12,13 @@ bool SystemMonitor::isProtectedAppName(const QString &appName) const {
 }
 
 bool SystemMonitor::isProtectedFromQuit(const ProcessSample &process) const {
-  return process.isProtected() || isProtectedAppName(process.appGroupName());
+  return hasBuiltInProtection(process, ProcessIdentity::current(services().protectedProcesses)) ||
+         isProtectedAppName(process.appGroupName());
 }
 
 QList<ProcessSample> SystemMonitor::quittableMembers(const QString &groupName) const {
   const NeverQuitNames neverQuit(protectedAppNames());
-  const ProcessIdentity self = ProcessIdentity::current();
+  const ProcessIdentity self = ProcessIdentity::current(services().protectedProcesses);
   QList<ProcessSample> members;
   for (const ProcessSample &process : latestProcesses()) {
     const QString group = process.appGroupName();

@@ -11,8 +11,6 @@ void SystemMonitor::checkDiskAutopilot(const SystemSnapshot &) {}
 
 void SystemMonitor::analyzeStorage() {}
 
-void SystemMonitor::openTailscaleApp() {}
-
 // The File menu's setup script.
 
 void SystemMonitor::exportRemoteSetupScript() {}

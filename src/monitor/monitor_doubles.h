@@ -21,6 +21,11 @@ struct MonitorDoubles {
   std::shared_ptr<RecordedMemorySource> memory =
       std::make_shared<RecordedMemorySource>(MemoryTexts{}, MemoryPressureInput{});
   std::shared_ptr<FixedVolumeSource> volume = std::make_shared<FixedVolumeSource>(std::nullopt);
+  // The process list comes from "/bin/ps" through the scripted launcher
+  // unless a test hands in recorded rows.
+  std::shared_ptr<ProcessListSource> processList = std::make_shared<CommandProcessListSource>();
+  // The Mac's core processes unless a test says otherwise.
+  ProtectedProcessSet protectedProcesses = ProtectedProcessSet::mac();
   std::shared_ptr<RecordingSystemActions> systemActions =
       std::make_shared<RecordingSystemActions>();
   std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
@@ -53,6 +58,8 @@ struct MonitorDoubles {
     services.cpuTicks = cpuTicks;
     services.memory = memory;
     services.volume = volume;
+    services.processList = processList;
+    services.protectedProcesses = protectedProcesses;
     services.systemActions = systemActions;
     services.clipboard = clipboard;
     services.opener = opener;

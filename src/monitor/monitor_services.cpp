@@ -41,6 +41,8 @@ MonitorServices MonitorServices::production(const QStringList &arguments) {
   services.cpuTicks = makeHostCPUTicksSource();
   services.memory = makeHostMemorySource();
   services.volume = makeHomeVolumeSource();
+  services.processList = makeHostProcessListSource();
+  services.protectedProcesses = ProtectedProcessSet::host();
   services.systemActions = makeHostSystemActions();
   services.clipboard = std::make_shared<SystemClipboard>();
   services.opener = std::make_shared<DesktopOpener>();

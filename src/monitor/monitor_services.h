@@ -9,6 +9,8 @@
 #include "platform/opener.h"
 #include "platform/preferences.h"
 #include "platform/process_launcher.h"
+#include "platform/process_list_source.h"
+#include "platform/protected_processes.h"
 #include "platform/secret_store.h"
 #include "platform/system_actions.h"
 #include "platform/volume_source.h"
@@ -31,6 +33,9 @@ struct MonitorServices {
   std::shared_ptr<CPUTicksSource> cpuTicks;
   std::shared_ptr<MemorySource> memory;
   std::shared_ptr<VolumeSource> volume;
+  std::shared_ptr<ProcessListSource> processList;
+  // The core processes of this host that are never offered for quitting.
+  ProtectedProcessSet protectedProcesses = ProtectedProcessSet::host();
   // Quitting applications by name and purging the file caches.
   std::shared_ptr<SystemActions> systemActions;
   // Report copying and the reveal of exported files.
@@ -56,11 +61,11 @@ struct MonitorServices {
   // start and were started afresh; empty when they loaded.
   QString preferencesLoadProblem;
   // Sampling loop: whether an optional client (the Tailscale CLI) is an
-  // executable file; empty means the real file check. Tests point it at
-  // recorded clients.
+  // executable file at one of the places this platform installs it; empty
+  // means the real file check. Tests point it at recorded clients.
   std::function<bool(const QString &path)> isExecutableFile;
 
   // The real host: preferences in the XDG config folder, the Secret Service,
-  // posix_spawn, /proc and statvfs.
+  // posix_spawn, /proc and statvfs, this desktop's core processes.
   static MonitorServices production(const QStringList &arguments);
 };

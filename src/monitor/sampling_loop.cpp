@@ -133,7 +133,8 @@ SystemMonitor::SampledPass SystemMonitor::samplePass(const TextSet &neverQuit) {
 
   // Every row counts towards its group, not only the busiest ones.
   QList<AppImpact> impacts =
-      makeAppImpacts(pass.rows, NeverQuitNames(neverQuit), ProcessIdentity::current());
+      makeAppImpacts(pass.rows, NeverQuitNames(neverQuit),
+                     ProcessIdentity::current(services().protectedProcesses));
   impacts.removeIf([](const AppImpact &impact) {
     return !(impact.totalCPU >= kAppImpactMinimumCPU ||
              impact.totalMemoryMB >= kAppImpactMinimumMemoryMB);

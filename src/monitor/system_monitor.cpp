@@ -9,7 +9,7 @@ SystemMonitor::SystemMonitor(MonitorServices services, QObject *parent)
     : QObject(parent), services_(std::move(services)),
       cpuCount_(std::max(1, services_.activeProcessorCount)),
       vannicMetrics_(std::make_shared<VannicSystemMetricsReader>(
-          services_.launcher, services_.memory, services_.volume)),
+          services_.launcher, services_.memory, services_.volume, services_.processList)),
       // Takes its first tick reading now, so the first CPU figure covers the
       // time since the store was made.
       systemCPULoad_(std::make_shared<SystemCPULoadReader>(services_.cpuTicks)),

@@ -1,5 +1,7 @@
 #include "platform/linux_process_launcher.h"
 
+#include "platform/executable_locations.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -178,7 +180,8 @@ LaunchResult LinuxProcessLauncher::launch(const QString &executable, const QStri
                                           double deadlineSeconds, bool mergeErrors) {
   LaunchResult result;
   if (shutDown_) return result;
-  const QString file = resolver_ ? resolver_(executable) : executable;
+  const QString file =
+      resolver_ ? resolver_(executable) : ExecutableLocations::host().resolve(executable);
   if (file.isEmpty()) return result;
 
   // The child's view: argv[0] is the file started, then the arguments verbatim.

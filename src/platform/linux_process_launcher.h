@@ -6,6 +6,8 @@
 #include <functional>
 
 // The real launcher: posix_spawn by exact path with an argument list, no shell.
+// Without a resolver of its own, a logical path is started from where this
+// platform installs that client (ExecutableLocations::host()).
 // The child gets its own process group, so the deadline stops whatever it
 // started too; its standard input is /dev/null, its standard error is read and
 // dropped (or joined to standard output on request), and every other descriptor

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrl>
 
 namespace {
 
@@ -42,10 +43,12 @@ QString trimmedDots(const QString &text) {
 }
 
 // The file check goes through the services, so tests can stand a recorded
-// client in for the real one.
+// client in for the real one. The client counts as installed at any place
+// this platform's packages put it.
 bool clientInstalled(const MonitorServices &services) {
-  return services.isExecutableFile ? services.isExecutableFile(tailscaleClientPath())
-                                   : isExecutableFileAt(tailscaleClientPath());
+  const std::function<bool(const QString &)> check =
+      services.isExecutableFile ? services.isExecutableFile : isExecutableFileAt;
+  return check(ExecutableLocations::host().resolve(tailscaleClientPath(), check));
 }
 
 } // namespace
@@ -108,9 +111,8 @@ QStringList healthIssuesFromStatusText(const QString &output) {
   return issues;
 }
 
-bool isExecutableFileAt(const QString &path) {
-  const QFileInfo info(path);
-  return info.isFile() && info.isExecutable();
+QString tailscaleAppMissingSentence() {
+  return QStringLiteral("Tailscale app is not available on this system.");
 }
 
 QList<TailDevice> SystemMonitor::readTailscaleDevices() {
@@ -118,6 +120,16 @@ QList<TailDevice> SystemMonitor::readTailscaleDevices() {
   return tailDevicesFromStatusJson(runCommand(tailscaleClientPath(),
                                               {QStringLiteral("status"), QStringLiteral("--json")},
                                               kTailscaleDevicesDeadlineSeconds));
+}
+
+void SystemMonitor::openTailscaleApp() {
+#ifdef Q_OS_MACOS
+  services().opener->open(QUrl::fromLocalFile(QStringLiteral("/Applications/Tailscale.app")));
+#else
+  // The client has no application bundle to open here; say so rather than
+  // leave the button silently doing nothing.
+  report(tailscaleAppMissingSentence());
+#endif
 }
 
 QStringList SystemMonitor::readTailscaleHealthIssues() {

@@ -7,13 +7,15 @@
 // thread.
 
 #include "model/remote_records.h"
+#include "platform/executable_locations.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-// The one place the client is looked for; no other location is searched.
+// The client's logical path, the one the allowlist checks and the messages
+// name; the launcher starts it from where this platform installs it.
 QString tailscaleClientPath();
 // The single health line when the client is not installed.
 QString tailscaleClientMissingSentence();
@@ -33,5 +35,5 @@ QList<TailDevice> tailDevicesFromStatusJson(const QString &output);
 // their "#     - " prefix; none without the marker.
 QStringList healthIssuesFromStatusText(const QString &output);
 
-// Whether a regular file that this user may execute exists at the path.
-bool isExecutableFileAt(const QString &path);
+// The sentence the status line shows where this platform has no Tailscale app.
+QString tailscaleAppMissingSentence();

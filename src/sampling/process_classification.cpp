@@ -43,24 +43,6 @@ constexpr std::array<GroupRule, 16> kGroupRules{{
     {"virtualmachine", false, QLatin1StringView("Virtualization")},
 }};
 
-// Core system processes whose loss takes the session down with them.
-constexpr std::array<QLatin1StringView, 14> kProtectedNames{{
-    QLatin1StringView("kernel_task"),
-    QLatin1StringView("launchd"),
-    QLatin1StringView("WindowServer"),
-    QLatin1StringView("loginwindow"),
-    QLatin1StringView("Finder"),
-    QLatin1StringView("SystemUIServer"),
-    QLatin1StringView("ControlCenter"),
-    QLatin1StringView("Dock"),
-    QLatin1StringView("cfprefsd"),
-    QLatin1StringView("distnoted"),
-    QLatin1StringView("notifyd"),
-    QLatin1StringView("powerd"),
-    QLatin1StringView("runningboardd"),
-    QLatin1StringView("Tarnwick"),
-}};
-
 template <typename Text> std::optional<QLatin1StringView> firstRuleHit(const Text &lowered) {
   for (const GroupRule &rule : kGroupRules) {
     const bool hit = rule.wholeName ? lowered.matches(rule.needle) : lowered.contains(rule.needle);
@@ -103,13 +85,15 @@ std::optional<QLatin1StringView> matchedGroup(QStringView displayName) {
 }
 
 // Protection that depends on the command alone, not on who is asking.
-bool protectedByNameOrPath(const QString &command) {
+bool protectedByNameOrPath(const QString &command, const ProtectedProcessSet &protection) {
   const QStringView name = displayNameView(command);
-  for (const QLatin1StringView protectedName : kProtectedNames) {
+  for (const QString &protectedName : protection.names) {
     if (name == protectedName) return true;
   }
-  return command.startsWith(QLatin1StringView("/System/")) ||
-         command.startsWith(QLatin1StringView("/usr/libexec/"));
+  for (const QString &prefix : protection.commandPrefixes) {
+    if (command.startsWith(prefix)) return true;
+  }
+  return false;
 }
 
 struct Member {
@@ -157,7 +141,11 @@ AppImpact impactOf(QString name, std::span<const Member> members, bool nameListe
 } // namespace
 
 ProcessIdentity ProcessIdentity::current() {
-  return ProcessIdentity{static_cast<std::int64_t>(QCoreApplication::applicationPid())};
+  return current(ProtectedProcessSet::host());
+}
+
+ProcessIdentity ProcessIdentity::current(const ProtectedProcessSet &protection) {
+  return ProcessIdentity{static_cast<std::int64_t>(QCoreApplication::applicationPid()), protection};
 }
 
 QString appGroupName(const QString &displayName) {
@@ -166,6 +154,7 @@ QString appGroupName(const QString &displayName) {
 }
 
 QStringView displayNameView(const QString &command) {
+  if (command.size() > 2 && command.startsWith(u'[') && command.endsWith(u']')) return command;
   QStringView path(command);
   while (path.endsWith(u'/'))
     path.chop(1);
@@ -175,7 +164,8 @@ QStringView displayNameView(const QString &command) {
 }
 
 bool hasBuiltInProtection(const ProcessSample &process, const ProcessIdentity &identity) {
-  return process.pid == identity.ownPid || protectedByNameOrPath(process.command);
+  return process.pid == identity.ownPid ||
+         protectedByNameOrPath(process.command, identity.protection);
 }
 
 QString ProcessSample::displayName() const {
@@ -261,8 +251,9 @@ QList<AppImpact> makeAppImpacts(const QList<ProcessSample> &processes,
         group = groupByCanonicalName.insert(canonicalName, std::size_t(groupNames.size()));
         groupNames.append(std::move(name));
       }
-      facts = factsByCommand.insert(process.command,
-                                    CommandFacts{*group, protectedByNameOrPath(process.command)});
+      facts = factsByCommand.insert(
+          process.command,
+          CommandFacts{*group, protectedByNameOrPath(process.command, identity.protection)});
     }
     groupOf.push_back(facts->group);
     unplaced.push_back(

@@ -9,6 +9,7 @@
 // copy of the Never Quit list and the identity of this program.
 
 #include "model/local_records.h"
+#include "platform/protected_processes.h"
 
 #include <QList>
 #include <QSet>
@@ -18,20 +19,25 @@
 #include <cstdint>
 #include <functional>
 
-// Who this program is, so it never offers to quit itself. Injected so tests
-// do not depend on the pid they happen to run under.
+// Who this program is, so it never offers to quit itself, and which of the
+// host's processes are its core ones. Injected so tests do not depend on the
+// pid they happen to run under or on the platform they run on.
 struct ProcessIdentity {
   std::int64_t ownPid = 0;
+  ProtectedProcessSet protection = ProtectedProcessSet::host();
 
   static ProcessIdentity current();
+  static ProcessIdentity current(const ProtectedProcessSet &protection);
 };
 
 // The app group of a display name: a fixed list of substring rules on the
 // lower-cased name; a name no rule claims is its own group, case unchanged.
 QString appGroupName(const QString &displayName);
 
-// The last path component of a command; the command itself when that is empty.
-// A view into `command`, for hot loops that must not allocate.
+// The last path component of a command; the command itself when that is empty
+// or when the command is a bracketed kernel-thread name such as
+// "[kworker/0:1H]", whose slash is part of the name. A view into `command`,
+// for hot loops that must not allocate.
 QStringView displayNameView(const QString &command);
 
 // The built-in protection with an explicit identity; ProcessSample::isProtected

@@ -20,12 +20,20 @@ double gigabytes(const std::optional<std::uint64_t> &bytes) {
 
 VannicSystemMetricsReader::VannicSystemMetricsReader()
     : VannicSystemMetricsReader(std::make_shared<LinuxProcessLauncher>(), makeHostMemorySource(),
-                                makeHomeVolumeSource()) {}
+                                makeHomeVolumeSource(), makeHostProcessListSource()) {}
 
 VannicSystemMetricsReader::VannicSystemMetricsReader(std::shared_ptr<ProcessLauncher> launcher,
                                                      std::shared_ptr<MemorySource> memory,
                                                      std::shared_ptr<VolumeSource> volume)
-    : launcher_(std::move(launcher)), memory_(std::move(memory)), volume_(std::move(volume)) {}
+    : VannicSystemMetricsReader(std::move(launcher), std::move(memory), std::move(volume),
+                                std::make_shared<CommandProcessListSource>()) {}
+
+VannicSystemMetricsReader::VannicSystemMetricsReader(std::shared_ptr<ProcessLauncher> launcher,
+                                                     std::shared_ptr<MemorySource> memory,
+                                                     std::shared_ptr<VolumeSource> volume,
+                                                     std::shared_ptr<ProcessListSource> processList)
+    : launcher_(std::move(launcher)), memory_(std::move(memory)), volume_(std::move(volume)),
+      processList_(std::move(processList)) {}
 
 QString VannicSystemMetricsReader::run(const QString &path, const QStringList &arguments) const {
   return runAllowlistedCommand(*launcher_, path, arguments, kMetricsCommandDeadlineSeconds);
@@ -36,7 +44,14 @@ CommandTextRunner VannicSystemMetricsReader::runner() const {
 }
 
 QList<ProcessSample> VannicSystemMetricsReader::sampleProcesses() const {
-  return parsePsOutput(run(QStringLiteral("/bin/ps"), psArguments()));
+  const ProcessListReading reading = processList_->readProcessList(runner());
+  if (reading.format == ProcessListFormat::psOutput) return parsePsOutput(reading.psOutput);
+  QList<ProcessSample> samples;
+  samples.reserve(reading.rows.size());
+  for (const ProcessRow &row : reading.rows)
+    samples.append(
+        ProcessSample(row.pid, row.cpu, row.memoryPercent, row.rssMB, row.command, row.command));
+  return samples;
 }
 
 MemorySnapshot VannicSystemMetricsReader::readMemoryMetrics() const {

@@ -3,6 +3,7 @@
 #include "model/local_records.h"
 #include "platform/memory_source.h"
 #include "platform/process_launcher.h"
+#include "platform/process_list_source.h"
 #include "platform/volume_source.h"
 
 #include <QList>
@@ -18,15 +19,22 @@ class VannicSystemMetricsReader {
 public:
   // The seams of the host this program runs on.
   VannicSystemMetricsReader();
+  // The process list from "/bin/ps" through the launcher.
   VannicSystemMetricsReader(std::shared_ptr<ProcessLauncher> launcher,
                             std::shared_ptr<MemorySource> memory,
                             std::shared_ptr<VolumeSource> volume);
+  VannicSystemMetricsReader(std::shared_ptr<ProcessLauncher> launcher,
+                            std::shared_ptr<MemorySource> memory,
+                            std::shared_ptr<VolumeSource> volume,
+                            std::shared_ptr<ProcessListSource> processList);
 
   // An allowlisted command with the metrics deadline (2.0 s); its standard
   // output, or the empty text. A refused path is not reported.
   QString run(const QString &path, const QStringList &arguments) const;
 
-  // Every parsable row of "/bin/ps", in the order printed.
+  // Every process the source gives: the parsable rows of "/bin/ps" in the
+  // order printed, or the rows a direct source read. `command` and
+  // `arguments` hold the same text.
   QList<ProcessSample> sampleProcesses() const;
   MemorySnapshot readMemoryMetrics() const;
   // The system's sentence, or "Memory pressure unavailable".
@@ -40,4 +48,5 @@ private:
   std::shared_ptr<ProcessLauncher> launcher_;
   std::shared_ptr<MemorySource> memory_;
   std::shared_ptr<VolumeSource> volume_;
+  std::shared_ptr<ProcessListSource> processList_;
 };

@@ -1,5 +1,7 @@
+#include "platform/executable_locations.h"
 #include "platform/linux_process_launcher.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
@@ -112,6 +114,35 @@ TEST(LinuxProcessLauncher, FloodsOnEitherPipeDoNotStallTheChild) {
       launcher.run(kShell, {"-c", "head -c 1048576 /dev/zero >&2; printf done"}, 60.0);
   EXPECT_FALSE(err.timedOut);
   EXPECT_EQ(err.standardOutput, "done");
+}
+
+TEST(ExecutableLocations, PackageLocationFirstThenTheLogicalPath) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString logical = QStringLiteral("/usr/local/bin/tailscale");
+  const QString packaged = dir.filePath(QStringLiteral("usr/bin/tailscale"));
+  const ExecutableLocations locations{{{logical, {packaged}}}};
+  EXPECT_EQ(locations.candidates(logical), QStringList({packaged, logical}));
+  EXPECT_EQ(locations.candidates(QStringLiteral("/bin/ps")), QStringList{"/bin/ps"});
+  EXPECT_EQ(ExecutableLocations::host().candidates(logical),
+            QStringList({QStringLiteral("/usr/bin/tailscale"), logical}));
+
+  // Nothing installed: the logical path, which then fails to start.
+  LinuxProcessLauncher launcher(
+      [locations](const QString &path) { return locations.resolve(path); });
+  EXPECT_EQ(locations.resolve(logical), logical);
+
+  // A fake client at the package location is what runs.
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("usr/bin"))));
+  QFile script(packaged);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\necho packaged \"$@\"\n");
+  script.close();
+  ASSERT_TRUE(QFile::setPermissions(packaged, QFile::ReadOwner | QFile::ExeOwner));
+  EXPECT_EQ(locations.resolve(logical), packaged);
+  const LaunchResult result = launcher.run(logical, {QStringLiteral("status")}, 5.0);
+  EXPECT_TRUE(result.launched);
+  EXPECT_EQ(result.standardOutput, "packaged status\n");
 }
 
 TEST(LinuxProcessLauncher, UnstartableChildIsNotLaunched) {

@@ -91,6 +91,42 @@ TEST(TailscaleReaders, MissingClientRunsNothingAndSaysSo) {
   EXPECT_TRUE(doubles.launcher->calls().isEmpty());
 }
 
+TEST(TailscaleReaders, ClientIsFoundWhereThisPlatformInstallsIt) {
+  const struct {
+    const char *installedAt;
+    bool found;
+  } cases[] = {
+      {"/usr/bin/tailscale", true}, // the Linux packages' place
+      {"/usr/local/bin/tailscale", true},
+      {"/opt/tailscale/tailscale", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.installedAt);
+    MonitorDoubles doubles;
+    const QString installedAt = QString::fromUtf8(c.installedAt);
+    doubles.isExecutableFile = [installedAt](const QString &path) { return path == installedAt; };
+    // The launcher is asked for the allowlisted path; it starts the client
+    // from wherever it is installed.
+    doubles.launcher->scriptOutput(tailscaleClientPath(), kTextArguments,
+                                   fixture(QStringLiteral("tailscale_status_health.txt")).toUtf8());
+    SystemMonitor monitor(doubles.services());
+    const QStringList issues = monitor.readTailscaleHealthIssues();
+    if (c.found) {
+      EXPECT_EQ(issues.size(), 2);
+    } else {
+      EXPECT_EQ(issues, QStringList{"Tailscale CLI was not found at /usr/local/bin/tailscale."});
+      EXPECT_TRUE(doubles.launcher->calls().isEmpty());
+    }
+  }
+}
+
+TEST(TailscaleReaders, OpeningTheAppSaysThereIsNone) {
+  MonitorDoubles doubles;
+  SystemMonitor monitor(doubles.services());
+  monitor.openTailscaleApp();
+  EXPECT_EQ(monitor.lastAction(), u"Tailscale app is not available on this system.");
+}
+
 TEST(TailscaleReaders, InstalledClientIsAskedWithItsDeadlines) {
   MonitorDoubles doubles;
   doubles.isExecutableFile = [](const QString &path) { return path == tailscaleClientPath(); };
@@ -136,7 +172,7 @@ TEST(TailscaleReaders, HangingClientIsStoppedAndItsPartialOutputIgnored) {
   };
   MonitorDoubles doubles;
   doubles.isExecutableFile = [resolver](const QString &path) {
-    return isExecutableFileAt(resolver(path));
+    return path == tailscaleClientPath() && isExecutableFileAt(resolver(path));
   };
   MonitorServices services = doubles.services();
   services.launcher = std::make_shared<LinuxProcessLauncher>(resolver);

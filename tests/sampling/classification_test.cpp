@@ -22,7 +22,8 @@ namespace {
 // Far from any pid a test process could have, so only the tests that mean to
 // hit the own-process rule do.
 constexpr std::int64_t kOwnPid = 4242424;
-const ProcessIdentity kIdentity{kOwnPid};
+const ProcessIdentity kIdentity{kOwnPid, ProtectedProcessSet::mac()};
+const ProcessIdentity kLinuxIdentity{kOwnPid, ProtectedProcessSet::linuxDesktop()};
 
 ProcessSample process(std::int64_t pid, const QString &command, double cpu = 0, double rssMB = 0) {
   return ProcessSample(pid, cpu, 0, rssMB, command, command);
@@ -120,6 +121,44 @@ TEST(Classification, BuiltInProtection) {
   for (const Case &c : cases)
     EXPECT_EQ(hasBuiltInProtection(process(c.pid, c.command), kIdentity), c.isProtected)
         << c.command;
+}
+
+TEST(Classification, LinuxDesktopProtection) {
+  struct Case {
+    std::int64_t pid;
+    const char *command;
+    bool isProtected;
+  };
+  const Case cases[] = {
+      {1, "/sbin/init", true},
+      {2, "[kthreadd]", true},
+      {3, "[kworker/0:1H-kblockd]", true},
+      {4, "/usr/lib/systemd/systemd", true},
+      {5, "/lib/systemd/systemd-journald", true},
+      {6, "/usr/lib/xorg/Xorg", true},
+      {7, "/usr/bin/Xwayland", true},
+      {8, "/usr/bin/gnome-shell", true},
+      {9, "/usr/bin/kwin_wayland", true},
+      {10, "/usr/bin/plasmashell", true},
+      {11, "/usr/sbin/gdm3", true},
+      {12, "/usr/bin/dbus-daemon", true},
+      {13, "/usr/bin/pipewire", true},
+      {14, "/usr/libexec/xdg-desktop-portal", true},
+      {15, "/usr/bin/gnome-keyring-daemon", true},
+      {16, "/usr/lib/polkit-1/polkitd", true},
+      {17, "/usr/libexec/gnome-session-binary", true},
+      {18, "/opt/tarnwick/bin/tarnwick", true},
+      {19, "/usr/bin/firefox", false},
+      {20, "/home/me/bin/Gnome-Shell", false}, // names match case-sensitively
+      {21, "/home/me/usr/lib/systemd/tool", false},
+      {22, "kernel_task", false}, // the Mac's names are not this desktop's
+      {kOwnPid, "/usr/bin/python3", true},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(hasBuiltInProtection(process(c.pid, c.command), kLinuxIdentity), c.isProtected)
+        << c.command;
+  // A kernel thread keeps its bracketed name whole, slash included.
+  EXPECT_EQ(process(3, "[kworker/0:1H-kblockd]").displayName(), "[kworker/0:1H-kblockd]");
 }
 
 TEST(Classification, IsProtectedRecognisesThisVeryProcess) {

@@ -1,0 +1,283 @@
+#include "platform/process_list_source.h"
+
+#include <QFile>
+#include <QMutexLocker>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads a whole small file into `buffer`; false when it cannot be opened or
+// read (the process ended, or the file is not ours to read). `at` is a
+// folder descriptor `path` is relative to, or AT_FDCWD.
+bool readSmallFile(const QByteArray &path, QByteArray &buffer, int at = AT_FDCWD) {
+  const int fd = ::openat(at, path.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  buffer.resize(0);
+  char chunk[4096];
+  bool ok = true;
+  for (;;) {
+    const ssize_t count = ::read(fd, chunk, sizeof chunk);
+    if (count > 0) {
+      buffer.append(chunk, qsizetype(count));
+      // A short read is the end: /proc writes a file's text in one go, and
+      // this saves a read per file on every pass.
+      if (count < ssize_t(sizeof chunk)) break;
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    ok = count == 0;
+    break;
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::optional<std::uint64_t> unsignedNumber(QByteArrayView text) {
+  std::uint64_t value = 0;
+  const char *end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end || text.isEmpty()) return std::nullopt;
+  return value;
+}
+
+// The first number of /proc/uptime: seconds since boot.
+std::optional<double> uptimeSeconds(const QString &root) {
+  QByteArray text;
+  if (!readSmallFile(QFile::encodeName(root + QStringLiteral("/uptime")), text))
+    return std::nullopt;
+  const qsizetype blank = text.indexOf(' ');
+  bool ok = false;
+  const double seconds = text.left(blank < 0 ? text.size() : blank).trimmed().toDouble(&ok);
+  return ok && seconds >= 0 ? std::optional<double>(seconds) : std::nullopt;
+}
+
+// MemTotal of /proc/meminfo in bytes; 0 when it cannot be had.
+double memoryTotalBytes(const QString &root) {
+  QByteArray text;
+  if (!readSmallFile(QFile::encodeName(root + QStringLiteral("/meminfo")), text)) return 0;
+  const QByteArray key("MemTotal:");
+  const qsizetype at = text.indexOf(key);
+  if (at < 0) return 0;
+  const qsizetype lineEnd = text.indexOf('\n', at);
+  QByteArray value = text.mid(at + key.size(), lineEnd < 0 ? -1 : lineEnd - at - key.size());
+  value = value.trimmed();
+  if (value.endsWith("kB")) value = value.chopped(2).trimmed();
+  const auto kilobytes = unsignedNumber(value);
+  return kilobytes ? double(*kilobytes) * 1024.0 : 0;
+}
+
+// The executable's path, without the mark the kernel adds once the file was
+// removed or replaced; empty when the link cannot be read.
+QString executablePath(const QByteArray &processFolder) {
+  char target[4096];
+  const ssize_t length =
+      ::readlink((processFolder + "/exe").constData(), target, sizeof target - 1);
+  if (length <= 0 || length >= ssize_t(sizeof target - 1)) return {};
+  QByteArray path(target, qsizetype(length));
+  const QByteArray deleted(" (deleted)");
+  if (path.endsWith(deleted)) path.chop(deleted.size());
+  if (!path.startsWith('/')) return {};
+  return QFile::decodeName(path);
+}
+
+// argv[0] when it is an absolute path.
+QString absoluteFirstArgument(const QByteArray &processFolder, QByteArray &buffer) {
+  if (!readSmallFile(processFolder + "/cmdline", buffer)) return {};
+  const qsizetype end = buffer.indexOf('\0');
+  const QByteArray first = end < 0 ? buffer : buffer.left(end);
+  return first.startsWith('/') ? QFile::decodeName(first) : QString();
+}
+
+double defaultMonotonicSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+std::optional<ProcStatFields> parseProcStatLine(QByteArrayView line) {
+  const qsizetype open = line.indexOf('(');
+  const qsizetype close = line.lastIndexOf(')');
+  if (open < 0 || close < open) return std::nullopt;
+  ProcStatFields fields;
+  fields.name = line.sliced(open + 1, close - open - 1).toByteArray();
+
+  // The fields after the name, counted from the state letter (index 0).
+  constexpr int kFlags = 6, kUserTime = 11, kSystemTime = 12, kStartTime = 19, kResident = 21;
+  QByteArrayView rest = line.sliced(close + 1);
+  int index = -1;
+  std::uint64_t userTime = 0;
+  std::uint64_t systemTime = 0;
+  while (index < kResident) {
+    while (!rest.isEmpty() && (rest.front() == ' ' || rest.front() == '\n'))
+      rest = rest.sliced(1);
+    if (rest.isEmpty()) return std::nullopt;
+    qsizetype length = 0;
+    while (length < rest.size() && rest[length] != ' ' && rest[length] != '\n')
+      ++length;
+    const QByteArrayView field = rest.first(length);
+    rest = rest.sliced(length);
+    ++index;
+    std::uint64_t *target = nullptr;
+    switch (index) {
+    case kFlags:
+      target = &fields.flags;
+      break;
+    case kUserTime:
+      target = &userTime;
+      break;
+    case kSystemTime:
+      target = &systemTime;
+      break;
+    case kStartTime:
+      target = &fields.startTicks;
+      break;
+    case kResident:
+      target = &fields.residentPages;
+      break;
+    default:
+      continue;
+    }
+    // The resident count is signed in the kernel's format; a negative one
+    // does not parse and the line is refused with the rest.
+    const auto value = unsignedNumber(field);
+    if (!value) return std::nullopt;
+    *target = *value;
+  }
+  fields.busyTicks = userTime + systemTime;
+  return fields;
+}
+
+ProcHost ProcHost::current() {
+  ProcHost host;
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (ticks > 0) host.ticksPerSecond = std::uint64_t(ticks);
+  if (page > 0) host.pageSize = std::uint64_t(page);
+  host.monotonicSeconds = defaultMonotonicSeconds;
+  return host;
+}
+
+ProcessListReading CommandProcessListSource::readProcessList(const CommandTextRunner &run) {
+  ProcessListReading reading;
+  reading.format = ProcessListFormat::psOutput;
+  reading.psOutput = run(QStringLiteral("/bin/ps"),
+                         {QStringLiteral("-axo"), QStringLiteral("pid=,pcpu=,pmem=,rss=,comm=")});
+  return reading;
+}
+
+ProcProcessListSource::ProcProcessListSource(ProcHost host) : host_(std::move(host)) {
+  if (!host_.monotonicSeconds) host_.monotonicSeconds = defaultMonotonicSeconds;
+  if (host_.ticksPerSecond == 0) host_.ticksPerSecond = 100;
+}
+
+ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunner &) {
+  ProcessListReading reading;
+  reading.format = ProcessListFormat::rows;
+
+  struct Read {
+    ProcessRow row;
+    Seen seen;
+  };
+  QList<Read> read;
+  const double totalBytes = memoryTotalBytes(host_.root);
+  const std::optional<double> uptime = uptimeSeconds(host_.root);
+  const QByteArray root = QFile::encodeName(host_.root);
+
+  // Everything is read outside the lock; only the exchange of the previous
+  // pass's ticks is serialised.
+  DIR *folder = ::opendir(root.constData());
+  if (!folder) return reading;
+  QByteArray buffer;
+  buffer.reserve(4096);
+  while (const dirent *entry = ::readdir(folder)) {
+    const QByteArrayView name(entry->d_name);
+    const auto pid = unsignedNumber(name);
+    if (!pid || *pid == 0) continue;
+    const QByteArray processFolder = root + '/' + name.toByteArray();
+    // A process that ends between the listing and this read is skipped.
+    if (!readSmallFile(name.toByteArray() + "/stat", buffer, ::dirfd(folder))) continue;
+    const std::optional<ProcStatFields> stat = parseProcStatLine(buffer);
+    if (!stat) continue;
+
+    Read entryRead;
+    entryRead.seen = Seen{stat->busyTicks, stat->startTicks};
+    ProcessRow &row = entryRead.row;
+    row.pid = std::int64_t(*pid);
+    const QString statName = QString::fromUtf8(stat->name);
+    if (stat->isKernelThread()) {
+      row.command = u'[' + statName + u']';
+    } else {
+      row.command = executablePath(processFolder);
+      if (row.command.isEmpty()) row.command = absoluteFirstArgument(processFolder, buffer);
+      if (row.command.isEmpty()) row.command = statName;
+    }
+    const double residentBytes = double(stat->residentPages) * double(host_.pageSize);
+    row.rssMB = residentBytes / 1024.0 * 0.0009765625;
+    row.memoryPercent = totalBytes > 0 ? residentBytes / totalBytes * 100.0 : 0.0;
+    read.append(std::move(entryRead));
+  }
+  ::closedir(folder);
+  const double now = host_.monotonicSeconds();
+
+  const double hz = double(host_.ticksPerSecond);
+  const auto lifetimeAverage = [&](const Seen &seen) {
+    if (!uptime) return 0.0;
+    const double lived = *uptime - double(seen.startTicks) / hz;
+    return lived > 0 ? double(seen.busyTicks) / hz / lived * 100.0 : 0.0;
+  };
+
+  QMutexLocker locker(&mutex_);
+  // A pass that read before the one stored last is older than it: its rows
+  // get their lifetime figures and leave the newer reading in place.
+  const bool newer = !previousAt_ || now > *previousAt_;
+  const double elapsed = previousAt_ && newer ? now - *previousAt_ : 0.0;
+  QHash<std::int64_t, Seen> current;
+  if (newer) current.reserve(read.size());
+  reading.rows.reserve(read.size());
+  for (Read &entry : read) {
+    const auto before = previous_.constFind(entry.row.pid);
+    if (elapsed > 0 && before != previous_.constEnd() &&
+        before->startTicks == entry.seen.startTicks) {
+      const std::uint64_t delta =
+          entry.seen.busyTicks >= before->busyTicks ? entry.seen.busyTicks - before->busyTicks : 0;
+      entry.row.cpu = double(delta) / hz / elapsed * 100.0;
+    } else {
+      entry.row.cpu = lifetimeAverage(entry.seen);
+    }
+    if (newer) current.insert(entry.row.pid, entry.seen);
+    reading.rows.append(std::move(entry.row));
+  }
+  if (newer) {
+    previous_ = std::move(current);
+    previousAt_ = now;
+  }
+  return reading;
+}
+
+RecordedProcessListSource::RecordedProcessListSource(QList<ProcessRow> rows)
+    : rows_(std::move(rows)) {}
+
+void RecordedProcessListSource::setRows(QList<ProcessRow> rows) {
+  QMutexLocker locker(&mutex_);
+  rows_ = std::move(rows);
+}
+
+ProcessListReading RecordedProcessListSource::readProcessList(const CommandTextRunner &) {
+  QMutexLocker locker(&mutex_);
+  return {ProcessListFormat::rows, {}, rows_};
+}
+
+std::shared_ptr<ProcessListSource> makeHostProcessListSource() {
+#ifdef Q_OS_MACOS
+  return std::make_shared<CommandProcessListSource>();
+#else
+  return std::make_shared<ProcProcessListSource>();
+#endif
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/memory_source.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One process as the host reports it, in the units of ps: cpu 100 is one
+// full core, memoryPercent is of physical memory, rssMB is the resident size
+// in kilobytes / 1024. `command` is the executable's path where it is known.
+struct ProcessRow {
+  std::int64_t pid = 0;
+  double cpu = 0;
+  double memoryPercent = 0;
+  double rssMB = 0;
+  QString command;
+
+  bool operator==(const ProcessRow &) const = default;
+};
+
+// Which kind of answer a process-list source gives: the text of the ps
+// command (parsed by the metrics reader) or finished rows.
+enum class ProcessListFormat {
+  psOutput,
+  rows,
+};
+
+struct ProcessListReading {
+  ProcessListFormat format = ProcessListFormat::psOutput;
+  QString psOutput;
+  QList<ProcessRow> rows;
+};
+
+// Every process of every user. Safe to call from several threads at once;
+// sampling passes may overlap.
+class ProcessListSource {
+public:
+  virtual ~ProcessListSource() = default;
+  virtual ProcessListReading readProcessList(const CommandTextRunner &run) = 0;
+};
+
+// The Mac's source: "/bin/ps -axo pid=,pcpu=,pmem=,rss=,comm=" through the
+// given runner.
+class CommandProcessListSource final : public ProcessListSource {
+public:
+  ProcessListReading readProcessList(const CommandTextRunner &run) override;
+};
+
+// The fields of one /proc/PID/stat line this program uses. The name sits
+// between the first "(" and the last ")", since it may hold blanks and
+// parentheses of its own.
+struct ProcStatFields {
+  QByteArray name;
+  std::uint64_t flags = 0;
+  std::uint64_t busyTicks = 0; // utime + stime
+  std::uint64_t startTicks = 0;
+  std::uint64_t residentPages = 0;
+
+  bool isKernelThread() const { return (flags & 0x00200000u) != 0; } // PF_KTHREAD
+};
+std::optional<ProcStatFields> parseProcStatLine(QByteArrayView line);
+
+// How the /proc source sees its host; tests point it at a recorded tree and
+// a clock of their own.
+struct ProcHost {
+  QString root = QStringLiteral("/proc");
+  std::uint64_t ticksPerSecond = 100;
+  std::uint64_t pageSize = 4096;
+  // A monotonic clock in seconds.
+  std::function<double()> monotonicSeconds;
+
+  static ProcHost current();
+};
+
+// The Linux source: reads /proc directly, starting no child. A process's CPU
+// is its busy ticks since the previous reading over the time between them;
+// a process not seen then (or whose pid now belongs to a newer process, told
+// by its start time) gets its average over its whole life, as ps gives.
+// The command is the executable's path (/proc/PID/exe), else an absolute
+// argv[0], else the name from the stat line; kernel threads are "[name]".
+// Processes that end while being read are left out.
+class ProcProcessListSource final : public ProcessListSource {
+public:
+  explicit ProcProcessListSource(ProcHost host = ProcHost::current());
+  ProcessListReading readProcessList(const CommandTextRunner &run) override;
+
+private:
+  struct Seen {
+    std::uint64_t busyTicks = 0;
+    std::uint64_t startTicks = 0;
+  };
+
+  ProcHost host_;
+  QMutex mutex_;
+  QHash<std::int64_t, Seen> previous_;
+  std::optional<double> previousAt_;
+};
+
+// The test double: gives recorded rows and never runs anything.
+class RecordedProcessListSource final : public ProcessListSource {
+public:
+  explicit RecordedProcessListSource(QList<ProcessRow> rows = {});
+  void setRows(QList<ProcessRow> rows);
+  ProcessListReading readProcessList(const CommandTextRunner &run) override;
+
+private:
+  QMutex mutex_;
+  QList<ProcessRow> rows_;
+};
+
+// The source for the host this program runs on.
+std::shared_ptr<ProcessListSource> makeHostProcessListSource();

@@ -1,0 +1,192 @@
+#include "platform/process_list_source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+// A stat line with the given name, flags, busy ticks (all user time), start
+// time and resident pages.
+QByteArray statLine(int pid, const QByteArray &name, std::uint64_t busy, std::uint64_t start,
+                    std::uint64_t pages = 256, std::uint64_t flags = 4194560) {
+  return QByteArray::number(pid) + " (" + name + ") S 1 1 1 0 -1 " + QByteArray::number(flags) +
+         " 10 0 0 0 " + QByteArray::number(busy) + " 0 0 0 20 0 1 0 " + QByteArray::number(start) +
+         " 1000000 " + QByteArray::number(pages) +
+         " 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
+}
+
+TEST(ProcStatLine, NamesAndFields) {
+  const struct {
+    QByteArray line;
+    std::optional<QByteArray> name;
+    std::uint64_t busy = 0;
+    std::uint64_t start = 0;
+    bool kernelThread = false;
+  } cases[] = {
+      {statLine(7, "bash", 30, 500), "bash", 30, 500},
+      {statLine(8, "Web Content", 3, 9), "Web Content", 3, 9},
+      {statLine(9, "a) S 1 (b", 5, 6), "a) S 1 (b", 5, 6}, // the last ")" ends the name
+      {statLine(10, "(sd-pam)", 0, 1), "(sd-pam)", 0, 1},
+      {statLine(11, "", 1, 2), "", 1, 2}, // a process may rename itself to nothing
+      {statLine(2, "kworker/0:1H", 0, 3, 0, 0x00208040), "kworker/0:1H", 0, 3, true},
+      {"12 (cut) S 1 1 1 0 -1 0 10 0 0 0 5\n", std::nullopt}, // ended mid-line
+      {"13 (neg) S 1 1 1 0 -1 0 10 0 0 0 5 0 0 0 20 0 1 0 9 100 -1\n", std::nullopt},
+      {"14 no parentheses\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto &c : cases) {
+    const std::optional<ProcStatFields> fields = parseProcStatLine(c.line);
+    ASSERT_EQ(fields.has_value(), c.name.has_value()) << c.line.toStdString();
+    if (!fields) continue;
+    EXPECT_EQ(fields->name, *c.name);
+    EXPECT_EQ(fields->busyTicks, c.busy);
+    EXPECT_EQ(fields->startTicks, c.start);
+    EXPECT_EQ(fields->isKernelThread(), c.kernelThread) << c.line.toStdString();
+  }
+  // utime and stime both count.
+  const QByteArray split = "5 (x) R 1 1 1 0 -1 0 0 0 0 0 40 2 0 0 20 0 1 0 77 0 3\n";
+  EXPECT_EQ(parseProcStatLine(split)->busyTicks, 42u);
+  EXPECT_EQ(parseProcStatLine(split)->residentPages, 3u);
+}
+
+// A recorded /proc tree: 100 ticks a second, 4 KiB pages, 1 GiB of memory,
+// 1000 s since boot, and a clock the test moves.
+class FakeProc : public ::testing::Test {
+protected:
+  QTemporaryDir dir;
+  double now = 50.0;
+
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    write("meminfo", "MemTotal:        1048576 kB\nMemFree:          1000 kB\n");
+    write("uptime", "1000.00 3000.00\n");
+  }
+  void write(const QString &relative, const QByteArray &text) {
+    const QString path = dir.filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+  }
+  void process(int pid, const QByteArray &stat, const QByteArray &exeTarget = {},
+               const QByteArray &cmdline = {}) {
+    const QString folder = QString::number(pid);
+    write(folder + "/stat", stat);
+    write(folder + "/cmdline", cmdline);
+    if (exeTarget.isEmpty()) return;
+    const QByteArray link = QFile::encodeName(dir.filePath(folder + "/exe"));
+    ASSERT_EQ(::symlink(exeTarget.constData(), link.constData()), 0);
+  }
+  ProcProcessListSource source() {
+    ProcHost host;
+    host.root = dir.path();
+    host.ticksPerSecond = 100;
+    host.pageSize = 4096;
+    host.monotonicSeconds = [this] { return now; };
+    return ProcProcessListSource(host);
+  }
+  static std::map<std::int64_t, ProcessRow> byPid(const ProcessListReading &reading) {
+    std::map<std::int64_t, ProcessRow> rows;
+    for (const ProcessRow &row : reading.rows)
+      rows[row.pid] = row;
+    return rows;
+  }
+};
+
+TEST_F(FakeProc, CommandsMemoryAndLifetimeCPU) {
+  // Lived 1000 - 500 = 500 s with 100 s busy: 20 %.
+  process(100, statLine(100, "app", 10000, 50000, 2560), "/opt/My App/bin/app (deleted)");
+  process(101, statLine(101, "python3", 0, 90000), {},
+          QByteArray("/usr/bin/python3\0/srv/job.py\0", 29));
+  process(102, statLine(102, "Isolated Web Co", 0, 90000), {}, "relative-argv0\0");
+  process(103, statLine(103, "", 0, 90000)); // renamed to nothing, still listed
+  process(2, statLine(2, "kworker/0:1H", 0, 3, 0, 0x00208040));
+  write("104/cmdline", "gone-before-its-stat-was-read"); // ended mid-read: skipped
+  write("self/stat", statLine(100, "app", 0, 0));        // not a pid folder
+
+  ProcProcessListSource reader = source();
+  const ProcessListReading reading = reader.readProcessList({});
+  EXPECT_EQ(reading.format, ProcessListFormat::rows);
+  const auto rows = byPid(reading);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows.at(100).command, "/opt/My App/bin/app");
+  EXPECT_DOUBLE_EQ(rows.at(100).cpu, 20.0);
+  EXPECT_DOUBLE_EQ(rows.at(100).rssMB, 10.0);
+  EXPECT_DOUBLE_EQ(rows.at(100).memoryPercent, 10.0 / 1024.0 * 100.0);
+  EXPECT_EQ(rows.at(101).command, "/usr/bin/python3");
+  EXPECT_EQ(rows.at(102).command, "Isolated Web Co");
+  EXPECT_EQ(rows.at(103).command, "");
+  EXPECT_EQ(rows.at(2).command, "[kworker/0:1H]");
+}
+
+TEST_F(FakeProc, RecentCPUSincePreviousReadingAndPidReuse) {
+  process(200, statLine(200, "busy", 100, 1000));
+  process(201, statLine(201, "reused", 5000, 1000));
+  process(202, statLine(202, "ends", 0, 1000));
+  ProcProcessListSource reader = source();
+  reader.readProcessList({});
+
+  // Two seconds later: 200 spent 200 ticks (one full core); 201's pid now
+  // belongs to a process started at 99000 (its lifetime: 10 s, 2 s busy);
+  // 202 ended.
+  now += 2.0;
+  process(200, statLine(200, "busy", 300, 1000));
+  process(201, statLine(201, "reused", 200, 99000));
+  QDir(dir.filePath("202")).removeRecursively();
+  auto rows = byPid(reader.readProcessList({}));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_DOUBLE_EQ(rows.at(200).cpu, 100.0);
+  EXPECT_DOUBLE_EQ(rows.at(201).cpu, 20.0);
+
+  // A counter that went back counts nothing; an idle second gives 0.
+  now += 1.0;
+  process(200, statLine(200, "busy", 250, 1000));
+  rows = byPid(reader.readProcessList({}));
+  EXPECT_DOUBLE_EQ(rows.at(200).cpu, 0.0);
+  now += 1.0;
+  process(200, statLine(200, "busy", 250, 1000));
+  EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(200).cpu, 0.0);
+}
+
+TEST_F(FakeProc, AnOlderOverlappingPassLeavesTheNewerReadingInPlace) {
+  process(300, statLine(300, "x", 0, 1000));
+  ProcProcessListSource reader = source();
+  reader.readProcessList({});
+  now += 1.0;
+  process(300, statLine(300, "x", 50, 1000));
+  EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(300).cpu, 50.0);
+  // A pass whose clock reads earlier (it finished reading first but took the
+  // lock last) gets lifetime figures: 50 ticks over 990 s.
+  now -= 0.5;
+  EXPECT_NEAR(byPid(reader.readProcessList({})).at(300).cpu, 0.5 / 990 * 100, 1e-9);
+  now += 1.5;
+  process(300, statLine(300, "x", 100, 1000));
+  EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(300).cpu, 50.0);
+}
+
+TEST(ProcProcessList, MissingTreeGivesNothing) {
+  ProcHost host = ProcHost::current();
+  host.root = QStringLiteral("/nonexistent/proc");
+  EXPECT_TRUE(ProcProcessListSource(host).readProcessList({}).rows.isEmpty());
+}
+
+TEST(CommandProcessList, AsksPsThroughTheRunner) {
+  QString askedPath;
+  QStringList askedArguments;
+  const ProcessListReading reading = CommandProcessListSource().readProcessList(
+      [&](const QString &path, const QStringList &arguments) {
+        askedPath = path;
+        askedArguments = arguments;
+        return QStringLiteral("  1 0.0 0.1 16 /sbin/launchd\n");
+      });
+  EXPECT_EQ(reading.format, ProcessListFormat::psOutput);
+  EXPECT_EQ(askedPath, "/bin/ps");
+  EXPECT_EQ(askedArguments, QStringList({"-axo", "pid=,pcpu=,pmem=,rss=,comm="}));
+  EXPECT_EQ(reading.psOutput, "  1 0.0 0.1 16 /sbin/launchd\n");
+}
+
+} // namespace
