@@ -180,7 +180,9 @@ TEST(MetricsOnThisHost, RecentLoadRanksAJustBusyChildFirst) {
   const ProcessSample *psBusy = findPid(psRows, spinner.pid);
   ASSERT_TRUE(psBusy);
   EXPECT_LT(psBusy->cpu, 80.0);
-  if (share >= 90.0) EXPECT_LT(psBusy->cpu, 0.75 * busy->cpu);
+  if (share >= 90.0) {
+    EXPECT_LT(psBusy->cpu, 0.75 * busy->cpu);
+  }
 
   EXPECT_EQ(idle->command, copy);
   EXPECT_EQ(idle->appGroupName(), QString::fromUtf8("sl \u00ebep"));
