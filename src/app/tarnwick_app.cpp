@@ -5,6 +5,7 @@
 #include "app/status_tray_icon.h"
 #include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
+#include "ui/main/dialog_folder_chooser.h"
 #include "ui/main/main_window.h"
 
 #include <QApplication>
@@ -21,6 +22,10 @@ TarnwickApp::TarnwickApp(MonitorServices services, bool useTrayIcon, QObject *pa
       editingKeys_(std::make_unique<EditingKeyPriority>()) {
   qApp->installEventFilter(editingKeys_.get());
   monitor_->setMainWindowActivator([this] { bringMainWindowToFront(); });
+  monitor_->setFolderChooser(std::make_shared<DialogFolderChooser>([this]() -> QWidget * {
+    const QList<MainWindow *> open = mainWindows();
+    return open.isEmpty() ? nullptr : open.first();
+  }));
   if (useTrayIcon) {
     tray_ = std::make_unique<StatusTrayIcon>(*monitor_, commands_->makeApplicationMenu(nullptr));
     connect(tray_.get(), &StatusTrayIcon::activated, this, &TarnwickApp::bringMainWindowToFront);
@@ -30,6 +35,7 @@ TarnwickApp::TarnwickApp(MonitorServices services, bool useTrayIcon, QObject *pa
 
 TarnwickApp::~TarnwickApp() {
   monitor_->setMainWindowActivator({});
+  monitor_->setFolderChooser(nullptr);
   for (const QPointer<MainWindow> &window : std::as_const(windows_))
     delete window.data();
   tray_.reset();

@@ -1,17 +1,13 @@
 #include "monitor/system_monitor.h"
 
-// Placeholders until the remote Macs, AI advisor and Disk Autopilot features
+// Placeholders until the remote Macs and AI advisor features
 // define these; the rules and notification buttons already call them.
 
 void SystemMonitor::scanRemoteMacs() {}
 
 void SystemMonitor::analyzeWithAI() {}
 
-void SystemMonitor::checkDiskAutopilot(const SystemSnapshot &) {}
-
 // The main window's header buttons call these under their final names.
-
-void SystemMonitor::analyzeStorage() {}
 
 void SystemMonitor::openTailscaleApp() {}
 

@@ -27,6 +27,7 @@ struct MonitorDoubles {
   std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
   std::shared_ptr<RecordingNotificationCenter> notifications =
       std::make_shared<RecordingNotificationCenter>();
+  std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>();
   QStringList arguments{QStringLiteral("tarnwick")};
   // A folder that does not exist, so no SSH key is found unless a test
   // points this at a folder of its own.
@@ -52,6 +53,7 @@ struct MonitorDoubles {
     services.clipboard = clipboard;
     services.opener = opener;
     services.notifications = notifications;
+    services.trash = trash;
     services.arguments = arguments;
     services.homePath = homePath;
     services.documentsPath = documentsPath;

@@ -4,6 +4,7 @@
 #include "platform/json_file_preferences.h"
 #include "platform/keychain_secret_store.h"
 #include "platform/linux_process_launcher.h"
+#include "platform/user_caches.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -44,9 +45,11 @@ MonitorServices MonitorServices::production(const QStringList &arguments) {
   services.clipboard = std::make_shared<SystemClipboard>();
   services.opener = std::make_shared<DesktopOpener>();
   services.notifications = std::make_shared<FreedesktopNotificationCenter>();
+  services.trash = std::make_shared<FreedesktopTrash>();
   services.arguments = arguments;
   services.homePath = QDir::homePath();
   services.documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  services.userCachesPath = userCachesFolder(services.homePath);
   services.userName = loginName();
   services.activeProcessorCount = QThread::idealThreadCount();
   return services;

@@ -10,6 +10,7 @@
 #include "platform/process_launcher.h"
 #include "platform/secret_store.h"
 #include "platform/system_actions.h"
+#include "platform/trash.h"
 #include "platform/volume_source.h"
 
 #include <QString>
@@ -37,11 +38,15 @@ struct MonitorServices {
   std::shared_ptr<Opener> opener;
   // Warnings outside the window; the store answers their buttons.
   std::shared_ptr<NotificationCenter> notifications;
+  // Where cleanups and confirmed moves put files; nothing is ever deleted.
+  std::shared_ptr<Trash> trash;
 
   // The launch arguments, program name first.
   QStringList arguments;
   QString homePath;
   QString documentsPath;
+  // The user's caches folder; empty means ".cache" in the home folder.
+  QString userCachesPath;
   QString userName;
   int activeProcessorCount = 1;
   // The zone wall-clock times are shown and stamped in.

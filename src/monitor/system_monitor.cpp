@@ -20,7 +20,10 @@ SystemMonitor::SystemMonitor(MonitorServices services, QObject *parent)
     recordActivity(QStringLiteral("Settings"), services_.preferencesLoadProblem);
 }
 
-SystemMonitor::~SystemMonitor() = default;
+SystemMonitor::~SystemMonitor() {
+  // Running disk walks end early; the pools then wait for what is left.
+  diskWorkCancelled_->store(true);
+}
 
 void SystemMonitor::assignTimer(std::unique_ptr<QTimer> timer) {
   timer_ = std::move(timer);
