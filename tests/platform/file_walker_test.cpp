@@ -69,7 +69,7 @@ TEST(FileWalker, ListsWithoutFollowingLinksOrEnteringHiddenFoldersAndPackages) {
   EXPECT_FALSE(walkFiles(r + "/missing", [](const WalkEntry &) { return true; }));
 }
 
-TEST(FileWalker, SkipsUnreadableFoldersAndStopsWhenTold) {
+TEST(FileWalker, SkipsUnreadableFolders) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   QTemporaryDir dir;
   const QString r = dir.path();
@@ -81,7 +81,14 @@ TEST(FileWalker, SkipsUnreadableFoldersAndStopsWhenTold) {
   EXPECT_EQ(walked(r), (QStringList{"closed/", "open/", "open/one", "open/three", "open/two"}));
   QFile::setPermissions(r + "/closed",
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
+TEST(FileWalker, StopsWhenTheVisitorSaysSoOrWhenCancelled) {
+  QTemporaryDir dir;
+  const QString r = dir.path();
+  touch(r + "/open/one");
+  touch(r + "/open/two");
+  touch(r + "/open/three");
   int calls = 0;
   walkFiles(r, [&](const WalkEntry &) { return ++calls < 2; });
   EXPECT_EQ(calls, 2);

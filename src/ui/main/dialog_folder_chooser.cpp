@@ -27,7 +27,9 @@ void DialogFolderChooser::chooseFolder(const QString &title, const QString &acce
   dialog->setWindowModality(Qt::WindowModal);
   // Exactly one answer, whichever way the dialog ends.
   auto answer = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(done));
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer](int result) {
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [this, dialog, answer](int result) {
+    // Free for the next request at once, before the deferred deletion.
+    dialog_ = nullptr;
     if (!*answer) return;
     const auto reply = std::exchange(*answer, {});
     const QStringList chosen = dialog->selectedFiles();
