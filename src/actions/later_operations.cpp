@@ -8,7 +8,3 @@ void SystemMonitor::performConfirmedRemotePurge(const RemoteHealth &) {}
 void SystemMonitor::performConfirmedRemoteQuit(const RemoteHealth &, const RemoteProcess &) {}
 
 void SystemMonitor::requestAIAnalysis() {}
-
-void SystemMonitor::executeDiskCleanup(bool) {}
-
-void SystemMonitor::trashStorageSuggestion() {}

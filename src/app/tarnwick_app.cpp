@@ -6,6 +6,7 @@
 #include "app/status_tray_icon.h"
 #include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
+#include "ui/main/dialog_folder_chooser.h"
 #include "ui/main/main_window.h"
 #include <algorithm>
 
@@ -26,6 +27,10 @@ TarnwickApp::TarnwickApp(MonitorServices services, bool useTrayIcon, QObject *pa
   qApp->installEventFilter(editingKeys_.get());
   VannicUpdater::installShared(monitor_->services(), this);
   monitor_->setMainWindowActivator([this] { bringMainWindowToFront(); });
+  monitor_->setFolderChooser(std::make_shared<DialogFolderChooser>([this]() -> QWidget * {
+    const QList<MainWindow *> open = mainWindows();
+    return open.isEmpty() ? nullptr : open.first();
+  }));
   if (useTrayIcon) {
     tray_ = std::make_unique<StatusTrayIcon>(*monitor_, commands_->makeApplicationMenu(nullptr));
     MenuBarPanel::Hooks hooks;
@@ -56,6 +61,7 @@ TarnwickApp::TarnwickApp(MonitorServices services, bool useTrayIcon, QObject *pa
 
 TarnwickApp::~TarnwickApp() {
   monitor_->setMainWindowActivator({});
+  monitor_->setFolderChooser(nullptr);
   for (const QPointer<MainWindow> &window : std::as_const(windows_))
     delete window.data();
   panel_.reset();

@@ -36,6 +36,7 @@ struct MonitorDoubles {
   // its own server fails at once and never leaves the machine.
   std::shared_ptr<const OpenAIClient> openAI = std::make_shared<OpenAIClient>(
       QUrl(QStringLiteral("http://127.0.0.1:9")), std::chrono::milliseconds(2000));
+  std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>();
   QStringList arguments{QStringLiteral("tarnwick")};
   // A folder that does not exist, so no SSH key is found unless a test
   // points this at a folder of its own.
@@ -65,6 +66,7 @@ struct MonitorDoubles {
     services.opener = opener;
     services.notifications = notifications;
     services.openAI = openAI;
+    services.trash = trash;
     services.arguments = arguments;
     services.homePath = homePath;
     services.applicationFilePath = applicationFilePath;

@@ -4,6 +4,7 @@
 #include "platform/json_file_preferences.h"
 #include "platform/keychain_secret_store.h"
 #include "platform/linux_process_launcher.h"
+#include "platform/user_caches.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,10 +49,12 @@ MonitorServices MonitorServices::production(const QStringList &arguments) {
   services.opener = std::make_shared<DesktopOpener>();
   services.notifications = std::make_shared<FreedesktopNotificationCenter>();
   services.openAI = std::make_shared<OpenAIClient>();
+  services.trash = std::make_shared<FreedesktopTrash>();
   services.arguments = arguments;
   services.homePath = QDir::homePath();
   services.applicationFilePath = QCoreApplication::applicationFilePath();
   services.documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  services.userCachesPath = userCachesFolder(services.homePath);
   services.userName = loginName();
   services.activeProcessorCount = QThread::idealThreadCount();
   return services;

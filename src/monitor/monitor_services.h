@@ -13,6 +13,7 @@
 #include "platform/protected_processes.h"
 #include "platform/secret_store.h"
 #include "platform/system_actions.h"
+#include "platform/trash.h"
 #include "platform/volume_source.h"
 
 #include <QString>
@@ -45,6 +46,8 @@ struct MonitorServices {
   std::shared_ptr<NotificationCenter> notifications;
   // The OpenAI Responses API, at the address the client was made with.
   std::shared_ptr<const OpenAIClient> openAI;
+  // Where cleanups and confirmed moves put files; nothing is ever deleted.
+  std::shared_ptr<Trash> trash;
 
   // The launch arguments, program name first.
   QStringList arguments;
@@ -53,6 +56,8 @@ struct MonitorServices {
   // it. Empty when it cannot be told.
   QString applicationFilePath;
   QString documentsPath;
+  // The user's caches folder; empty means ".cache" in the home folder.
+  QString userCachesPath;
   QString userName;
   int activeProcessorCount = 1;
   // The zone wall-clock times are shown and stamped in.

@@ -24,6 +24,7 @@
 #include "model/remote_records.h"
 #include "monitor/app_route.h"
 #include "monitor/monitor_services.h"
+#include "platform/folder_chooser.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -35,6 +36,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -445,9 +447,97 @@ public:
   void performConfirmedRemotePurge(const RemoteHealth &entry);
   void performConfirmedRemoteQuit(const RemoteHealth &entry, const RemoteProcess &process);
   void requestAIAnalysis();
-  void executeDiskCleanup(bool automatic);
-  void trashStorageSuggestion();
 
+  // Disk Autopilot, the emergency stop and cleanup receipts
+  // (src/actions/disk_autopilot.cpp). Main thread; the scan and the move run
+  // on the long-job pool and hand their results back queued.
+public:
+  void setDiskAutopilotEnabled(bool enabled);
+  void engageEmergencyStop();
+  void clearEmergencyStop();
+  // Non-finite values are ignored: they could be neither compared nor saved.
+  void setDiskMinimumFreeGB(double value);
+  void setDiskCleanupAgeDays(double value);
+  void setDiskMaxCleanupGB(double value);
+  using DoubleAssigner = void (SystemMonitor::*)(const double &);
+  void setPersistedDouble(DoubleAssigner property, const QString &key, double value);
+  void setClampedPersistedDouble(double (*clamp)(double), DoubleAssigner property,
+                                 const QString &key, double value);
+  void reviewEligibleCacheFiles();
+  void reviewOldCacheFiles(std::function<void(const DiskCleanupPlan &)> completion);
+  void scanOldCacheFiles(std::int64_t capBytes, double ageDays,
+                         std::function<void(const DiskCleanupPlan &)> completion);
+  void presentDiskCleanupReview(const DiskCleanupPlan &plan);
+  void handleDiskAutopilotScan(const DiskCleanupPlan &plan);
+  void executeDiskCleanup(bool automatic);
+  void moveCleanupFilesToTrash(const QList<QUrl> &urls, std::int64_t capBytes, bool automatic,
+                               const AITrustRecord &trust, double capGB);
+  void diskCleanupCompletion(int moved, std::int64_t bytesMoved, bool automatic,
+                             const AITrustRecord &trust, const QList<QUrl> &urls, double capGB);
+  // The caches folder the cleanup scans, and the same folder as shown ("~").
+  QString userCachesFolderPath() const;
+  QString shownUserCachesFolder() const;
+  // The "disk_cleanup" trust record, or the zero record.
+  AITrustRecord diskCleanupTrustRecord() const;
+
+  // Storage-area measurement (src/actions/storage_areas.cpp).
+public:
+  struct StorageArea {
+    QString name;
+    QString path;
+  };
+  struct VolumeFigures {
+    double totalGB = 0;
+    double freeGB = 0;
+  };
+  QList<StorageArea> storageAreaTable() const;
+  void measureStorageAreas();
+  // Worker thread: measures every existing area, three at a time.
+  QList<DiskStorageOffender>
+  storageAreaMeasurementWorker(const QList<StorageArea> &table,
+                               const std::optional<VolumeFigures> &volume);
+  std::optional<DiskStorageOffender> measureFolderSize(const StorageArea &area);
+  void storageAreasCompletion(const QList<DiskStorageOffender> &rows);
+  void revealStorageArea(const DiskStorageOffender &offender);
+
+  // Large-file analyzer (src/actions/storage_analyzer.cpp).
+public:
+  void analyzeLargePersonalFiles(const QStringList &roots,
+                                 const std::optional<QString> &accessFolder);
+  void storageAnalyzerCompletion(const QList<StorageOptimizationSuggestion> &suggestions);
+  // No security-scoped bookmarks exist here: a stored value cannot be
+  // resolved, so it is removed and nothing comes back.
+  std::optional<QString> resolveStorageAnalysisBookmark();
+  void revealAnalyzerFile(const StorageOptimizationSuggestion &suggestion);
+
+  // Backup and move to the Trash of suggestions
+  // (src/actions/storage_suggestion_actions.cpp).
+public:
+  void backUpStorageSuggestion(const StorageOptimizationSuggestion &suggestion);
+  void finishBackup(const QString &destination, const StorageOptimizationSuggestion &suggestion);
+  void backupFailed(const QString &error, const StorageOptimizationSuggestion &suggestion);
+  void confirmTrashStorageSuggestion(const StorageOptimizationSuggestion &suggestion);
+  void trashStorageSuggestion();
+  // The windows install the folder chooser; without one a backup does
+  // nothing, as if the chooser had been cancelled.
+  void setFolderChooser(std::shared_ptr<FolderChooser> chooser) {
+    folderChooser_ = std::move(chooser);
+  }
+  // Test-visible: called on the worker thread as each disk walk starts.
+  void setDiskWalkObserver(std::function<void()> observer) {
+    diskWalkObserver_ = std::move(observer);
+  }
+
+private:
+  std::shared_ptr<FolderChooser> folderChooser_;
+  std::function<void()> diskWalkObserver_;
+  // Set when the store goes, so running walks end early.
+  std::shared_ptr<std::atomic<bool>> diskWorkCancelled_ =
+      std::make_shared<std::atomic<bool>>(false);
+  std::uint64_t cacheScansStarted_ = 0;
+  std::uint64_t lastAppliedCacheScan_ = 0;
+
+public:
   // Insights and recommendations (src/monitor/insights.cpp,
   // src/monitor/recommendations.cpp). Main thread; the pure builders they wrap
   // are in monitor/insights.h, monitor/recommendations.h and

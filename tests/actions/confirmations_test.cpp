@@ -81,11 +81,13 @@ TEST(Confirmations, ConfirmClearsTheSlotSoTheDismissalThatFollowsCancelsNothing)
   m.cancelPendingConfirmation();
   s.settle();
   EXPECT_FALSE(m.pendingConfirmation());
-  // Approved once, never blocked, and no "Canceled" line.
+  // Approved once and blocked once, by the missing plan rather than by a
+  // cancel: no "Canceled" line.
   const AITrustRecord trust = m.aiTrustRecords().value(QStringLiteral("disk_cleanup"));
   EXPECT_EQ(trust.approvedCount, 1);
-  EXPECT_EQ(trust.blockedCount, 0);
-  EXPECT_TRUE(s.actions().isEmpty());
+  EXPECT_EQ(trust.blockedCount, 1);
+  EXPECT_EQ(s.actions(), QStringList{QStringLiteral(
+                             "Disk cleanup was blocked because its review plan expired.")});
 }
 
 TEST(Confirmations, CancellingACleanupReviewBlocksTrustAndDropsThePlan) {

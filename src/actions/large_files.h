@@ -1,0 +1,33 @@
+#pragma once
+
+// The blocking half of the large-file analyzer and the pure rule that turns
+// one large file into a suggestion. Neither reads the store.
+
+#include "model/disk_records.h"
+#include "sampling/sort_orders.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+
+inline constexpr std::int64_t kLargeFileThresholdBytes = 104857600; // 100 x 2^20
+inline constexpr int kMaximumStorageSuggestions = 30;
+
+// Regular files of at least the threshold below each root, in root order and
+// walk order; roots that are missing or unreadable are passed over.
+QList<LargeFileCandidate> findLargeFiles(const QStringList &roots,
+                                         const std::atomic<bool> *cancelled);
+
+// "Review for removal" for an installer or archive unchanged for more than 13
+// whole days, "Back up or archive" for anything else. `now` and `modified` are
+// seconds since 2001; the folder is shown with the home folder as "~".
+StorageOptimizationSuggestion makeStorageSuggestion(const QString &path, std::int64_t size,
+                                                    double modified, double now,
+                                                    const QString &home);
+
+// The largest candidates (at most 30, largest first, ties in walk order) as
+// suggestions.
+QList<StorageOptimizationSuggestion> largestFileSuggestions(QList<LargeFileCandidate> candidates,
+                                                            double now, const QString &home);

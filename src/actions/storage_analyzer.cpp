@@ -1,0 +1,64 @@
+#include "actions/large_files.h"
+#include "monitor/system_monitor.h"
+
+#include <QMetaObject>
+
+void SystemMonitor::analyzeStorage() {
+  if (storageAnalyzerBusy()) return;
+  QStringList roots;
+  for (const char *folder : {"Downloads", "Desktop", "Documents", "Movies", "Pictures"})
+    roots.append(services_.homePath + u'/' + QLatin1String(folder));
+  analyzeLargePersonalFiles(roots, std::nullopt);
+}
+
+void SystemMonitor::analyzeLargePersonalFiles(const QStringList &roots,
+                                              const std::optional<QString> &accessFolder) {
+  // Folder access needs no grant here, so it always starts and never expires.
+  Q_UNUSED(accessFolder);
+  assignStorageAnalyzerBusy(true);
+  assignStorageAnalyzerStatus(QStringLiteral("Analyzing large personal files locally…"));
+  const double now = services_.clock->now();
+  const QString home = services_.homePath;
+  const std::shared_ptr<std::atomic<bool>> cancelled = diskWorkCancelled_;
+  const std::function<void()> observer = diskWalkObserver_;
+  longJobPool().start([this, roots, now, home, cancelled, observer] {
+    if (observer) observer();
+    const QList<StorageOptimizationSuggestion> suggestions =
+        largestFileSuggestions(findLargeFiles(roots, cancelled.get()), now, home);
+    QMetaObject::invokeMethod(
+        this, [this, suggestions] { storageAnalyzerCompletion(suggestions); },
+        Qt::QueuedConnection);
+  });
+  if (openAIKeySaved() && !aiBusy()) analyzeWithAI();
+}
+
+void SystemMonitor::storageAnalyzerCompletion(
+    const QList<StorageOptimizationSuggestion> &suggestions) {
+  assignStorageOptimizationSuggestions(suggestions);
+  assignStorageAnalyzerBusy(false);
+  assignStorageAnalyzerStatus(
+      suggestions.isEmpty()
+          ? QStringLiteral("No accessible personal files larger than 100 MB were found.")
+          : QStringLiteral("Found ") + QString::number(suggestions.size()) +
+                QStringLiteral(" large personal files. Review each recommendation before acting."));
+  recordActivity(QStringLiteral("Storage Analyzer"),
+                 QStringLiteral("Analyzed personal files locally; no file contents or paths were "
+                                "sent to AI and no files were changed."));
+}
+
+std::optional<QString> SystemMonitor::resolveStorageAnalysisBookmark() {
+  Preferences &preferences = *services_.preferences;
+  if (!preferences.contains(storageAnalysisBookmarkKey())) return std::nullopt;
+  preferences.remove(storageAnalysisBookmarkKey());
+  return std::nullopt;
+}
+
+void SystemMonitor::revealAnalyzerFile(const StorageOptimizationSuggestion &suggestion) {
+  resolveStorageAnalysisBookmark();
+  if (!services_.opener->reveal(suggestion.path)) {
+    report(QStringLiteral("Could not reveal ") + suggestion.title +
+           QStringLiteral(": no file manager answered."));
+    return;
+  }
+  report(QStringLiteral("Revealed ") + suggestion.title + QStringLiteral(" in Finder."));
+}

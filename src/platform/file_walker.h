@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The one walk over a folder tree that the cache review and the large-file
+// analyzer share. It never follows a symbolic link: every entry is judged by
+// lstat, and a folder is entered only when it is a real folder. Hidden entries
+// (a name starting with ".") are neither listed nor entered. Packages, folders
+// named like application bundles or photo libraries, are listed but never
+// entered. A folder that cannot be read is skipped and the walk goes on.
+// Blocking; run it on a worker thread.
+
+enum class WalkEntryKind { regularFile, directory, symbolicLink, other };
+
+struct WalkEntry {
+  // Full path of the folder holding the entry (no trailing "/").
+  std::string_view folder;
+  std::string_view name;
+  WalkEntryKind kind = WalkEntryKind::other;
+  bool isPackage = false;
+  std::int64_t size = 0;
+  // Last content change, seconds since 2001-01-01 UTC.
+  double modified = 0;
+
+  std::string path() const;
+  QString filePath() const;
+};
+
+// Answers whether the walk goes on; false ends it at once.
+using WalkVisitor = std::function<bool(const WalkEntry &)>;
+
+// Whether a folder of this name is listed but never entered.
+bool isPackageFolderName(std::string_view name);
+
+// Walks everything below `root` (not the root itself), folders before their
+// contents. Ends early when the visitor says so or when `cancelled` is set.
+// Returns false when the root could not be opened.
+bool walkFiles(const QString &root, const WalkVisitor &visit,
+               const std::atomic<bool> *cancelled = nullptr);

@@ -1,0 +1,140 @@
+// The large-file analyzer over a temporary home, with sparse files.
+
+#include "actions/large_files.h"
+#include "disk_home.h"
+
+#include <QSemaphore>
+
+namespace {
+
+constexpr double kDay = 86400;
+constexpr std::int64_t kThreshold = 104857600;
+
+QStringList titles(const QList<StorageOptimizationSuggestion> &list) {
+  QStringList names;
+  for (const StorageOptimizationSuggestion &s : list)
+    names.append(s.title);
+  return names;
+}
+
+} // namespace
+
+class StorageAnalyzer : public DiskHome {};
+
+TEST_F(StorageAnalyzer, ListsRegularFilesFromTheThresholdUpButNoBundlesLinksOrHiddenFiles) {
+  const QString h = home();
+  writeFile(h + "/Downloads/exact.bin", kThreshold, now());
+  writeFile(h + "/Downloads/one-less.bin", kThreshold - 1, now());
+  writeFile(h + "/Pictures/Big.photoslibrary/photo.raw", 5 * kThreshold, now());
+  writeFile(h + "/Documents/Tool.app/Contents/blob", 5 * kThreshold, now());
+  writeFile(h + "/Movies/.hidden/film.mkv", 5 * kThreshold, now());
+  writeFile(h + "/Movies/.film.mkv", 5 * kThreshold, now());
+  ASSERT_TRUE(QDir().mkpath(h + "/Desktop"));
+  ASSERT_TRUE(QFile::link(h + "/Downloads/exact.bin", h + "/Desktop/link.bin"));
+
+  SystemMonitor &m = make();
+  m.analyzeStorage();
+  EXPECT_TRUE(m.storageAnalyzerBusy());
+  EXPECT_EQ(m.storageAnalyzerStatus(), u"Analyzing large personal files locally…");
+  store_.settle();
+
+  EXPECT_FALSE(m.storageAnalyzerBusy());
+  ASSERT_EQ(titles(m.storageOptimizationSuggestions()), QStringList{QStringLiteral("exact.bin")});
+  const StorageOptimizationSuggestion &s = m.storageOptimizationSuggestions().first();
+  EXPECT_EQ(s.detail, u"~/Downloads");
+  EXPECT_EQ(s.path, h + "/Downloads/exact.bin");
+  EXPECT_EQ(s.bytes, kThreshold);
+  EXPECT_EQ(m.storageAnalyzerStatus(),
+            u"Found 1 large personal files. Review each recommendation before acting.");
+  EXPECT_EQ(activityDetails(QStringLiteral("Storage Analyzer")),
+            QStringList{QStringLiteral("Analyzed personal files locally; no file contents or "
+                                       "paths were sent to AI and no files were changed.")});
+}
+
+TEST_F(StorageAnalyzer, KeepsTheThirtyLargestLargestFirst) {
+  for (int i = 0; i < 31; ++i)
+    writeFile(home() + QStringLiteral("/Documents/f%1.bin").arg(i, 2, 10, QChar(u'0')),
+              kThreshold + i, now());
+  SystemMonitor &m = make();
+  m.analyzeStorage();
+  store_.settle();
+  const QList<StorageOptimizationSuggestion> list = m.storageOptimizationSuggestions();
+  ASSERT_EQ(list.size(), 30);
+  EXPECT_EQ(list.first().title, u"f30.bin");
+  EXPECT_EQ(list.last().title, u"f01.bin");
+}
+
+TEST_F(StorageAnalyzer, NothingFoundGivesAnEmptyListAndSaysSo) {
+  SystemMonitor &m = make(); // no personal folders at all
+  m.analyzeStorage();
+  store_.settle();
+  EXPECT_TRUE(m.storageOptimizationSuggestions().isEmpty());
+  EXPECT_EQ(m.storageAnalyzerStatus(),
+            u"No accessible personal files larger than 100 MB were found.");
+}
+
+TEST(StorageSuggestion, InstallersAndArchivesUnchangedForFourteenDaysAreForReview) {
+  const double now = 700000000;
+  const QString home = QStringLiteral("/home/bob");
+  struct Case {
+    const char *name;
+    double age;
+    const char *recommendation;
+    const char *reason;
+  };
+  const char *keep = "This is a large personal file. Back it up before considering removal from "
+                     "this Mac.";
+  const Case cases[] = {
+      {"Setup.DMG", 14 * kDay, "Review for removal",
+       "This looks like an installer or archive and has not changed for 14 days."},
+      {"Setup.DMG", 14 * kDay - 3600, "Back up or archive", keep},
+      {"photos.tar.gz", 400 * kDay, "Back up or archive", keep},
+      {"disk.iso", -5 * kDay, "Back up or archive", keep}, // changed in the future
+      {"old.zip", now + 63114076800.0, "Review for removal",
+       "This looks like an installer or archive and has not changed for 738588 days."},
+      {"movie.mov", 400 * kDay, "Back up or archive", keep},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = home + QStringLiteral("/Downloads/") + QLatin1String(c.name);
+    const StorageOptimizationSuggestion s =
+        makeStorageSuggestion(path, kThreshold, now - c.age, now, home);
+    EXPECT_EQ(s.title, QLatin1String(c.name));
+    EXPECT_EQ(s.detail, u"~/Downloads");
+    EXPECT_EQ(s.recommendation, QLatin1String(c.recommendation));
+    EXPECT_EQ(s.reason, QLatin1String(c.reason));
+  }
+  // Only a whole leading home folder becomes "~".
+  EXPECT_EQ(makeStorageSuggestion("/home/bob2/x.bin", 1, now, now, home).detail, u"/home/bob2");
+  EXPECT_NE(makeStorageSuggestion(home + "/a", 1, now, now, home).id,
+            makeStorageSuggestion(home + "/a", 1, now, now, home).id);
+}
+
+TEST_F(StorageAnalyzer, TheWalkNeverBlocksSamplingAndASecondStartChangesNothing) {
+  writeFile(home() + "/Downloads/exact.bin", kThreshold, now());
+  SystemMonitor &m = make();
+  QSemaphore entered, release;
+  m.setDiskWalkObserver([&] {
+    entered.release();
+    release.acquire();
+  });
+  m.analyzeStorage();
+  ASSERT_TRUE(entered.tryAcquire(1, 10'000));
+
+  m.assignStorageAnalyzerStatus(QStringLiteral("marker"));
+  m.analyzeStorage();
+  EXPECT_EQ(m.storageAnalyzerStatus(), u"marker");
+
+  // A sampling pass runs and applies while the walk is held.
+  const qsizetype before = m.history().size();
+  m.refresh();
+  m.samplingPool().waitForDone();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(m.history().size(), before + 1);
+  EXPECT_TRUE(m.storageAnalyzerBusy());
+
+  release.release();
+  store_.settle();
+  EXPECT_FALSE(m.storageAnalyzerBusy());
+  EXPECT_EQ(m.storageOptimizationSuggestions().size(), 1);
+}

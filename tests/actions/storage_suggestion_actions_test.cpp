@@ -1,0 +1,147 @@
+// Backing up a large file into a chosen folder and moving it to the Trash.
+
+#include "actions/large_files.h"
+#include "disk_home.h"
+#include "platform/folder_chooser.h"
+
+namespace {
+
+constexpr std::int64_t kThreshold = 104857600;
+
+QByteArray contents(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class StorageSuggestionActions : public DiskHome {
+protected:
+  // A small real file standing in for a large one, listed as the only row.
+  StorageOptimizationSuggestion listFile(SystemMonitor &m, const QString &name,
+                                         std::int64_t bytes = kThreshold) {
+    const QString path = home() + QStringLiteral("/Downloads/") + name;
+    EXPECT_TRUE(QDir().mkpath(home() + QStringLiteral("/Downloads")));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("payload");
+    file.close();
+    const StorageOptimizationSuggestion s =
+        makeStorageSuggestion(path, bytes, now(), now(), home());
+    m.assignStorageOptimizationSuggestions({s});
+    return s;
+  }
+
+  std::shared_ptr<FixedFolderChooser> chooser_ = std::make_shared<FixedFolderChooser>();
+};
+
+TEST_F(StorageSuggestionActions, BackupIntoItsOwnFolderGetsAStampedNameAndNeverOverwrites) {
+  SystemMonitor &m = make();
+  m.setFolderChooser(chooser_);
+  const QString folder = home() + QStringLiteral("/Downloads");
+  chooser_->setAnswer(folder);
+  const qint64 stamp = static_cast<qint64>(unixSecondsFromReference(now()));
+
+  struct Case {
+    const char *file;
+    QString copy; // empty: the copy must fail
+  };
+  const Case cases[] = {
+      {"movie.mkv", QStringLiteral("movie-%1.mkv").arg(stamp)},
+      {"movie.mkv", QString()}, // the stamped name is taken within the same second
+      {"README", QStringLiteral("README-%1.").arg(stamp)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    const StorageOptimizationSuggestion s = listFile(m, QLatin1String(c.file));
+    m.backUpStorageSuggestion(s);
+    EXPECT_EQ(chooser_->lastTitle(), u"Choose a Backup Folder");
+    EXPECT_EQ(chooser_->lastAcceptLabel(), u"Back Up Here");
+    EXPECT_EQ(m.storageAnalyzerStatus(),
+              QStringLiteral("Backing up ") + s.title + QStringLiteral("…"));
+    store_.settle();
+    if (c.copy.isEmpty()) {
+      EXPECT_EQ(m.storageAnalyzerStatus(), u"Backup failed: File exists");
+      EXPECT_EQ(m.lastAction(), u"Could not back up movie.mkv: File exists");
+      continue;
+    }
+    EXPECT_EQ(m.storageAnalyzerStatus(), QStringLiteral("Backup complete: ") + c.copy);
+    EXPECT_EQ(contents(folder + u'/' + c.copy), "payload");
+    EXPECT_EQ(contents(s.path), "payload");
+    EXPECT_EQ(store_.doubles.opener->revealed().last(), folder + u'/' + c.copy);
+    EXPECT_EQ(activityDetails(QStringLiteral("Backup Receipt")).last(),
+              QStringLiteral("Copied ") + s.title + QStringLiteral(" to ") + folder + u'/' +
+                  c.copy + QStringLiteral(". The original remains in place."));
+  }
+
+  // Into another folder the plain name is used; a cancelled chooser does nothing.
+  chooser_->setAnswer(home());
+  const StorageOptimizationSuggestion s = listFile(m, QStringLiteral("photo.raw"));
+  m.backUpStorageSuggestion(s);
+  store_.settle();
+  EXPECT_EQ(m.storageAnalyzerStatus(), u"Backup complete: photo.raw");
+  chooser_->setAnswer(std::nullopt);
+  m.assignStorageAnalyzerStatus(QStringLiteral("marker"));
+  m.backUpStorageSuggestion(s);
+  store_.settle();
+  EXPECT_EQ(m.storageAnalyzerStatus(), u"marker");
+}
+
+TEST_F(StorageSuggestionActions, ConfirmedMoveGoesToTheRealTrashAndDropsTheRow) {
+  SystemMonitor &m = make();
+  const StorageOptimizationSuggestion s = listFile(m, QStringLiteral("Setup.dmg"));
+  m.confirmTrashStorageSuggestion(s);
+  ASSERT_TRUE(m.pendingConfirmation());
+  EXPECT_EQ(m.pendingConfirmation()->title, u"Move Setup.dmg to Trash?");
+  EXPECT_EQ(m.pendingConfirmation()->message,
+            u"This moves the selected 0.10 GB file to Trash. Back it up first if it may be "
+            u"important.");
+  EXPECT_EQ(m.pendingConfirmation()->kind, u"storage_suggestion_trash");
+
+  m.confirmPendingAction();
+  EXPECT_FALSE(m.pendingStorageSuggestion());
+  store_.settle();
+  EXPECT_FALSE(QFile::exists(s.path));
+  EXPECT_EQ(contents(trashFiles() + QStringLiteral("/Setup.dmg")), "payload");
+  EXPECT_TRUE(QFile::exists(trashInfo() + QStringLiteral("/Setup.dmg.trashinfo")));
+  EXPECT_TRUE(m.storageOptimizationSuggestions().isEmpty());
+  EXPECT_EQ(m.storageAnalyzerStatus(), u"Moved Setup.dmg to Trash.");
+  EXPECT_EQ(activityDetails(QStringLiteral("Storage Cleanup Receipt")),
+            QStringList{QStringLiteral("Moved Setup.dmg (0.10 GB) to Trash after confirmation.")});
+
+  // Nothing pending: nothing happens.
+  const QString before = m.lastAction();
+  m.trashStorageSuggestion();
+  store_.settle();
+  EXPECT_EQ(m.lastAction(), before);
+}
+
+TEST_F(StorageSuggestionActions, AFailedOrRefusedMoveKeepsTheRow) {
+  SystemMonitor &m = make(/*realTrash=*/false);
+  const StorageOptimizationSuggestion refused = listFile(m, QStringLiteral("a.bin"));
+  const StorageOptimizationSuggestion swapped = listFile(m, QStringLiteral("b.bin"));
+  const StorageOptimizationSuggestion vanished = listFile(m, QStringLiteral("c.bin"));
+  m.assignStorageOptimizationSuggestions({refused, swapped, vanished});
+  store_.doubles.trash->failFor(refused.path, QStringLiteral("Permission denied"));
+  // Replaced by a link since the analysis: looked at again and refused.
+  ASSERT_TRUE(QFile::rename(swapped.path, home() + QStringLiteral("/target")));
+  ASSERT_TRUE(QFile::link(home() + QStringLiteral("/target"), swapped.path));
+  ASSERT_TRUE(QFile::rename(vanished.path, home() + QStringLiteral("/gone")));
+
+  const std::pair<StorageOptimizationSuggestion, QString> cases[] = {
+      {refused, QStringLiteral("Permission denied")},
+      {swapped, QStringLiteral("the item is no longer a regular file")},
+      {vanished, QStringLiteral("No such file or directory")},
+  };
+  for (const auto &[s, reason] : cases) {
+    SCOPED_TRACE(s.title.toStdString());
+    m.confirmTrashStorageSuggestion(s);
+    m.confirmPendingAction();
+    store_.settle();
+    EXPECT_FALSE(m.pendingStorageSuggestion());
+    EXPECT_EQ(m.lastAction(),
+              QStringLiteral("Could not move ") + s.title + QStringLiteral(" to Trash: ") + reason);
+    EXPECT_EQ(m.storageOptimizationSuggestions().size(), 3);
+  }
+  EXPECT_EQ(store_.doubles.trash->requests(), QStringList{refused.path});
+}

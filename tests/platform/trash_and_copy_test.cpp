@@ -1,0 +1,92 @@
+// Moving to the freedesktop Trash of a temporary home, and the copy that
+// never replaces.
+
+#include "platform/file_copy.h"
+#include "platform/trash.h"
+#include "platform/user_caches.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+void write(const QString &path, const QByteArray &data) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(data), data.size());
+}
+
+QByteArray read(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST(FreedesktopTrashTest, MovesIntoTheHomeTrashWithItsInfoAndReportsFailures) {
+  QTemporaryDir home;
+  const QByteArray saved = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(home.path()));
+  qunsetenv("XDG_DATA_HOME");
+  write(home.path() + "/doc.txt", "hello");
+
+  FreedesktopTrash trash;
+  const TrashResult moved = trash.moveToTrash(home.path() + "/doc.txt");
+  EXPECT_TRUE(moved.moved) << moved.errorDescription.toStdString();
+  const QString folder = homeTrashFolder(home.path());
+  EXPECT_EQ(folder, home.path() + "/.local/share/Trash");
+  EXPECT_EQ(moved.trashedPath, folder + "/files/doc.txt");
+  EXPECT_EQ(read(folder + "/files/doc.txt"), "hello");
+  EXPECT_TRUE(read(folder + "/info/doc.txt.trashinfo").contains("Path="));
+  EXPECT_FALSE(QFile::exists(home.path() + "/doc.txt"));
+
+  const TrashResult missing = trash.moveToTrash(home.path() + "/doc.txt");
+  EXPECT_FALSE(missing.moved);
+  EXPECT_EQ(missing.errorDescription, u"No such file or directory");
+  qputenv("HOME", saved);
+}
+
+TEST(UserCaches, XdgCacheHomeWhenAbsoluteElseDotCache) {
+  const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+  const std::pair<const char *, const char *> cases[] = {
+      {"", "/home/ann/.cache"},
+      {"relative/cache", "/home/ann/.cache"},
+      {"/var/cache/ann/", "/var/cache/ann"},
+  };
+  for (const auto &[value, expected] : cases) {
+    qputenv("XDG_CACHE_HOME", value);
+    EXPECT_EQ(userCachesFolder(QStringLiteral("/home/ann")), QLatin1String(expected)) << value;
+  }
+  qputenv("XDG_CACHE_HOME", saved);
+}
+
+TEST(CopyWithoutReplacing, CopiesContentModeAndTimeButNeverOverwrites) {
+  QTemporaryDir dir;
+  const QString source = dir.path() + "/source.bin";
+  write(source, QByteArray(200000, 'a'));
+  ASSERT_TRUE(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
+
+  const QString copy = dir.path() + "/copy.bin";
+  EXPECT_EQ(copyFileWithoutReplacing(source, copy), std::nullopt);
+  EXPECT_EQ(read(copy), QByteArray(200000, 'a'));
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+
+  write(dir.path() + "/taken.bin", "keep");
+  EXPECT_EQ(copyFileWithoutReplacing(source, dir.path() + "/taken.bin"), u"File exists");
+  EXPECT_EQ(read(dir.path() + "/taken.bin"), "keep");
+  EXPECT_EQ(copyFileWithoutReplacing(dir.path() + "/none", dir.path() + "/x"),
+            u"No such file or directory");
+  EXPECT_EQ(copyFileWithoutReplacing(source, dir.path() + "/no/such/folder/x"),
+            u"No such file or directory");
+  // Nothing half-written is left behind by the failures.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+}
