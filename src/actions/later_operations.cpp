@@ -7,8 +7,6 @@ void SystemMonitor::performConfirmedRemotePurge(const RemoteHealth &) {}
 
 void SystemMonitor::performConfirmedRemoteQuit(const RemoteHealth &, const RemoteProcess &) {}
 
-void SystemMonitor::requestAIAnalysis() {}
-
 void SystemMonitor::executeDiskCleanup(bool) {}
 
 void SystemMonitor::trashStorageSuggestion() {}

@@ -5,8 +5,6 @@
 
 void SystemMonitor::scanRemoteMacs() {}
 
-void SystemMonitor::analyzeWithAI() {}
-
 void SystemMonitor::checkDiskAutopilot(const SystemSnapshot &) {}
 
 // The main window's header buttons call these under their final names.
