@@ -6,5 +6,3 @@
 void SystemMonitor::performConfirmedRemotePurge(const RemoteHealth &) {}
 
 void SystemMonitor::performConfirmedRemoteQuit(const RemoteHealth &, const RemoteProcess &) {}
-
-void SystemMonitor::requestAIAnalysis() {}

@@ -1,10 +1,5 @@
 #include "monitor/system_monitor.h"
 
-// Placeholders until the AI advisor feature defines these; the rules and
-// notification buttons already call them.
-
-void SystemMonitor::analyzeWithAI() {}
-
-// The File menu's setup script.
+// The File menu's setup script, until the remote helpers define it.
 
 void SystemMonitor::exportRemoteSetupScript() {}

@@ -58,7 +58,10 @@ QString remoteLine(const RemoteHealth &remote, bool redacted) {
       QStringLiteral("Recommendation ") + remote.recommendation,
       QStringLiteral("Processes ") +
           (summaries.isEmpty() ? unknown : summaries.join(QStringLiteral("; "))),
-      remote.setupHint,
+      // The hint may name the address too ("...then retry 100.x.y.z.").
+      (redacted && !remote.address.isEmpty())
+          ? QString(remote.setupHint).replace(remote.address, redactedText)
+          : remote.setupHint,
   }
       .join(tab);
 }

@@ -27,6 +27,7 @@
 #include "platform/folder_chooser.h"
 
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -226,6 +227,42 @@ public:
   void setAIAutonomyMode(AIAutonomyMode mode);
   void recordAITrust(const QString &actionType, const QString &outcome);
   void saveAITrustRecords();
+  // AI suggested actions (src/ai/ai_actions.cpp) and AI analysis
+  // (src/ai/ai_analysis.cpp; requestAIAnalysis and analyzeWithAI are
+  // declared with the confirmations and the notification hooks). Main
+  // thread, except runAIAnalysisRequest.
+  static constexpr qsizetype aiActionsCapacity = 4;
+  static constexpr qsizetype aiRuleDraftsCapacity = 12;
+  static constexpr qsizetype aiActivityDetailLimit = 240;
+  static constexpr int aiAutopilotRunsPerAnalysis = 2;
+  static constexpr double aiMemoryGrowthDraftMB = 3000.0;
+  void setAISafeActionsEnabled(bool enabled);
+  void resetAITrustHistory();
+  // The stored record of the type, or a new one dated now.
+  AITrustRecord trustRecord(const QString &actionType) const;
+  void approveAIAction(const AIActionSuggestion &suggestion);
+  void approveAllAIActions();
+  void runAISuggestedAction(const AIActionSuggestion &suggestion);
+  void runApprovedAIActions();
+  void autoApproveTrustedAIActions();
+  void runFirstSafeAIAction();
+  struct AIRecommendation {
+    QString summary;
+    QList<AIActionSuggestion> actions;
+  };
+  // Worker: sends one analysis and hands the result to applyAIAnalysisResult
+  // on the main thread. Reads nothing of the store but the fixed services.
+  void runAIAnalysisRequest(const QString &key, const QString &model, const QString &report,
+                            bool safeActions);
+  void applyAIAnalysisResult(const AIRequestResult &result, bool safeActions);
+  // Only whether a reason is given matters: it marks a failed request.
+  void runOnDeviceAnalysis(const std::optional<QString> &fallbackReason);
+  static AIRecommendation parseAIRecommendation(const QString &text);
+  static std::optional<AIActionSuggestion> parseAIActionSuggestion(const QJsonObject &object);
+  static QString actionTitle(const QString &type);
+  void generateAIRuleDrafts(const QList<AIActionSuggestion> &suggestions);
+  void toggleAIRuleDraft(const AIRuleDraft &draft);
+  void saveAIRuleDrafts();
   // AI chat (src/ai/ai_chat_store.cpp, src/ai/ai_chat.cpp). Main thread,
   // except runAIChatRequest.
   static constexpr qsizetype aiChatMessagesCapacity = 40;

@@ -274,7 +274,8 @@ TEST(AIChat, RedactionKeepsProcessNumbersAndAddressesOnTheMachine) {
       "studio-id", "studio", "100.64.0.7", true, RemoteHealth::Status::reachable, 23.9, 61.2,
       QString("14.5"), QString("Xcode"), QString("Safari"),
       {RemoteProcess(7777, 23.9, 2048.6, "/Applications/Xcode.app/Contents/MacOS/Xcode")}, {},
-      "Healthy", "Quiet", "", 1000.0)});
+      // The hint names the address as well.
+      "Healthy", "Quiet", "Add the key, then retry 100.64.0.7.", 1000.0)});
   ASSERT_TRUE(monitor.aiRedactProcessDetails());
   ASSERT_TRUE(monitor.buildReport(false)->contains("100.64.0.7"));
 
@@ -289,6 +290,7 @@ TEST(AIChat, RedactionKeepsProcessNumbersAndAddressesOnTheMachine) {
   EXPECT_EQ(preview, redacted);
   for (const QString &sent : {preview, store.sentPrompt()}) {
     EXPECT_TRUE(sent.contains("redacted"));
+    EXPECT_TRUE(sent.contains("then retry redacted."));
     for (const char *secret : {"4242", "100.64.0.7"})
       EXPECT_FALSE(sent.contains(secret)) << secret;
     EXPECT_FALSE(sent.contains("sk-chat-test"));
