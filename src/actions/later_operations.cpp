@@ -3,10 +3,6 @@
 // Filled in by the features they belong to; until then a confirmation of
 // their kind only clears the request.
 
-void SystemMonitor::performConfirmedRemotePurge(const RemoteHealth &) {}
-
-void SystemMonitor::performConfirmedRemoteQuit(const RemoteHealth &, const RemoteProcess &) {}
-
 void SystemMonitor::requestAIAnalysis() {}
 
 void SystemMonitor::executeDiskCleanup(bool) {}

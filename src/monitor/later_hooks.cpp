@@ -13,9 +13,7 @@ void SystemMonitor::analyzeStorage() {}
 
 void SystemMonitor::openTailscaleApp() {}
 
-// The File menu's setup script, installation and login items.
-
-void SystemMonitor::exportRemoteSetupScript() {}
+// The File menu's installation and login items.
 
 void SystemMonitor::installToApplications() {}
 
