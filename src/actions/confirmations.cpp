@@ -12,9 +12,14 @@ const QString kAIAnalyzeKind = QStringLiteral("ai_analyze");
 const QString kDiskCleanupKind = QStringLiteral("disk_cleanup");
 const QString kStorageTrashKind = QStringLiteral("storage_suggestion_trash");
 
-const RemoteHealth *remoteEntry(const QList<RemoteHealth> &entries, const QString &hostName) {
+// The Mac the user reviewed: its peer key and its host name must both still
+// match, since two peers may share a host name.
+const RemoteHealth *remoteEntry(const QList<RemoteHealth> &entries,
+                                const ConfirmationRequest &request) {
+  if (!request.hostName || !request.remoteID) return nullptr;
   for (const RemoteHealth &entry : entries) {
-    if (textEquals(entry.hostName, hostName)) return &entry;
+    if (entry.id != *request.remoteID) continue;
+    return textEquals(entry.hostName, *request.hostName) ? &entry : nullptr;
   }
   return nullptr;
 }
@@ -37,14 +42,13 @@ void SystemMonitor::confirmPendingAction() {
   } else if (kind == kPurgeKind) {
     purgeCaches();
   } else if (kind == kRemotePurgeKind) {
-    if (!request.hostName) return;
-    if (const RemoteHealth *entry = remoteEntry(remoteHealth(), *request.hostName)) {
+    if (const RemoteHealth *entry = remoteEntry(remoteHealth(), request)) {
       const RemoteHealth target = *entry;
       performConfirmedRemotePurge(target);
     }
   } else if (kind == kRemoteQuitKind) {
-    if (!request.hostName || !request.pid) return;
-    const RemoteHealth *entry = remoteEntry(remoteHealth(), *request.hostName);
+    if (!request.pid) return;
+    const RemoteHealth *entry = remoteEntry(remoteHealth(), request);
     if (!entry) return;
     for (const RemoteProcess &process : entry->topProcesses) {
       if (process.pid != *request.pid) continue;

@@ -149,9 +149,9 @@ bool ConfirmationRequest::operator==(const ConfirmationRequest &other) const {
   return fieldEquals(id, other.id) && fieldEquals(title, other.title) &&
          fieldEquals(message, other.message) && fieldEquals(confirmTitle, other.confirmTitle) &&
          fieldEquals(kind, other.kind) && fieldEquals(hostName, other.hostName) &&
-         fieldEquals(pid, other.pid);
+         fieldEquals(pid, other.pid) && fieldEquals(remoteID, other.remoteID);
 }
 
 std::size_t ConfirmationRequest::hash() const {
-  return hashFields(id, title, message, confirmTitle, kind, hostName, pid);
+  return hashFields(id, title, message, confirmTitle, kind, hostName, pid, remoteID);
 }

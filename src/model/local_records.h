@@ -171,6 +171,10 @@ struct ConfirmationRequest {
   QString kind;
   std::optional<QString> hostName;
   std::optional<std::int64_t> pid;
+  // The peer key of the remote Mac the user reviewed. Host names are not
+  // unique on a tailnet, so a remote request names its Mac by this too. Kept
+  // in memory only.
+  std::optional<QString> remoteID;
 
   ConfirmationRequest();
   ConfirmationRequest(QString title, QString message, QString confirmTitle, QString kind,

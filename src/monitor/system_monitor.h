@@ -481,8 +481,6 @@ public:
 
   // Executors of confirmed requests whose features come later
   // (src/actions/later_operations.cpp until they land).
-  void performConfirmedRemotePurge(const RemoteHealth &entry);
-  void performConfirmedRemoteQuit(const RemoteHealth &entry, const RemoteProcess &process);
   void requestAIAnalysis();
 
   // Disk Autopilot, the emergency stop and cleanup receipts
@@ -740,6 +738,36 @@ public:
   void recordRemoteSamples(const QList<RemoteHealth> &records);
   void saveRemoteHistory();
 
+  // Remote Macs: confirmed purge and process quit (src/remote/remote_actions.cpp),
+  // helper commands, reports and the setup script
+  // (src/remote/remote_helpers.cpp); the pure texts are in
+  // remote/remote_texts.h. Main thread, except the two `run` operations,
+  // which run on the action pool.
+public:
+  void requestRemotePurge(const RemoteHealth &health);
+  void performConfirmedRemotePurge(const RemoteHealth &health);
+  void runRemotePurge(const QString &target, const RemoteHealth &health);
+  void requestRemoteProcessQuit(const RemoteProcess &process, const RemoteHealth &health);
+  void performConfirmedRemoteQuit(const RemoteHealth &health, const RemoteProcess &process);
+  void runRemoteProcessQuit(const QString &target, const QString &command,
+                            const RemoteProcess &process, const RemoteHealth &health);
+  void finishRemoteProcessQuit(const QString &output, const RemoteProcess &process,
+                               const RemoteHealth &health);
+  void remoteOptimizeSafely(const RemoteHealth &health);
+  // Puts the text on the clipboard and reports the sentence; a clipboard that
+  // refused the text is reported as such.
+  void copyToPasteboard(const QString &text, const QString &message);
+  void copySSHDiagnosticCommand(const RemoteHealth &health);
+  void copyTailscalePingCommand(const RemoteHealth &health);
+  void copyPortTestCommand(const RemoteHealth &health);
+  void copyHostKeyRepairCommand(const RemoteHealth &health);
+  void copyKeyInstallCommand(const RemoteHealth &health);
+  void copyRemoteReport(const RemoteHealth &health);
+  void copyRemoteProcessReport(const RemoteProcess &process, const RemoteHealth &health);
+  void copyRemoteAppReport(const RemoteAppImpact &impact, const RemoteHealth &health);
+  void copyLocalPublicKey();
+  void exportRemoteSetupScript();
+
 private:
   std::uint64_t remoteScansStarted_ = 0;
   std::uint64_t lastPublishedRemoteScan_ = 0;
@@ -762,24 +790,6 @@ public:
   void saveCollapsedSections();
   void expandAllDashboardSections();
   void collapseAllDashboardSections();
-
-  // Disk Autopilot and storage areas, called by the Overview's Disk Autopilot
-  // card (empty in src/monitor/later_hooks.cpp until their feature lands).
-public:
-  void engageEmergencyStop();
-  void clearEmergencyStop();
-  void reviewEligibleCacheFiles();
-  // Scans in the background; the completion receives the plan on the main
-  // thread.
-  void reviewOldCacheFiles(std::function<void(const DiskCleanupPlan &)> completion);
-  void presentDiskCleanupReview(const DiskCleanupPlan &plan);
-  void measureStorageAreas();
-  void revealStorageArea(const DiskStorageOffender &area);
-
-  // App shell: File menu commands whose features come later (empty in
-  // src/monitor/later_hooks.cpp until they land).
-public:
-  void exportRemoteSetupScript();
 
   // Installation and launch at login (src/monitor/install_to_applications.cpp,
   // src/monitor/launch_at_login.cpp). Main thread; the copy of an install runs

@@ -9,11 +9,13 @@
 #include "platform/linux_process_launcher.h"
 #include "remote/remote_sampling.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -71,21 +73,26 @@ protected:
       return fail("ssh-keygen failed");
     if (!writeFile(path("authorized_keys"), readFile(path("client_key.pub"))))
       return fail("cannot write authorized_keys");
+    // The home folder of remote sessions, so that nothing a test runs over
+    // ssh touches the real user's ~/.ssh.
+    QDir(folder_->path()).mkpath("remote_home");
     port_ = freePort();
     // Tests run as root in CI: key logins only, and the temporary folder is
     // not a home folder, so the ownership checks of StrictModes cannot apply.
-    const QByteArray config = QStringLiteral("ListenAddress 127.0.0.1:%1\n"
-                                             "HostKey %2\n"
-                                             "AuthorizedKeysFile %3\n"
-                                             "PidFile %4\n"
-                                             "PermitRootLogin prohibit-password\n"
-                                             "PasswordAuthentication no\n"
-                                             "KbdInteractiveAuthentication no\n"
-                                             "StrictModes no\n"
-                                             "UsePAM no\n")
-                                  .arg(port_)
-                                  .arg(path("host_key"), path("authorized_keys"), path("sshd.pid"))
-                                  .toUtf8();
+    const QByteArray config =
+        QStringLiteral("ListenAddress 127.0.0.1:%1\n"
+                       "HostKey %2\n"
+                       "AuthorizedKeysFile %3 %5/.ssh/authorized_keys\n"
+                       "SetEnv HOME=%5\n"
+                       "PidFile %4\n"
+                       "PermitRootLogin prohibit-password\n"
+                       "PasswordAuthentication no\n"
+                       "KbdInteractiveAuthentication no\n"
+                       "StrictModes no\n"
+                       "UsePAM no\n")
+            .arg(port_)
+            .arg(path("host_key"), path("authorized_keys"), path("sshd.pid"), path("remote_home"))
+            .toUtf8();
     if (port_ == 0 || !writeFile(path("sshd_config"), config)) return fail("no port or config");
 
     server_ = new QProcess;
@@ -152,10 +159,11 @@ protected:
   }
   static QString path(const QString &name) { return folder_->filePath(name); }
 
-  // Samples 127.0.0.1 through the store's ssh runner, with "/usr/bin/ssh"
-  // mapped to a wrapper that adds a client configuration of this case.
-  RemoteHealth sample(const QString &caseName, quint16 port, const QString &identity,
-                      const QString &knownHosts) {
+  // A script standing in for "/usr/bin/ssh" that adds a client
+  // configuration of this case; it is also named "ssh" in a folder of its
+  // own, for commands run through a shell.
+  static QString sshWrapper(const QString &caseName, quint16 port, const QString &identity,
+                            const QString &knownHosts) {
     const QString config = path(caseName + ".ssh_config");
     writeFile(config, QStringLiteral("Host *\n"
                                      "  Port %1\n"
@@ -167,15 +175,27 @@ protected:
                           .arg(port)
                           .arg(knownHosts, identity)
                           .toUtf8());
-    const QString wrapper = path(caseName + ".ssh");
+    QDir(folder_->path()).mkpath(caseName + ".bin");
+    const QString wrapper = path(caseName + ".bin/ssh");
     writeFile(wrapper, "#!/bin/sh\nexec /usr/bin/ssh -F '" + config.toUtf8() + "' \"$@\"\n");
     QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::ExeOwner);
+    return wrapper;
+  }
 
-    MonitorDoubles doubles;
-    MonitorServices services = doubles.services();
-    services.launcher = std::make_shared<LinuxProcessLauncher>([wrapper](const QString &logical) {
+  static std::shared_ptr<ProcessLauncher> launcherFor(const QString &wrapper) {
+    return std::make_shared<LinuxProcessLauncher>([wrapper](const QString &logical) {
       return logical == "/usr/bin/ssh" ? wrapper : logical;
     });
+  }
+
+  // Samples 127.0.0.1 through the store's ssh runner, with "/usr/bin/ssh"
+  // mapped to a wrapper that adds a client configuration of this case.
+  RemoteHealth sample(const QString &caseName, quint16 port, const QString &identity,
+                      const QString &knownHosts) {
+    const QString wrapper = sshWrapper(caseName, port, identity, knownHosts);
+    MonitorDoubles doubles;
+    MonitorServices services = doubles.services();
+    services.launcher = launcherFor(wrapper);
     SystemMonitor monitor(services);
 
     const TailDevice device("node", "node", "node.tail", true, {"127.0.0.1"}, "macOS", true, true,
@@ -250,6 +270,128 @@ TEST_F(SSHServerTest, FailuresAreClassifiedWithTheirHints) {
   }
   // The first contact trusted the new host key before authentication failed.
   EXPECT_TRUE(readFile(path("first_contact_known_hosts")).contains("[127.0.0.1]:"));
+}
+
+// The loopback Mac as a scan leaves it, listing the given processes.
+RemoteHealth loopbackMac(QList<RemoteProcess> processes = {}) {
+  RemoteHealth mac;
+  mac.id = "node";
+  mac.hostName = "node.tail";
+  mac.address = "127.0.0.1";
+  mac.online = true;
+  mac.status = Status::reachable;
+  mac.topProcesses = std::move(processes);
+  return mac;
+}
+
+// A store whose ssh is the wrapper, with the current user as the SSH user.
+struct LoopbackStore {
+  MonitorDoubles doubles;
+  std::unique_ptr<SystemMonitor> monitor;
+
+  LoopbackStore(std::shared_ptr<ProcessLauncher> launcher, const QString &home = {}) {
+    if (!home.isEmpty()) doubles.homePath = home;
+    MonitorServices services = doubles.services();
+    services.launcher = std::move(launcher);
+    monitor = std::make_unique<SystemMonitor>(services);
+    monitor->assignSshUsername(currentUserName());
+  }
+  void settle() {
+    for (int round = 0; round < 3; ++round) {
+      monitor->waitForBackgroundWork();
+      QCoreApplication::sendPostedEvents();
+    }
+  }
+  QStringList actions() const {
+    QStringList details;
+    for (const ActivityEvent &event : monitor->activityLog())
+      details.prepend(event.detail);
+    return details;
+  }
+};
+
+// Runs a copied command the way a user pastes it into a terminal, with the
+// case's ssh wrapper first in PATH.
+QString runInShell(const QString &command, const QString &wrapper, int *exitCode) {
+  QProcess shell;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("PATH", QFileInfo(wrapper).path() + ':' + environment.value("PATH"));
+  shell.setProcessEnvironment(environment);
+  shell.setProcessChannelMode(QProcess::MergedChannels);
+  shell.start("/bin/sh", {"-c", command});
+  if (!shell.waitForFinished(30'000)) {
+    shell.kill();
+    shell.waitForFinished(5000);
+  }
+  *exitCode = shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+  return QString::fromUtf8(shell.readAll());
+}
+
+TEST_F(SSHServerTest, ConfirmedRemoteQuitEndsTheProcessAndPurgeFailsHere) {
+  QProcess sleeper;
+  sleeper.start("/bin/sleep", {"300"});
+  ASSERT_TRUE(sleeper.waitForStarted(5000));
+  const RemoteHealth mac = loopbackMac({RemoteProcess(sleeper.processId(), 0, 1, "/bin/sleep")});
+  LoopbackStore store(
+      launcherFor(sshWrapper("quit", port_, path("client_key"), path("known_hosts"))));
+  SystemMonitor &m = *store.monitor;
+  m.assignRemoteHealth({mac});
+
+  m.requestRemoteProcessQuit(mac.topProcesses.first(), mac);
+  ASSERT_TRUE(m.pendingConfirmation());
+  m.confirmPendingAction();
+  store.settle();
+  EXPECT_TRUE(sleeper.waitForFinished(10'000));
+  EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
+  EXPECT_TRUE(store.actions().contains("Asked sleep to quit on node.tail."))
+      << store.actions().join('\n').toStdString();
+
+  // Nothing named purge exists on this system: the marker never comes.
+  m.updateRemoteProfile("node.tail", std::nullopt, std::nullopt, std::nullopt, true);
+  m.requestRemotePurge(mac);
+  ASSERT_TRUE(m.pendingConfirmation());
+  m.confirmPendingAction();
+  store.settle();
+  EXPECT_EQ(m.lastAction(),
+            "Remote purge failed on node.tail. It may require permissions or be unavailable.");
+}
+
+TEST_F(SSHServerTest, CopiedKeyInstallAndDiagnosticCommandsWorkInAShell) {
+  const QString wrapper = sshWrapper("installer", port_, path("client_key"), path("known_hosts"));
+  int exitCode = 0;
+  // Every remote command below must land in the test's own home folder.
+  const QString remoteHome =
+      runInShell("ssh 127.0.0.1 'echo \"$HOME\"'", wrapper, &exitCode).trimmed();
+  ASSERT_EQ(remoteHome, path("remote_home")) << "sshd did not give sessions the test home";
+
+  const QString localHome = path("local_home");
+  QDir().mkpath(localHome + "/.ssh");
+  ASSERT_EQ(
+      QProcess::execute("/usr/bin/ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-C", "it's mine",
+                                                "-f", localHome + "/.ssh/id_ed25519"}),
+      0);
+  const QByteArray publicKey = readFile(localHome + "/.ssh/id_ed25519.pub").trimmed();
+  ASSERT_TRUE(publicKey.contains('\''));
+
+  LoopbackStore store(launcherFor(wrapper), localHome);
+  SystemMonitor &m = *store.monitor;
+  m.copyKeyInstallCommand(loopbackMac());
+  EXPECT_EQ(m.lastAction(), "Copied SSH key install command for node.tail.");
+  const QString install = store.doubles.clipboard->text();
+  // Run twice: the second finds the key and adds nothing.
+  for (int run = 0; run < 2; ++run) {
+    const QString output = runInShell(install, wrapper, &exitCode);
+    EXPECT_EQ(exitCode, 0) << output.toStdString();
+  }
+  EXPECT_EQ(readFile(path("remote_home/.ssh/authorized_keys")), publicKey + '\n');
+
+  m.copySSHDiagnosticCommand(loopbackMac());
+  const QString diagnostic = runInShell(store.doubles.clipboard->text(), wrapper, &exitCode);
+  EXPECT_TRUE(diagnostic.split('\n').contains("connected")) << diagnostic.toStdString();
+
+  const RemoteHealth after =
+      sample("after_install", port_, localHome + "/.ssh/id_ed25519", path("known_hosts"));
+  EXPECT_EQ(after.status, Status::reachable) << after.summary.toStdString();
 }
 
 } // namespace

@@ -1,8 +1,0 @@
-#include "monitor/system_monitor.h"
-
-// Filled in by the features they belong to; until then a confirmation of
-// their kind only clears the request.
-
-void SystemMonitor::performConfirmedRemotePurge(const RemoteHealth &) {}
-
-void SystemMonitor::performConfirmedRemoteQuit(const RemoteHealth &, const RemoteProcess &) {}
