@@ -479,8 +479,7 @@ public:
   void clearOperationTarget();
   void openActivityMonitor();
 
-  // Executors of confirmed requests whose features come later
-  // (src/actions/later_operations.cpp until they land).
+  // Runs a confirmed analysis request (src/ai/ai_analysis.cpp).
   void requestAIAnalysis();
 
   // Disk Autopilot, the emergency stop and cleanup receipts
@@ -686,8 +685,8 @@ public:
     handOverObserver_ = std::move(observer);
   }
   // Started by the rules and the notification buttons; their features define
-  // them (src/remote/remote_scan.cpp; src/monitor/later_hooks.cpp holds empty
-  // ones until the others land).
+  // them (src/remote/remote_scan.cpp, src/ai/ai_analysis.cpp,
+  // src/actions/disk_autopilot.cpp).
   void scanRemoteMacs();
   void analyzeWithAI();
   void checkDiskAutopilot(const SystemSnapshot &snapshot);
@@ -773,8 +772,8 @@ private:
   std::uint64_t lastPublishedRemoteScan_ = 0;
 
   // Main window: operations its header buttons and sheets call
-  // (analyzeStorage and openTailscaleApp are empty in
-  // src/monitor/later_hooks.cpp until their features land; askAIChat and
+  // (analyzeStorage is in src/actions/storage_analyzer.cpp, openTailscaleApp
+  // in src/remote/tailscale_readers.cpp; askAIChat and
   // clearAIChat are in src/ai/ai_chat.cpp; completeSetupWizard is in
   // src/monitor/setup_wizard_completion.cpp).
 public:
