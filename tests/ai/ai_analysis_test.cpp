@@ -44,6 +44,8 @@ struct AnalysisStore {
     }
     doubles.clock->set(5000.0);
     monitor = std::make_unique<SystemMonitor>(doubles.services());
+    // The start-up check for a saved key answers on the next turn.
+    QCoreApplication::sendPostedEvents();
     monitor->assignSnapshot(mac());
   }
   void settle() {

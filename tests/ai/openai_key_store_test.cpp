@@ -77,6 +77,7 @@ TEST(OpenAIKeyStore, AFailedSaveTellsWhetherAKeyIsStillStored) {
   doubles.secrets->save(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount(),
                         "sk-earlier");
   SystemMonitor monitor(doubles.services());
+  QCoreApplication::sendPostedEvents(); // the start-up check answers on the next turn
   ASSERT_TRUE(monitor.openAIKeySaved());
   // Removed behind the store's back, for example with a keyring manager.
   doubles.secrets->remove(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount());
@@ -132,6 +133,7 @@ TEST(OpenAIKeyStore, RoundTripsThroughTheSecretService) {
   MonitorServices refusing = services;
   refusing.secrets = std::make_shared<WriteRefusingKeychain>();
   SystemMonitor failing(refusing);
+  QCoreApplication::sendPostedEvents();
   ASSERT_TRUE(failing.openAIKeySaved());
   failing.assignOpenAIKeyInput("sk-replacement");
   failing.saveOpenAIKey();

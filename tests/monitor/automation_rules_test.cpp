@@ -301,6 +301,9 @@ TEST(SpacedRules, IgnoreChangesOfTheWallClock) {
     monitor.assignTailDevices({peer(true, "macOS")});
 
     store.apply(load(95, 10));
+    // The started scan ends before the next step, as a real one would.
+    monitor.waitForBackgroundWork();
+    QCoreApplication::sendPostedEvents();
     const double firstWarning = store.doubles.clock->now();
     store.doubles.clock->set(store.doubles.clock->now() + c.wallJump);
     store.doubles.clock->advance(c.elapsed);
