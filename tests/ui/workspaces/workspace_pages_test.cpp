@@ -443,3 +443,49 @@ TEST(StorageAnalyzerCard, PrivacyNoteBusyStateAndRows) {
 }
 
 } // namespace
+
+namespace {
+
+// Writes one picture per page and size into $TARNWICK_SCREENSHOTS for a
+// person to look at; skipped when the variable is not set.
+TEST(WorkspaceScreens, WritePagesAtMinimumAndLargeSizes) {
+  const QString folder = qEnvironmentVariable("TARNWICK_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "set TARNWICK_SCREENSHOTS to a folder";
+  Harness h;
+  QList<ProcessSample> rows;
+  for (int i = 0; i < 40; ++i)
+    rows << process(2000 + i, 80.0 / (i + 1), 0.5 + i % 4, 120.0 + 37 * i,
+                    QStringLiteral("/opt/Some Long Application Name %1/Contents/worker").arg(i));
+  rows << process(99, 3, 1, 900, "/usr/libexec/protectedd");
+  h.publish(rows);
+  h.monitor->assignSelectedPID(2001);
+  h.monitor->assignRecommendations(
+      {Recommendation(QStringLiteral("Memory pressure is elevated and a long title that wraps "
+                                     "onto a second line and then is cut"),
+                      QStringLiteral("Review the top process before purging caches."),
+                      Recommendation::Severity::caution, 2000),
+       Recommendation(QStringLiteral("Disk is fine"), QStringLiteral("Nothing to do."),
+                      Recommendation::Severity::info, std::nullopt)});
+  for (const QSize size : {QSize(1040, 660), QSize(1440, 900)}) {
+    h.window->resize(size);
+    for (AppRoute route :
+         {AppRoute::load, AppRoute::optimize, AppRoute::optimizationSuggestions, AppRoute::chat}) {
+      h.monitor->assignSelectedRoute(route);
+      QCoreApplication::processEvents();
+      const QString name = QStringLiteral("%1/%2-%3x%4.png")
+                               .arg(folder, rawValue(route))
+                               .arg(size.width())
+                               .arg(size.height());
+      EXPECT_TRUE(h.window->grab().save(name)) << name.toStdString();
+      // The page scrolled to its end shows the lower cards too.
+      if (auto *area = h.window->detailPane()->routePage(route)) {
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        h.window->grab().save(QString(name).replace(".png", "-end.png"));
+        area->verticalScrollBar()->setValue(0);
+      }
+    }
+  }
+}
+
+} // namespace
