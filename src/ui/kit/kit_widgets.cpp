@@ -12,6 +12,16 @@
 #include "ui/main/card_section_title.h"
 #include "ui/main/symbol_icon.h"
 
+// The kit's own symbol drawings join the window's under the same prefix; a
+// static library needs its resources registered by hand.
+static void registerKitSymbols() {
+  Q_INIT_RESOURCE(kit_icons);
+}
+
+namespace {
+const bool kitSymbolsRegistered = (registerKitSymbols(), true);
+} // namespace
+
 QLabel *wrappingLabel(const QString &text, SystemStyle::TextStyle style, bool secondary,
                       QWidget *parent) {
   auto *label = new QLabel(parent);
