@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTableView>
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
@@ -92,6 +93,19 @@ void ProcessesPaint(benchmark::State &state) {
   }
 }
 BENCHMARK(ProcessesPaint)->Unit(benchmark::kMillisecond);
+
+// The table alone: the rows, their painted buttons and the header.
+void ProcessesTablePaint(benchmark::State &state) {
+  Window w;
+  QWidget *table = w.page->table();
+  QImage image(table->size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    image.fill(Qt::transparent);
+    table->render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(ProcessesTablePaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

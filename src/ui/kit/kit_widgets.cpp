@@ -156,9 +156,12 @@ void FilledPanel::paintEvent(QPaintEvent *) {
 // ProtectedCapsule
 
 namespace {
-QFont capsuleFont() {
-  QFont font = SystemStyle::font(SystemStyle::TextStyle::Caption2);
-  font.setWeight(QFont::DemiBold);
+const QFont &capsuleFont() {
+  static const QFont font = [] {
+    QFont f = SystemStyle::font(SystemStyle::TextStyle::Caption2);
+    f.setWeight(QFont::DemiBold);
+    return f;
+  }();
   return font;
 }
 const QString &protectedText() {
@@ -176,8 +179,11 @@ ProtectedCapsule::ProtectedCapsule(QWidget *parent) : QLabel(parent) {
 }
 
 QSize ProtectedCapsule::capsuleSize() {
-  const QFontMetrics metrics(capsuleFont());
-  return {metrics.horizontalAdvance(protectedText()) + 12, metrics.height() + 4};
+  static const QSize size = [] {
+    const QFontMetrics metrics(capsuleFont());
+    return QSize(metrics.horizontalAdvance(protectedText()) + 12, metrics.height() + 4);
+  }();
+  return size;
 }
 
 QSize ProtectedCapsule::paint(QPainter &painter, const QPoint &topLeft, const QPalette &palette) {

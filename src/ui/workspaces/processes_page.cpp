@@ -42,8 +42,23 @@ const QString &timeOfDayFormat() {
   return format;
 }
 
-QFont smallFont() {
-  return SystemStyle::font(SystemStyle::TextStyle::Caption);
+// The row buttons' symbols, drawn once: a table paints them on every row.
+const QIcon &rowButtonIcon(ProcessRowDelegate::Button button) {
+  static const QIcon review =
+      QIcon(symbolPixmap(QStringLiteral("scope"), 24, QBrush(SystemStyle::primary())));
+  static const QIcon quit =
+      QIcon(symbolPixmap(QStringLiteral("xmark.circle"), 24, QBrush(SystemStyle::primary())));
+  return button == ProcessRowDelegate::Button::review ? review : quit;
+}
+
+const QFont &smallFont() {
+  static const QFont font = SystemStyle::font(SystemStyle::TextStyle::Caption);
+  return font;
+}
+
+const QFontMetrics &smallMetrics() {
+  static const QFontMetrics metrics(smallFont());
+  return metrics;
 }
 
 } // namespace
@@ -83,7 +98,7 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QFont nameFont = option.font;
     nameFont.setWeight(QFont::Medium);
     const QFontMetrics nameMetrics(nameFont);
-    const QFontMetrics groupMetrics(smallFont());
+    const QFontMetrics &groupMetrics = smallMetrics();
     const int lineGap = 2;
     const int top =
         area.top() + (area.height() - nameMetrics.height() - lineGap - groupMetrics.height()) / 2;
@@ -122,10 +137,9 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QStyleOptionButton button;
     button.rect = buttonRect(option.rect, which);
     button.text = which == Button::review ? QStringLiteral("Review") : QStringLiteral("Quit");
-    button.icon = symbolIcon(which == Button::review ? QStringLiteral("scope")
-                                                     : QStringLiteral("xmark.circle"));
+    button.icon = rowButtonIcon(which);
     button.iconSize = QSize(12, 12);
-    button.fontMetrics = QFontMetrics(smallFont());
+    button.fontMetrics = smallMetrics();
     button.palette = option.palette;
     const bool enabled = which == Button::review || !isProtected;
     button.state = enabled ? (QStyle::State_Enabled | QStyle::State_Raised) : QStyle::State_None;
