@@ -30,12 +30,19 @@ QList<ProcessSample> SystemMonitor::quittableMembers(const QString &groupName) c
 }
 
 void SystemMonitor::toggleNeverQuit(const QString &appName) {
+  // The toggle matches as the protection check does: a stored spelling that
+  // is canonically equal is the same name, and every such spelling leaves.
   TextSet names = protectedAppNames();
-  const bool removing = names.contains(appName);
-  if (removing)
-    names.remove(appName);
-  else
-    names.insert(appName);
+  bool removing = false;
+  for (auto it = names.begin(); it != names.end();) {
+    if (textEquals(*it, appName)) {
+      it = names.erase(it);
+      removing = true;
+    } else {
+      ++it;
+    }
+  }
+  if (!removing) names.insert(appName);
   assignProtectedAppNames(names);
   // Stored in one order, so the same list always gives the same file.
   services_.preferences->setValue(

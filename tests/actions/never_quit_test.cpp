@@ -29,6 +29,19 @@ TEST(NeverQuit, ToggleReportsAndStoresTheListSorted) {
   EXPECT_EQ(m.lastAction(), u"Safari removed from Never Quit.");
 }
 
+TEST(NeverQuit, ToggleRemovesACanonicallyEqualSpelling) {
+  ActionStore s;
+  SystemMonitor &m = s.make();
+  const QString decomposed = QStringLiteral("Cafe\u0301");
+  const QString composed = QStringLiteral("Caf\u00e9");
+  m.assignProtectedAppNames({decomposed});
+  ASSERT_TRUE(m.isProtectedAppName(composed));
+  m.toggleNeverQuit(composed);
+  EXPECT_TRUE(m.protectedAppNames().isEmpty());
+  EXPECT_FALSE(m.isProtectedAppName(decomposed));
+  EXPECT_EQ(m.lastAction(), composed + QStringLiteral(" removed from Never Quit."));
+}
+
 TEST(NeverQuit, ProtectionCoversBuiltInRulesAndTheList) {
   ActionStore s;
   SystemMonitor &m = s.make();

@@ -10,12 +10,13 @@
 
 #include "monitor/system_monitor.h"
 #include "ui/main/card_shadow.h"
-#include "ui/main/optimize_workspace_card.h"
 #include "ui/main/overview_page.h"
 #include "ui/main/page_header.h"
 #include "ui/main/placeholder_page.h"
 #include "ui/main/route_labels.h"
 #include "ui/main/theme.h"
+#include "ui/workspaces/workspace_frame.h"
+#include "ui/workspaces/workspace_page.h"
 
 namespace {
 
@@ -84,10 +85,31 @@ DetailPane::DetailPane(SystemMonitor &monitor, QWidget *parent)
   // The operation-target bar's place, live on every page and before the
   // first snapshot; its own divider sits above it.
   column->addWidget(divider(this));
-  auto *targetBar = new QWidget(this);
-  targetBar->setObjectName(QStringLiteral("operation.targetBar"));
-  targetBar->setMinimumHeight(8);
-  column->addWidget(targetBar);
+  targetBar_ = new OperationTargetBar(monitor_, this);
+  column->addWidget(targetBar_);
+
+  // What the workspace pages and the bar read beyond the window's own list.
+  connect(&monitor_, &SystemMonitor::changed, this, [this](SystemMonitor::Property property) {
+    using P = SystemMonitor::Property;
+    switch (property) {
+    case P::selectedPID:
+    case P::protectedAppNames:
+    case P::processFilter:
+    case P::recommendations:
+    case P::optimizeStep:
+    case P::aiInsight:
+    case P::openAIKeySaved:
+    case P::aiBusy:
+    case P::diskMinimumFreeGB:
+    case P::storageAnalyzerStatus:
+    case P::storageAnalyzerBusy:
+    case P::storageOptimizationSuggestions:
+      syncPage();
+      break;
+    default:
+      break;
+    }
+  });
 
   sync();
 }
@@ -108,10 +130,17 @@ QScrollArea *DetailPane::ensureRoutePage(AppRoute route) {
   auto *stack = new QVBoxLayout(content);
   stack->setContentsMargins(20, 20, 20, 20);
   stack->setSpacing(18);
-  if (isOptimizeWorkflow(route)) stack->addWidget(new OptimizeWorkspaceCard(content));
+  if (isOptimizeWorkflow(route)) {
+    auto *header = new OptimizeWorkspaceHeader(monitor_, content);
+    workspaceHeaders_.insert(route, header);
+    stack->addWidget(header);
+  }
   if (route == AppRoute::overview) {
     overview_ = new OverviewPage(monitor_, content);
     stack->addWidget(overview_);
+  } else if (WorkspacePage *page = makeWorkspacePage(route, monitor_, content)) {
+    workspacePages_.insert(route, page);
+    stack->addWidget(page);
   } else {
     stack->addWidget(new PlaceholderPage(route, content));
   }
@@ -137,6 +166,7 @@ void DetailPane::syncHeader() {
 }
 
 void DetailPane::syncPage() {
+  targetBar_->sync();
   if (!monitor_.snapshot()) {
     pages_->setCurrentWidget(progress_);
     return;
@@ -144,4 +174,6 @@ void DetailPane::syncPage() {
   const AppRoute route = monitor_.selectedRoute();
   pages_->setCurrentWidget(ensureRoutePage(route));
   if (route == AppRoute::overview) overview_->sync();
+  if (OptimizeWorkspaceHeader *header = workspaceHeaders_.value(route)) header->sync();
+  if (WorkspacePage *page = workspacePages_.value(route)) page->sync();
 }

@@ -12,11 +12,14 @@
 
 #include "monitor/app_route.h"
 
+class OperationTargetBar;
+class OptimizeWorkspaceHeader;
 class OverviewPage;
 class PageHeader;
 class QScrollArea;
 class QStackedWidget;
 class SystemMonitor;
+class WorkspacePage;
 
 class DetailPane : public QWidget {
   Q_OBJECT
@@ -37,6 +40,9 @@ public:
   // The page area's current child: the progress view or a route's scroll area.
   QWidget *currentPageArea() const;
   OverviewPage *overviewPage() const { return overview_; }
+  OperationTargetBar *targetBar() const { return targetBar_; }
+  // The workspace page of the route, or null before it was first shown.
+  WorkspacePage *workspacePage(AppRoute route) const { return workspacePages_.value(route); }
 
 private:
   QScrollArea *ensureRoutePage(AppRoute route);
@@ -47,4 +53,7 @@ private:
   QWidget *progress_;
   QHash<AppRoute, QScrollArea *> routePages_;
   OverviewPage *overview_ = nullptr;
+  OperationTargetBar *targetBar_ = nullptr;
+  QHash<AppRoute, OptimizeWorkspaceHeader *> workspaceHeaders_;
+  QHash<AppRoute, WorkspacePage *> workspacePages_;
 };

@@ -1,0 +1,370 @@
+#include "ui/kit/kit_widgets.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include "ui/main/card_section_title.h"
+#include "ui/main/symbol_icon.h"
+
+// The kit's own symbol drawings join the window's under the same prefix; a
+// static library needs its resources registered by hand.
+static void registerKitSymbols() {
+  Q_INIT_RESOURCE(kit_icons);
+}
+
+namespace {
+const bool kitSymbolsRegistered = (registerKitSymbols(), true);
+} // namespace
+
+QLabel *wrappingLabel(const QString &text, SystemStyle::TextStyle style, bool secondary,
+                      QWidget *parent) {
+  auto *label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setFont(SystemStyle::font(style));
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  if (secondary) setForeground(label, SystemStyle::secondary());
+  label->setText(text);
+  return label;
+}
+
+void setLabelText(QLabel *label, const QString &text) {
+  if (label->text() != text) label->setText(text);
+}
+
+QPushButton *labelledButton(const QString &title, const QString &symbol, QWidget *parent) {
+  auto *button = new QPushButton(symbolIcon(symbol), title, parent);
+  button->setProperty("symbolName", symbol);
+  return button;
+}
+
+void setForeground(QWidget *widget, const QColor &color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::Text, color);
+  widget->setPalette(palette);
+}
+
+// ElidingLabel
+
+ElidingLabel::ElidingLabel(int lines, QWidget *parent) : QLabel(parent), lines_(lines < 2 ? 1 : 2) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setWordWrap(lines_ > 1);
+}
+
+void ElidingLabel::setFullText(const QString &text) {
+  if (fullText_ == text && !text.isEmpty()) return;
+  fullText_ = text;
+  setProperty("fullText", text);
+  setToolTip(text);
+  refresh();
+}
+
+QSize ElidingLabel::sizeHint() const {
+  const QFontMetrics metrics(font());
+  return {metrics.horizontalAdvance(fullText_), metrics.lineSpacing() * lines_};
+}
+
+QSize ElidingLabel::minimumSizeHint() const {
+  return {0, QFontMetrics(font()).lineSpacing() * lines_};
+}
+
+void ElidingLabel::resizeEvent(QResizeEvent *event) {
+  QLabel::resizeEvent(event);
+  refresh();
+}
+
+void ElidingLabel::changeEvent(QEvent *event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) refresh();
+}
+
+void ElidingLabel::refresh() {
+  const QFontMetrics metrics(font());
+  const int width = qMax(0, contentsRect().width());
+  QString shown;
+  if (lines_ == 1) {
+    shown = metrics.elidedText(fullText_, Qt::ElideRight, width);
+  } else {
+    // First line: as many whole words as fit; the rest is cut at its end.
+    QTextLayout layout(fullText_, font());
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (first.isValid()) {
+      first.setLineWidth(width);
+      const int end = first.textStart() + first.textLength();
+      layout.endLayout();
+      const QString head = fullText_.left(end);
+      const QString rest = fullText_.mid(end);
+      shown = rest.isEmpty() ? head
+                             : head.trimmed() + QLatin1Char('\n') +
+                                   metrics.elidedText(rest.trimmed(), Qt::ElideRight, width);
+    } else {
+      layout.endLayout();
+    }
+  }
+  if (text() != shown) QLabel::setText(shown);
+}
+
+// WorkspaceCard
+
+WorkspaceCard::WorkspaceCard(const QString &title, const QString &symbol, QWidget *parent)
+    : CardFrame(14, Shadow::Soft, parent), title_(new SectionTitle(title, symbol, this)),
+      stack_(new QVBoxLayout(this)) {
+  stack_->setContentsMargins(0, 0, 0, 0);
+  stack_->setSpacing(10);
+  stack_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  stack_->addWidget(title_);
+}
+
+void WorkspaceCard::setSentence(const QString &text) {
+  if (!sentence_) {
+    sentence_ = wrappingLabel(text, SystemStyle::TextStyle::Body, true, this);
+    sentence_->setObjectName(QStringLiteral("card.sentence"));
+    stack_->insertWidget(1, sentence_);
+    return;
+  }
+  setLabelText(sentence_, text);
+}
+
+void WorkspaceCard::addToStack(QWidget *widget) {
+  stack_->addWidget(widget);
+}
+
+// FilledPanel
+
+FilledPanel::FilledPanel(Fill fill, int padding, QWidget *parent) : QFrame(parent), fill_(fill) {
+  setContentsMargins(padding, padding, padding, padding);
+}
+
+void FilledPanel::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill_ == Fill::control ? TarnTheme::controlBackground()
+                                          : TarnTheme::textBackground());
+  painter.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+// ProtectedCapsule
+
+namespace {
+const QFont &capsuleFont() {
+  static const QFont font = [] {
+    QFont f = SystemStyle::font(SystemStyle::TextStyle::Caption2);
+    f.setWeight(QFont::DemiBold);
+    return f;
+  }();
+  return font;
+}
+const QString &protectedText() {
+  static const QString text = QStringLiteral("Protected");
+  return text;
+}
+} // namespace
+
+ProtectedCapsule::ProtectedCapsule(QWidget *parent) : QLabel(parent) {
+  setObjectName(QStringLiteral("protected.capsule"));
+  setTextFormat(Qt::PlainText);
+  setText(protectedText());
+  setFont(capsuleFont());
+  setFixedSize(capsuleSize());
+}
+
+QSize ProtectedCapsule::capsuleSize() {
+  static const QSize size = [] {
+    const QFontMetrics metrics(capsuleFont());
+    return QSize(metrics.horizontalAdvance(protectedText()) + 12, metrics.height() + 4);
+  }();
+  return size;
+}
+
+QSize ProtectedCapsule::paint(QPainter &painter, const QPoint &topLeft, const QPalette &palette) {
+  const QSize size = capsuleSize();
+  const QRectF box(topLeft, size);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor fill = SystemStyle::quaternary();
+  fill.setAlphaF(fill.alphaF() * 0.7f);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+  painter.setFont(capsuleFont());
+  QColor text = palette.color(QPalette::WindowText);
+  text.setAlphaF(SystemStyle::secondary().alphaF());
+  painter.setPen(text);
+  painter.drawText(box, Qt::AlignCenter, protectedText());
+  painter.restore();
+  return size;
+}
+
+void ProtectedCapsule::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  paint(painter, QPoint(0, 0), palette());
+}
+
+// FlowLayout
+
+FlowLayout::FlowLayout(QWidget *parent, int spacing) : QLayout(parent) {
+  setContentsMargins(0, 0, 0, 0);
+  setSpacing(spacing);
+}
+
+FlowLayout::~FlowLayout() {
+  while (QLayoutItem *item = takeAt(0))
+    delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem *item) {
+  items_.append(item);
+}
+
+QLayoutItem *FlowLayout::takeAt(int index) {
+  if (index < 0 || index >= items_.size()) return nullptr;
+  return items_.takeAt(index);
+}
+
+int FlowLayout::heightForWidth(int width) const {
+  return place(QRect(0, 0, width, 0), false);
+}
+
+QSize FlowLayout::minimumSize() const {
+  QSize size;
+  for (QLayoutItem *item : items_)
+    size = size.expandedTo(item->minimumSize());
+  const QMargins margins = contentsMargins();
+  return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
+QSize FlowLayout::sizeHint() const {
+  int width = 0;
+  int height = 0;
+  for (QLayoutItem *item : items_) {
+    if (item->isEmpty()) continue;
+    const QSize hint = item->sizeHint();
+    width += hint.width() + (width > 0 ? spacing() : 0);
+    height = qMax(height, hint.height());
+  }
+  const QMargins margins = contentsMargins();
+  return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
+}
+
+void FlowLayout::setGeometry(const QRect &rect) {
+  QLayout::setGeometry(rect);
+  place(rect, true);
+}
+
+int FlowLayout::place(const QRect &rect, bool apply) const {
+  const QRect area = rect.marginsRemoved(contentsMargins());
+  int x = area.x();
+  int y = area.y();
+  int lineHeight = 0;
+  for (QLayoutItem *item : items_) {
+    if (item->isEmpty()) continue;
+    const QSize hint = item->sizeHint();
+    if (x > area.x() && x + hint.width() > area.right() + 1) {
+      x = area.x();
+      y += lineHeight + spacing();
+      lineHeight = 0;
+    }
+    if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
+    x += hint.width() + spacing();
+    lineHeight = qMax(lineHeight, hint.height());
+  }
+  return y + lineHeight - rect.y() + contentsMargins().bottom();
+}
+
+// SegmentedPicker
+
+SegmentedPicker::SegmentedPicker(const QString &title, QWidget *parent)
+    : QWidget(parent), row_(new QHBoxLayout(this)), group_(new QButtonGroup(this)) {
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->setSpacing(0);
+  if (!title.isEmpty()) {
+    auto *label = new QLabel(title, this);
+    label->setTextFormat(Qt::PlainText);
+    row_->addWidget(label);
+    row_->addSpacing(10);
+  }
+  row_->addStretch(1);
+  group_->setExclusive(true);
+  connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::activated);
+}
+
+QToolButton *SegmentedPicker::addSegment(const QString &title, const QString &identifier) {
+  auto *button = new QToolButton(this);
+  button->setText(title);
+  button->setCheckable(true);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  button->setMinimumWidth(button->fontMetrics().horizontalAdvance(title) + 24);
+  if (!identifier.isEmpty()) button->setObjectName(identifier);
+  const int index = count();
+  group_->addButton(button, index);
+  row_->insertWidget(row_->count() - 1, button, 1);
+  return button;
+}
+
+void SegmentedPicker::setCurrentIndex(int index) {
+  const QSignalBlocker blocker(group_);
+  if (QAbstractButton *button = group_->button(index)) {
+    if (!button->isChecked()) button->setChecked(true);
+    return;
+  }
+  // No segment for the value: nothing checked.
+  group_->setExclusive(false);
+  for (QAbstractButton *button : group_->buttons())
+    button->setChecked(false);
+  group_->setExclusive(true);
+}
+
+int SegmentedPicker::currentIndex() const {
+  return group_->checkedId();
+}
+
+QToolButton *SegmentedPicker::segment(int index) const {
+  return qobject_cast<QToolButton *>(group_->button(index));
+}
+
+int SegmentedPicker::count() const {
+  return static_cast<int>(group_->buttons().size());
+}
+
+// DisclosureGroup
+
+DisclosureGroup::DisclosureGroup(const QString &title, QWidget *content, QWidget *parent)
+    : QWidget(parent), toggle_(new QToolButton(this)), content_(content) {
+  auto *stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(6);
+  toggle_->setText(title);
+  toggle_->setCheckable(true);
+  toggle_->setAutoRaise(true);
+  toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  toggle_->setArrowType(Qt::RightArrow);
+  stack->addWidget(toggle_);
+  content_->setParent(this);
+  stack->addWidget(content_);
+  content_->setVisible(false);
+  connect(toggle_, &QToolButton::toggled, this, [this](bool on) {
+    toggle_->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+    content_->setVisible(on);
+    emit expandedChanged(on);
+  });
+}
+
+void DisclosureGroup::setExpanded(bool expanded) {
+  const QSignalBlocker blocker(this);
+  toggle_->setChecked(expanded);
+}
+
+bool DisclosureGroup::isExpanded() const {
+  return toggle_->isChecked();
+}

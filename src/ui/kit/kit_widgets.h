@@ -1,0 +1,170 @@
+#pragma once
+
+// The small pieces every workspace page is built from: the card frames, the
+// "Protected" capsule, labelled buttons, eliding and wrapping labels, a flow
+// layout for button rows, the segmented picker and a disclosure group. Every
+// label that shows data uses plain text.
+
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QList>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "ui/main/card_frame.h"
+#include "ui/main/theme.h"
+
+class QButtonGroup;
+class QHBoxLayout;
+class QVBoxLayout;
+class SectionTitle;
+
+// A wrapping label: laid out at its full height, never truncated.
+QLabel *wrappingLabel(const QString &text, SystemStyle::TextStyle style, bool secondary,
+                      QWidget *parent);
+// Sets the text only when it differs, so an unchanged sync costs no relayout.
+void setLabelText(QLabel *label, const QString &text);
+// A button with a title beside a named symbol.
+QPushButton *labelledButton(const QString &title, const QString &symbol, QWidget *parent);
+// Paints `color` into the label's foreground.
+void setForeground(QWidget *widget, const QColor &color);
+
+// A label cut at its end to `lines` lines (1 or 2), the full text kept in
+// the "fullText" property and the tooltip.
+class ElidingLabel : public QLabel {
+  Q_OBJECT
+public:
+  explicit ElidingLabel(int lines = 1, QWidget *parent = nullptr);
+  void setFullText(const QString &text);
+  QString fullText() const { return fullText_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+  void changeEvent(QEvent *event) override;
+
+private:
+  void refresh();
+  int lines_;
+  QString fullText_;
+};
+
+// The workspace card: a header row of title and symbol, an optional wrapping
+// sentence in the secondary style, then the content, spaced 10 apart, on the
+// card background with its outline and shadow.
+class WorkspaceCard : public CardFrame {
+  Q_OBJECT
+public:
+  WorkspaceCard(const QString &title, const QString &symbol, QWidget *parent = nullptr);
+
+  SectionTitle *titleRow() const { return title_; }
+  // The sentence under the header; created on first use.
+  void setSentence(const QString &text);
+  QLabel *sentence() const { return sentence_; }
+  QVBoxLayout *content() const { return stack_; }
+  void addWidget(QWidget *widget) { addToStack(widget); }
+
+private:
+  void addToStack(QWidget *widget);
+  SectionTitle *title_;
+  QLabel *sentence_ = nullptr;
+  QVBoxLayout *stack_;
+};
+
+// A filled rounded rectangle without stroke or shadow: the row card (control
+// background, padding 10) and the inner panel (text background, padding 12
+// or 14). Both have corner radius 8.
+class FilledPanel : public QFrame {
+  Q_OBJECT
+public:
+  enum class Fill { control, text };
+  FilledPanel(Fill fill, int padding, QWidget *parent = nullptr);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  Fill fill_;
+};
+
+inline FilledPanel *rowCard(QWidget *parent) {
+  return new FilledPanel(FilledPanel::Fill::control, 10, parent);
+}
+inline FilledPanel *innerPanel(int padding, QWidget *parent) {
+  return new FilledPanel(FilledPanel::Fill::text, padding, parent);
+}
+
+// The "Protected" marker: caption2 semibold secondary text on a faint capsule.
+class ProtectedCapsule : public QLabel {
+  Q_OBJECT
+public:
+  explicit ProtectedCapsule(QWidget *parent = nullptr);
+  // The capsule drawn at `topLeft` by a painter (table cells); returns its size.
+  static QSize paint(QPainter &painter, const QPoint &topLeft, const QPalette &palette);
+  static QSize capsuleSize();
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+};
+
+// Lays its items left to right and wraps onto new lines instead of widening
+// its parent.
+class FlowLayout : public QLayout {
+public:
+  explicit FlowLayout(QWidget *parent = nullptr, int spacing = 8);
+  ~FlowLayout() override;
+
+  void addItem(QLayoutItem *item) override;
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem *itemAt(int index) const override { return items_.value(index); }
+  QLayoutItem *takeAt(int index) override;
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize minimumSize() const override;
+  QSize sizeHint() const override;
+  void setGeometry(const QRect &rect) override;
+
+private:
+  int place(const QRect &rect, bool apply) const;
+  QList<QLayoutItem *> items_;
+};
+
+// A row of exclusive, checkable segments with an optional title before them.
+// Choosing a segment emits `activated`; `setCurrentIndex` is silent.
+class SegmentedPicker : public QWidget {
+  Q_OBJECT
+public:
+  explicit SegmentedPicker(const QString &title, QWidget *parent = nullptr);
+  QToolButton *addSegment(const QString &title, const QString &identifier = {});
+  void setCurrentIndex(int index);
+  int currentIndex() const;
+  QToolButton *segment(int index) const;
+  int count() const;
+
+signals:
+  void activated(int index);
+
+private:
+  QHBoxLayout *row_;
+  QButtonGroup *group_;
+};
+
+// A header button with a disclosure arrow that shows or hides its content.
+class DisclosureGroup : public QWidget {
+  Q_OBJECT
+public:
+  DisclosureGroup(const QString &title, QWidget *content, QWidget *parent = nullptr);
+  void setExpanded(bool expanded);
+  bool isExpanded() const;
+  QToolButton *toggle() const { return toggle_; }
+
+signals:
+  void expandedChanged(bool expanded);
+
+private:
+  QToolButton *toggle_;
+  QWidget *content_;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+// The Processes page's rows: the visible processes of the latest sample
+// (filtered, then ranked by impact), one row each, keyed by pid. A refresh
+// with the same pids in the same order only repaints the cells; anything
+// else resets the model, and the view restores its selection by pid.
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QLocale>
+
+#include "model/local_records.h"
+
+class NeverQuitNames;
+
+// The visible rows: processes whose display name, command or pid text
+// contains the trimmed, lower-cased query, stably ranked by impact score.
+QList<ProcessSample> visibleProcesses(const QList<ProcessSample> &processes, const QString &filter);
+
+class ProcessTableModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  enum Column { process, cpu, memory, memPercent, impact, pid, action, columnCount_ };
+  // The row's process is shown as protected.
+  static constexpr int protectedRole = Qt::UserRole + 1;
+  static constexpr int groupRole = Qt::UserRole + 2;
+  static constexpr int pidRole = Qt::UserRole + 3;
+
+  explicit ProcessTableModel(QObject *parent = nullptr);
+
+  // Returns true when the model was reset (the row set or order changed).
+  bool setRows(const QList<ProcessSample> &rows, const NeverQuitNames &neverQuit);
+  const QList<ProcessSample> &rows() const { return rows_; }
+  bool isShownProtected(int row) const { return protected_.value(row); }
+  // The row of the pid, or -1.
+  int rowOf(std::int64_t pid) const;
+
+  int rowCount(const QModelIndex &parent = {}) const override;
+  int columnCount(const QModelIndex &parent = {}) const override;
+  QVariant data(const QModelIndex &index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  // Cell texts, also used by the tests.
+  static QString cellText(const ProcessSample &process, int column, const QLocale &locale);
+
+private:
+  QList<ProcessSample> rows_;
+  QList<bool> protected_;
+  QList<QString> names_;
+  QList<QString> groups_;
+  QLocale locale_;
+};

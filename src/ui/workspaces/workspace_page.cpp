@@ -1,0 +1,18 @@
+#include "ui/workspaces/workspace_page.h"
+
+#include "ui/workspaces/cleanup_page.h"
+#include "ui/workspaces/processes_page.h"
+#include "ui/workspaces/suggestions_page.h"
+
+WorkspacePage *makeWorkspacePage(AppRoute route, SystemMonitor &monitor, QWidget *parent) {
+  switch (route) {
+  case AppRoute::load:
+    return new ProcessesPage(monitor, parent);
+  case AppRoute::optimize:
+    return new CleanupPage(monitor, parent);
+  case AppRoute::optimizationSuggestions:
+    return new SuggestionsPage(monitor, parent);
+  default:
+    return nullptr;
+  }
+}

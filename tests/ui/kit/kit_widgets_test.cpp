@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/kit/keyed_rows.h"
+#include "ui/kit/kit_widgets.h"
+
+namespace {
+
+TEST(FlowLayout, WrapsButtonsInsteadOfWideningItsParent) {
+  QWidget box;
+  auto *flow = new FlowLayout(&box, 8);
+  QList<QPushButton *> buttons;
+  for (int i = 0; i < 4; ++i) {
+    buttons << new QPushButton(QStringLiteral("Button number %1").arg(i), &box);
+    flow->addWidget(buttons.last());
+  }
+  const int one = buttons.first()->sizeHint().height();
+  const int wide = flow->sizeHint().width();
+  EXPECT_EQ(flow->heightForWidth(wide), one) << "one line when everything fits";
+  EXPECT_GT(flow->heightForWidth(wide / 2), one) << "wraps when narrower";
+  EXPECT_LT(flow->minimumSize().width(), wide) << "never asks for the whole row's width";
+  box.resize(wide / 2, flow->heightForWidth(wide / 2));
+  flow->setGeometry(box.rect());
+  for (QPushButton *button : buttons)
+    EXPECT_LE(button->geometry().right(), box.width());
+}
+
+TEST(ElidingLabel, CutsAtTheEndAndKeepsTheFullText) {
+  const QString text = QStringLiteral("A rather long sentence that cannot fit in a narrow label");
+  for (int lines : {1, 2}) {
+    SCOPED_TRACE(lines);
+    ElidingLabel label(lines);
+    label.setFullText(text);
+    label.show();
+    label.resize(120, label.sizeHint().height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label.fullText(), text);
+    EXPECT_EQ(label.toolTip(), text);
+    EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << label.text().toStdString();
+    EXPECT_EQ(label.text().count(QLatin1Char('\n')), lines - 1);
+    label.resize(2000, label.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label.text(), text);
+  }
+}
+
+TEST(KeyedRows, UpdatesInPlaceReordersAndDropsLeftRows) {
+  QWidget box;
+  auto *stack = new QVBoxLayout(&box);
+  KeyedRows<int, QWidget> rows(stack);
+  int made = 0;
+  const auto apply = [&](const QList<int> &keys) {
+    rows.reconcile(
+        keys, [](int k) { return k; },
+        [&](int) {
+          ++made;
+          return new QWidget(&box);
+        },
+        [](QWidget *row, int k) { row->setObjectName(QString::number(k)); });
+  };
+  apply({1, 2, 3});
+  QWidget *two = rows.row(2);
+  apply({3, 2, 4});
+  EXPECT_EQ(made, 4) << "only the new key makes a row";
+  EXPECT_EQ(rows.row(2), two);
+  EXPECT_EQ(rows.row(1), nullptr);
+  QStringList order;
+  for (int i = 0; i < stack->count(); ++i)
+    order << stack->itemAt(i)->widget()->objectName();
+  EXPECT_EQ(order, (QStringList{"3", "2", "4"}));
+}
+
+} // namespace

@@ -1,0 +1,491 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "monitor/monitor_doubles.h"
+#include "monitor/system_monitor.h"
+#include "platform/linux_process_launcher.h"
+#include "sampling/ps_output_parser.h"
+#include "ui/kit/kit_widgets.h"
+#include "ui/main/card_summary.h"
+#include "ui/main/confirmation_dialog.h"
+#include "ui/main/detail_pane.h"
+#include "ui/main/main_window.h"
+#include "ui/workspaces/process_table_model.h"
+#include "ui/workspaces/processes_page.h"
+#include "ui/workspaces/suggestions_page.h"
+#include "ui/workspaces/workspace_frame.h"
+
+namespace {
+
+constexpr double kNow = 800000000.0;
+
+ProcessSample process(std::int64_t pid, double cpu, double memoryPercent, double rssMB,
+                      const QString &command) {
+  return ProcessSample(pid, cpu, memoryPercent, rssMB, command, {});
+}
+
+SystemSnapshot snapshotOf(const QList<ProcessSample> &processes) {
+  SystemSnapshot snapshot;
+  snapshot.cpuPercent = 30;
+  snapshot.memory = MemorySnapshot(16, 9.8, 4, 2, 1, 40);
+  snapshot.disk = DiskSnapshot(500, 120);
+  snapshot.topProcesses = processes;
+  snapshot.sampledAt = kNow;
+  return snapshot;
+}
+
+// Routes /bin/kill to the real launcher so a confirmed quit really signals
+// the child; everything else (ps, the tailnet client) answers from script.
+class KillingLauncher final : public ProcessLauncher {
+public:
+  explicit KillingLauncher(std::shared_ptr<ScriptedProcessLauncher> scripted)
+      : scripted_(std::move(scripted)) {}
+  LaunchResult run(const QString &executable, const QStringList &arguments,
+                   double deadlineSeconds) override {
+    if (executable == QStringLiteral("/bin/kill"))
+      return real_.run(executable, arguments, deadlineSeconds);
+    return scripted_->run(executable, arguments, deadlineSeconds);
+  }
+
+private:
+  std::shared_ptr<ScriptedProcessLauncher> scripted_;
+  LinuxProcessLauncher real_;
+};
+
+// The real window on a store fed by recorded sources, shown offscreen.
+struct Harness {
+  MonitorDoubles doubles;
+  std::unique_ptr<SystemMonitor> monitor;
+  std::unique_ptr<MainWindow> window;
+
+  explicit Harness(bool realKill = false) {
+    doubles.arguments << QStringLiteral("--ui-testing");
+    doubles.clock->set(kNow);
+    MonitorServices services = doubles.services();
+    if (realKill) services.launcher = std::make_shared<KillingLauncher>(doubles.launcher);
+    monitor = std::make_unique<SystemMonitor>(services);
+    window = std::make_unique<MainWindow>(*monitor);
+    window->show();
+    QCoreApplication::processEvents();
+  }
+  ~Harness() {
+    window.reset();
+    monitor->waitForBackgroundWork();
+  }
+
+  template <typename T = QWidget> T *find(const QString &name) const {
+    return window->findChild<T *>(name);
+  }
+  QString text(const QString &name) const {
+    const auto *label = find<QLabel>(name);
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+  }
+  void publish(const QList<ProcessSample> &processes) {
+    monitor->assignLatestProcesses(processes);
+    monitor->assignSnapshot(snapshotOf(processes));
+  }
+  ProcessesPage *processesPage() {
+    monitor->assignSelectedRoute(AppRoute::load);
+    return qobject_cast<ProcessesPage *>(window->detailPane()->workspacePage(AppRoute::load));
+  }
+  QStringList tablePids(QTableView *table) const {
+    QStringList pids;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+      pids << table->model()->index(row, ProcessTableModel::pid).data().toString();
+    return pids;
+  }
+  void clickRowButton(QTableView *table, int row, ProcessRowDelegate::Button button) {
+    const QRect cell = table->visualRect(table->model()->index(row, ProcessTableModel::action));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      ProcessRowDelegate::buttonRect(cell, button).center());
+  }
+};
+
+TEST(ProcessFilter, TrimsLowerCasesAndMatchesNameCommandOrPid) {
+  const QList<ProcessSample> all{process(1234, 1, 1, 10, "/Applications/Safari"),
+                                 process(77, 2, 1, 10, "/usr/bin/mdworker"),
+                                 process(5230, 0, 0, 1, "/opt/tool23/run")};
+  const struct {
+    const char *filter;
+    QList<std::int64_t> pids;
+  } cases[] = {
+      {"   ", {77, 1234, 5230}}, {"SAFARI", {1234}},      {"  safari \n", {1234}},
+      {"23", {1234, 5230}}, // a run of digits in a pid, or in the command
+      {"usr/bin", {77}},         {"nothing-matches", {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.filter);
+    QList<std::int64_t> pids;
+    for (const ProcessSample &p : visibleProcesses(all, QString::fromUtf8(c.filter)))
+      pids << p.pid;
+    EXPECT_EQ(pids, c.pids);
+  }
+}
+
+TEST(ProcessTable, ImpactCellsAndEqualScoresKeepSampleOrder) {
+  const QLocale c(QLocale::C);
+  const ProcessSample big = process(9, 0, 5, 20000, "/usr/bin/big");
+  EXPECT_EQ(ProcessTableModel::cellText(big, ProcessTableModel::impact, c), "60");
+  EXPECT_EQ(ProcessTableModel::cellText(big, ProcessTableModel::memory, c), "19.53 GB");
+  EXPECT_EQ(ProcessTableModel::cellText(big, ProcessTableModel::cpu, c), "0.0%");
+  EXPECT_EQ(ProcessTableModel::cellText(big, ProcessTableModel::memPercent, c), "5.0%");
+
+  const QList<ProcessSample> tied{process(3, 10, 0, 0, "/a"), process(1, 10, 0, 0, "/b"),
+                                  process(2, 20, 0, 0, "/c"), process(4, 10, 0, 0, "/d")};
+  QList<std::int64_t> pids;
+  for (const ProcessSample &p : visibleProcesses(tied, {}))
+    pids << p.pid;
+  EXPECT_EQ(pids, (QList<std::int64_t>{2, 3, 1, 4}));
+}
+
+TEST(ProcessesPage, NeverQuitGroupShowsProtectedWithQuitRefusedAndReviewWorking) {
+  Harness h;
+  const ProcessSample guarded = process(501, 50, 2, 300, "/opt/guarded/guardian");
+  const ProcessSample free = process(502, 10, 1, 100, "/opt/free/runner");
+  h.monitor->assignProtectedAppNames({guarded.appGroupName()});
+  h.publish({guarded, free});
+  ProcessesPage *page = h.processesPage();
+  ASSERT_NE(page, nullptr);
+  auto *table = h.find<QTableView>("processes.table");
+  ASSERT_EQ(table, page->table());
+  ASSERT_EQ(h.tablePids(table), (QStringList{"501", "502"}));
+  EXPECT_TRUE(table->model()->index(0, 0).data(ProcessTableModel::protectedRole).toBool());
+  EXPECT_FALSE(table->model()->index(1, 0).data(ProcessTableModel::protectedRole).toBool());
+  EXPECT_EQ(h.text("processes.sort-status"), "Sorted by Impact ↓");
+  EXPECT_TRUE(h.text("processes.count").startsWith("2 visible processes · updated "));
+
+  h.clickRowButton(table, 0, ProcessRowDelegate::Button::quit);
+  EXPECT_FALSE(h.monitor->pendingConfirmation().has_value()) << "a disabled Quit does nothing";
+  EXPECT_FALSE(h.monitor->selectedAppImpactName().has_value());
+
+  const QString lastAction = h.monitor->lastAction();
+  h.clickRowButton(table, 0, ProcessRowDelegate::Button::review);
+  EXPECT_EQ(h.monitor->selectedPID(), 501);
+  EXPECT_EQ(h.monitor->selectedAppImpactName(), guarded.appGroupName());
+  EXPECT_EQ(h.monitor->optimizeStep(),
+            "2. guardian is selected for review from CPU + Memory Processes.");
+  EXPECT_EQ(h.monitor->lastAction(), lastAction);
+  EXPECT_EQ(h.monitor->selectedRoute(), AppRoute::load);
+
+  // The bar names the protected target and still offers Review and Clear.
+  EXPECT_EQ(h.text("operation.title"), "guardian");
+  EXPECT_TRUE(h.find("protected.capsule")->isVisibleTo(h.window->detailPane()->targetBar()));
+  EXPECT_EQ(h.find("operation.symbol")->property("symbolName").toString(), "lock.fill");
+}
+
+TEST(ProcessesPage, SelectionScrollAndHiddenSelectionSurviveARefresh) {
+  Harness h;
+  QList<ProcessSample> rows;
+  for (int i = 0; i < 120; ++i)
+    rows << process(1000 + i, 120 - i, 0.1, 10, QStringLiteral("/opt/app%1/bin").arg(i));
+  h.publish(rows);
+  ProcessesPage *page = h.processesPage();
+  ASSERT_NE(page, nullptr);
+  QTableView *table = page->table();
+  QCoreApplication::processEvents();
+
+  table->selectRow(60);
+  EXPECT_EQ(h.monitor->selectedPID(), 1060) << "selecting a row writes selectedPID";
+  EXPECT_EQ(h.monitor->optimizeStep(),
+            "1. Select an offender to review. No optimization has run yet.");
+  table->verticalScrollBar()->setValue(900);
+
+  // The next sample ranks the selected process first; its row follows it.
+  QList<ProcessSample> next = rows;
+  next[60].cpu = 500;
+  int writes = 0;
+  QObject::connect(h.monitor.get(), &SystemMonitor::changed, [&](SystemMonitor::Property p) {
+    if (p == SystemMonitor::Property::selectedPID) ++writes;
+  });
+  h.publish(next);
+  EXPECT_EQ(writes, 0) << "restoring the selection writes nothing";
+  EXPECT_EQ(h.tablePids(table).first(), "1060");
+  ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(table->selectionModel()->selectedRows().first().row(), 0);
+  EXPECT_EQ(table->verticalScrollBar()->value(), 900);
+
+  // A filter that hides the selected row keeps selectedPID.
+  auto *filter = h.find<QLineEdit>("processes.filter");
+  QTest::keyClicks(filter, "app7");
+  EXPECT_EQ(h.monitor->processFilter(), "app7");
+  EXPECT_EQ(h.monitor->selectedPID(), 1060);
+  EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+  EXPECT_TRUE(h.text("processes.count").startsWith("11 visible processes"));
+
+  page->selectTopRow();
+  EXPECT_EQ(h.monitor->selectedPID(), 1007);
+  EXPECT_EQ(h.monitor->lastAction(),
+            "Selected bin from CPU + Memory Processes. No action has run yet.");
+  h.monitor->assignProcessFilter(QStringLiteral("zzz"));
+  page->selectTopRow();
+  EXPECT_EQ(h.monitor->lastAction(), "No process is available to select.");
+  EXPECT_EQ(h.monitor->selectedPID(), 1007);
+}
+
+TEST(OperationTargetBar, EmptyAbsentAndClearedTargets) {
+  Harness h; // before the first sample: the bar is already there
+  auto *bar = h.window->detailPane()->targetBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(h.find("operation.empty")->isVisibleTo(bar));
+  EXPECT_EQ(h.text("operation.empty"), "No operation target selected");
+  EXPECT_TRUE(h.find("operation.choose")->isVisibleTo(bar));
+  EXPECT_FALSE(h.find("operation.review")->isVisibleTo(bar));
+
+  h.monitor->assignSelectedAppImpactName(QStringLiteral("Safari"));
+  EXPECT_TRUE(h.find("operation.empty")->isVisibleTo(bar)) << "a group alone is no target";
+
+  h.publish({process(10, 1, 1, 10, "/usr/bin/tool")});
+  h.monitor->assignSelectedPID(4242);
+  EXPECT_EQ(h.text("operation.title"), "PID 4242");
+  EXPECT_EQ(h.find<ElidingLabel>("operation.detail")->fullText(),
+            "Selected for review. Process details are not in the latest sample.");
+  EXPECT_FALSE(h.find("protected.capsule")->isVisibleTo(bar));
+  EXPECT_EQ(h.find("operation.symbol")->property("symbolName").toString(), "scope");
+
+  h.monitor->assignSelectedRoute(AppRoute::optimize);
+  h.find<QPushButton>("operation.clear")->click();
+  EXPECT_EQ(h.monitor->selectedRoute(), AppRoute::optimize);
+  EXPECT_FALSE(h.monitor->selectedPID().has_value());
+  EXPECT_TRUE(h.find("operation.empty")->isVisibleTo(bar));
+  h.find<QPushButton>("operation.choose")->click();
+  EXPECT_EQ(h.monitor->selectedRoute(), AppRoute::load);
+}
+
+TEST(OptimizeWorkspaceHeader, PickerFollowsAndWritesTheRoute) {
+  Harness h;
+  h.publish({process(10, 1, 1, 10, "/usr/bin/tool")});
+  h.monitor->assignSelectedRoute(AppRoute::optimize);
+  auto *page = h.window->detailPane()->routePage(AppRoute::optimize);
+  ASSERT_NE(page, nullptr);
+  auto *picker = page->findChild<SegmentedPicker *>("optimize.workspace");
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->currentIndex(), 1);
+  EXPECT_NE(picker->findChild<QToolButton *>("optimize.ai-advisor"), nullptr);
+  picker->segment(3)->click();
+  EXPECT_EQ(h.monitor->selectedRoute(), AppRoute::chat);
+  auto *chatPage = h.window->detailPane()->routePage(AppRoute::chat);
+  EXPECT_EQ(chatPage->findChild<QLabel *>("optimize.caption")->text(),
+            optimizeWorkflowCaption(AppRoute::chat));
+  for (AppRoute route : {AppRoute::load, AppRoute::history}) {
+    h.monitor->assignSelectedRoute(route);
+    EXPECT_EQ(h.window->detailPane()->routePage(route)->findChild<QWidget *>("optimize.workspace"),
+              nullptr);
+  }
+}
+
+TEST(Recommended, NextStepCaseAndTiles) {
+  const struct {
+    double freeGB, pressure, cpu;
+    NextStepCase step;
+    const char *cpuText, *diskDetail;
+  } cases[] = {
+      {20.0, 40, 82.5, NextStepCase::stable, "83%", "Above Disk Autopilot threshold."},
+      {19.99, 40, 82.4, NextStepCase::disk, "82%", "Storage analysis recommended."},
+      {25.0, 82.0, 10, NextStepCase::memory, "10%", "Above Disk Autopilot threshold."},
+      {5.0, 95.0, 10, NextStepCase::disk, "10%", "Storage analysis recommended."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.freeGB);
+    SystemSnapshot snapshot = snapshotOf({});
+    snapshot.disk = DiskSnapshot(500, c.freeGB);
+    snapshot.memory.pressure = c.pressure;
+    snapshot.cpuPercent = c.cpu;
+    EXPECT_EQ(nextStepCase(snapshot, 82.0, 20.0), c.step);
+    const auto tiles = optimizationStatusTiles(snapshot, 82.0, 20.0);
+    EXPECT_EQ(tiles[0].value, c.cpuText);
+    EXPECT_EQ(tiles[2].detail, c.diskDetail);
+    EXPECT_EQ(tiles[1].detail, c.pressure >= 82.0 ? "Memory pressure needs review."
+                                                  : "Memory pressure is manageable.");
+  }
+}
+
+TEST(Recommended, PageShowsTheCaseButtonAndReviewTopAlwaysOpensCleanup) {
+  Harness h;
+  const ProcessSample top = process(77, 90, 2, 100, "/usr/libexec/guarded"); // protected
+  h.publish({top});
+  SystemSnapshot snapshot = snapshotOf({top});
+  snapshot.memory.pressure = 90;
+  h.monitor->assignSnapshot(snapshot);
+  h.monitor->assignSelectedRoute(AppRoute::optimizationSuggestions);
+  EXPECT_EQ(h.find<SummaryCard>("suggestions.memory")->value(), "90%");
+  auto *review = h.find<QPushButton>("suggestions.review-top");
+  auto *ai = h.find<QPushButton>("suggestions.analyze-ai");
+  EXPECT_TRUE(review->isVisible());
+  EXPECT_FALSE(ai->isVisible());
+  review->click();
+  EXPECT_EQ(h.monitor->selectedRoute(), AppRoute::optimize);
+  EXPECT_FALSE(h.monitor->selectedPID().has_value()) << "the store refused the protected top";
+
+  snapshot.memory.pressure = 30;
+  h.monitor->assignSnapshot(snapshot);
+  h.monitor->assignSelectedRoute(AppRoute::optimizationSuggestions);
+  EXPECT_TRUE(ai->isVisible());
+  EXPECT_EQ(ai->text(), "Analyze On Device");
+  h.monitor->assignAiBusy(true);
+  EXPECT_FALSE(ai->isEnabled());
+}
+
+TEST(Cleanup, RecommendationRowsAreKeyedAndSelectOnlyThePid) {
+  Harness h;
+  h.publish({process(10, 5, 1, 200, "/opt/app/Safari"), process(11, 1, 1, 50, "/opt/x/helper")});
+  const Recommendation withPid(QStringLiteral("Busy"), QStringLiteral("Short."),
+                               Recommendation::Severity::caution, 999);
+  const Recommendation plain(QStringLiteral("Fine"), QStringLiteral("All good."),
+                             Recommendation::Severity::info, std::nullopt);
+  h.monitor->assignRecommendations({withPid, plain});
+  h.monitor->assignSelectedRoute(AppRoute::optimize);
+  QWidget *page = h.window->detailPane()->routePage(AppRoute::optimize)->widget();
+  auto rows = page->findChildren<QWidget *>("recommendation.row");
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_GE(rows.first()->height(), 132);
+  auto *select = rows.first()->findChild<QPushButton *>("recommendation.select");
+  EXPECT_TRUE(select->isVisibleTo(rows.first()));
+  EXPECT_FALSE(
+      rows.last()->findChild<QPushButton *>("recommendation.select")->isVisibleTo(rows.last()));
+
+  const QString step = h.monitor->optimizeStep();
+  const QString last = h.monitor->lastAction();
+  select->click();
+  EXPECT_EQ(h.monitor->selectedPID(), 999);
+  EXPECT_EQ(h.monitor->optimizeStep(), step);
+  EXPECT_EQ(h.monitor->lastAction(), last);
+  // The selection is not in the sample: the panel explains the busiest process.
+  EXPECT_EQ(page->findChild<QLabel *>("offender.explanation")->text(),
+            "Safari is using 5.0% CPU and 200 MB memory. Review before quitting; unsaved work "
+            "may be lost if the app does not exit cleanly.");
+  EXPECT_EQ(page->findChild<SummaryCard *>("offender.group")->detail(), "No group summary");
+
+  // A refresh with the same records updates the rows in place.
+  QWidget *first = rows.first();
+  Recommendation changed = withPid;
+  changed.detail = QStringLiteral("Longer detail now.");
+  h.monitor->assignRecommendations({changed, plain});
+  EXPECT_EQ(page->findChildren<QWidget *>("recommendation.row").first(), first);
+  EXPECT_EQ(first->findChild<QLabel *>("recommendation.detail")->text(), "Longer detail now.");
+  h.monitor->assignRecommendations({});
+  EXPECT_TRUE(page->findChildren<QWidget *>("recommendation.row").isEmpty());
+}
+
+TEST(ProcessesPage, QuitConfirmedInTheDialogEndsARealChild) {
+  Harness h(true);
+  QProcess child;
+  child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+  ASSERT_TRUE(child.waitForStarted());
+  const qint64 pid = child.processId();
+  h.publish({process(pid, 0.5, 0.1, 2, "/bin/sleep"), process(1, 0, 0.1, 12, "/sbin/init")});
+  ProcessesPage *page = h.processesPage();
+  ASSERT_NE(page, nullptr);
+  const int row = page->model()->rowOf(pid);
+  ASSERT_GE(row, 0);
+  page->table()->selectRow(row);
+  EXPECT_EQ(h.monitor->selectedPID(), pid);
+  h.clickRowButton(page->table(), row, ProcessRowDelegate::Button::quit);
+  ASSERT_TRUE(h.monitor->pendingConfirmation().has_value());
+  auto *dialog = h.window->findChild<ConfirmationDialog *>();
+  ASSERT_NE(dialog, nullptr);
+  QTRY_VERIFY(dialog->isVisible());
+  dialog->confirmButton()->click();
+  EXPECT_TRUE(child.waitForFinished(10000));
+  EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "ended by a signal";
+  h.monitor->waitForBackgroundWork();
+  QTRY_COMPARE(h.monitor->lastAction(), QStringLiteral("Asked process %1 to quit.").arg(pid));
+}
+
+} // namespace
+
+namespace {
+
+TEST(StorageAnalyzerCard, PrivacyNoteBusyStateAndRows) {
+  Harness h;
+  h.publish({process(10, 1, 1, 10, "/usr/bin/tool")});
+  h.monitor->assignSelectedRoute(AppRoute::optimizationSuggestions);
+  auto *analyze = h.find<QPushButton>("storage.analyze");
+  ASSERT_NE(analyze, nullptr);
+  EXPECT_EQ(analyze->text(), "Analyze Large Personal Files");
+  EXPECT_TRUE(h.find("storage.privacy")->isVisible());
+  EXPECT_FALSE(h.find("storage.busy")->isVisible());
+  EXPECT_EQ(h.find("suggestions.storage")->findChild<QLabel *>("card.sentence")->text(),
+            "Run the analyzer to find large personal files worth backing up or reviewing.");
+
+  h.monitor->assignStorageAnalyzerBusy(true);
+  EXPECT_EQ(analyze->text(), "Analyzing…");
+  EXPECT_FALSE(analyze->isEnabled());
+  EXPECT_TRUE(h.find("storage.busy")->isVisible());
+
+  const StorageOptimizationSuggestion review(
+      QStringLiteral("setup.dmg"), QStringLiteral("~/Downloads"), QStringLiteral("/h/setup.dmg"),
+      1610612736, QStringLiteral("Review for removal"), QStringLiteral("Old installer."));
+  const StorageOptimizationSuggestion keep(
+      QStringLiteral("movie.mov"), QStringLiteral("~/Movies"), QStringLiteral("/h/movie.mov"),
+      104857600, QStringLiteral("Back up or archive"), QStringLiteral("Large media."));
+  h.monitor->assignStorageOptimizationSuggestions({review, keep});
+  EXPECT_FALSE(h.find("storage.privacy")->isVisible());
+  const auto rows = h.find("storage.rows")->findChildren<QWidget *>("storage.row");
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0]->findChild<ElidingLabel *>("storage.row.size")->fullText(),
+            QLocale().toString(1.5, 'f', 2) + " GB · ~/Downloads");
+  EXPECT_EQ(rows[1]->findChild<ElidingLabel *>("storage.row.size")->fullText(),
+            QLocale().toString(0.1, 'f', 2) + " GB · ~/Movies");
+  EXPECT_EQ(rows[0]->findChild<QLabel *>("storage.row.symbol")->property("symbolName"),
+            "trash.circle");
+  EXPECT_EQ(rows[1]->findChild<QLabel *>("storage.row.symbol")->property("symbolName"),
+            "externaldrive.badge.checkmark");
+}
+
+} // namespace
+
+namespace {
+
+// Writes one picture per page and size into $TARNWICK_SCREENSHOTS for a
+// person to look at; skipped when the variable is not set.
+TEST(WorkspaceScreens, WritePagesAtMinimumAndLargeSizes) {
+  const QString folder = qEnvironmentVariable("TARNWICK_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "set TARNWICK_SCREENSHOTS to a folder";
+  Harness h;
+  QList<ProcessSample> rows;
+  for (int i = 0; i < 40; ++i)
+    rows << process(2000 + i, 80.0 / (i + 1), 0.5 + i % 4, 120.0 + 37 * i,
+                    QStringLiteral("/opt/Some Long Application Name %1/Contents/worker").arg(i));
+  rows << process(99, 3, 1, 900, "/usr/libexec/protectedd");
+  h.publish(rows);
+  h.monitor->assignSelectedPID(2001);
+  h.monitor->assignRecommendations(
+      {Recommendation(QStringLiteral("Memory pressure is elevated and a long title that wraps "
+                                     "onto a second line and then is cut"),
+                      QStringLiteral("Review the top process before purging caches."),
+                      Recommendation::Severity::caution, 2000),
+       Recommendation(QStringLiteral("Disk is fine"), QStringLiteral("Nothing to do."),
+                      Recommendation::Severity::info, std::nullopt)});
+  for (const QSize size : {QSize(1040, 660), QSize(1440, 900)}) {
+    h.window->resize(size);
+    for (AppRoute route :
+         {AppRoute::load, AppRoute::optimize, AppRoute::optimizationSuggestions, AppRoute::chat}) {
+      h.monitor->assignSelectedRoute(route);
+      QCoreApplication::processEvents();
+      const QString name = QStringLiteral("%1/%2-%3x%4.png")
+                               .arg(folder, rawValue(route))
+                               .arg(size.width())
+                               .arg(size.height());
+      EXPECT_TRUE(h.window->grab().save(name)) << name.toStdString();
+      // The page scrolled to its end shows the lower cards too.
+      if (auto *area = h.window->detailPane()->routePage(route)) {
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        h.window->grab().save(QString(name).replace(".png", "-end.png"));
+        area->verticalScrollBar()->setValue(0);
+      }
+    }
+  }
+}
+
+} // namespace
