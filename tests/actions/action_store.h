@@ -2,6 +2,7 @@
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
+#include "support/store_steps.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -24,21 +25,10 @@ struct ActionStore {
 
   // Runs what the executors handed to the worker pool, applies their results,
   // and then the sampling pass they start.
-  void settle() {
-    for (int round = 0; round < 3; ++round) {
-      monitor->waitForBackgroundWork();
-      QCoreApplication::sendPostedEvents();
-    }
-  }
+  void settle() { settleStore(*monitor); }
 
   // Details of the "Action" events, oldest first.
-  QStringList actions() const {
-    QStringList details;
-    for (const ActivityEvent &event : monitor->activityLog()) {
-      if (event.title == u"Action") details.prepend(event.detail);
-    }
-    return details;
-  }
+  QStringList actions() const { return eventDetails(*monitor, QStringLiteral("Action")); }
 
   // Executables the scripted launcher was asked to start, in order.
   QStringList launched() const {

@@ -1,6 +1,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "remote/remote_texts.h"
+#include "support/store_steps.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -45,18 +46,8 @@ struct RemoteStore {
     doubles.launcher->scriptOutput(
         kSSH, remoteActionSSHArguments(QStringLiteral("me@100.64.0.7"), command), output);
   }
-  void settle() {
-    for (int round = 0; round < 3; ++round) {
-      monitor->waitForBackgroundWork();
-      QCoreApplication::sendPostedEvents();
-    }
-  }
-  QStringList actions() const {
-    QStringList details;
-    for (const ActivityEvent &event : monitor->activityLog())
-      if (event.title == u"Action") details.prepend(event.detail);
-    return details;
-  }
+  void settle() { settleStore(*monitor); }
+  QStringList actions() const { return eventDetails(*monitor, QStringLiteral("Action")); }
   qsizetype sshRuns() const { return doubles.launcher->calls().size(); }
 };
 

@@ -1,6 +1,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "remote/remote_sampling.h"
+#include "support/store_steps.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -88,18 +89,8 @@ struct ScanStore {
     monitor = std::make_unique<SystemMonitor>(services);
     monitor->assignSshUsername(QStringLiteral("me"));
   }
-  void settle() {
-    for (int round = 0; round < 3; ++round) {
-      monitor->waitForBackgroundWork();
-      QCoreApplication::sendPostedEvents();
-    }
-  }
-  QStringList actions() const {
-    QStringList details;
-    for (const ActivityEvent &event : monitor->activityLog())
-      if (event.title == u"Action") details.prepend(event.detail);
-    return details;
-  }
+  void settle() { settleStore(*monitor); }
+  QStringList actions() const { return eventDetails(*monitor, QStringLiteral("Action")); }
 };
 
 TEST(RemoteScan, OnlyOnlineMacsAreScannedAndTheMessagesCountThem) {

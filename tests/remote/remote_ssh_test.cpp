@@ -8,6 +8,7 @@
 #include "monitor/system_monitor.h"
 #include "platform/linux_process_launcher.h"
 #include "remote/remote_sampling.h"
+#include "support/store_steps.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -296,18 +297,8 @@ struct LoopbackStore {
     monitor = std::make_unique<SystemMonitor>(services);
     monitor->assignSshUsername(currentUserName());
   }
-  void settle() {
-    for (int round = 0; round < 3; ++round) {
-      monitor->waitForBackgroundWork();
-      QCoreApplication::sendPostedEvents();
-    }
-  }
-  QStringList actions() const {
-    QStringList details;
-    for (const ActivityEvent &event : monitor->activityLog())
-      details.prepend(event.detail);
-    return details;
-  }
+  void settle() { settleStore(*monitor); }
+  QStringList actions() const { return eventDetails(*monitor); }
 };
 
 // Runs a copied command the way a user pastes it into a terminal, with the
