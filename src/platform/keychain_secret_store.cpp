@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 #include <condition_variable>
 #include <mutex>
@@ -49,20 +50,28 @@ std::optional<QString> secretOf(const Answer &answer) {
 
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds answerLimit)
-    : answerLimit_(answerLimit) {
-  thread_.setObjectName(QStringLiteral("keychain"));
-  jobParent_ = new QObject;
-  jobParent_->moveToThread(&thread_);
-  QObject::connect(&thread_, &QThread::finished, jobParent_, &QObject::deleteLater);
-  thread_.start();
+// One thread for every job of the process, started on first use and kept for
+// the life of the process: QtKeychain's job queue is a process-wide object
+// that lives on the thread of the first job, so jobs from a second thread, or
+// after the first thread ended, would reach it from the wrong thread.
+static QObject *sharedJobParent() {
+  static QObject *const parent = [] {
+    auto *thread = new QThread;
+    thread->setObjectName(QStringLiteral("keychain"));
+    auto *object = new QObject;
+    object->moveToThread(thread);
+    thread->start();
+    return object;
+  }();
+  return parent;
 }
 
-KeychainSecretStore::~KeychainSecretStore() {
-  // Jobs still waiting for the keyring are abandoned with their parent.
-  thread_.quit();
-  thread_.wait();
-}
+KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds answerLimit)
+    : answerLimit_(answerLimit), jobParent_(sharedJobParent()) {}
+
+// Jobs still waiting for the keyring answer into callbacks that hold what they
+// need themselves, so the store may go before them.
+KeychainSecretStore::~KeychainSecretStore() = default;
 
 void KeychainSecretStore::start(Kind kind, const QString &service, const QString &account,
                                 const QString &secret,

@@ -2,13 +2,14 @@
 
 #include "platform/secret_store.h"
 
-#include <QThread>
 #include <chrono>
 #include <memory>
 
 // The system keychain through QtKeychain: the Secret Service on Linux, the
 // Keychain on macOS. Never a plain-text fallback: without a keychain every
-// call fails. Every job runs on a thread of the store's own, so no caller
+// call fails. Every job runs on one keychain thread shared by all stores of
+// the process (QtKeychain queues its jobs in one process-wide executor that
+// must stay on one thread), so no caller
 // ever spins a nested event loop, and a keyring that does not answer within
 // the limit counts as a failure (never as a missing or an empty item). The
 // blocking calls may come from any thread but that one.
@@ -43,6 +44,5 @@ private:
               const QString &secret = {});
 
   std::chrono::milliseconds answerLimit_;
-  QThread thread_;
-  QObject *jobParent_ = nullptr; // lives on thread_
+  QObject *jobParent_ = nullptr; // lives on the shared keychain thread
 };
