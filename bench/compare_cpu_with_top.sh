@@ -6,11 +6,12 @@
 #
 #   bench/compare_cpu_with_top.sh [seconds]   (default 180)
 #
-# Builds a release binary into build/bench when there is none.
+# Builds a release binary into build/bench when there is none; set
+# TARNWICK_BUILD to a release build folder to use its binary instead.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-180}"
-build="$root/build/bench"
+build="${TARNWICK_BUILD:-$root/build/bench}"
 if [[ ! -x "$build/tarnwick" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF \
     -DTARNWICK_BENCH=OFF >/dev/null

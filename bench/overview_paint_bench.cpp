@@ -1,5 +1,6 @@
 // Cost of one update and paint of the overview's gauges row and live timeline,
-// rendered offscreen into an image, with a full 180-point history.
+// rendered offscreen into an image, with a full 180-point history. Times are
+// the whole process's CPU, so a loaded machine inflates them less.
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +91,7 @@ void GaugesRowUpdateAndPaint(benchmark::State &state) {
     benchmark::DoNotOptimize(image.constBits());
   }
 }
-BENCHMARK(GaugesRowUpdateAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(GaugesRowUpdateAndPaint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 template <QList<HistoryPoint> (*makeHistory)(const SystemSnapshot &)>
 void TimelineUpdateAndPaint(benchmark::State &state) {
@@ -112,8 +113,12 @@ void TimelineUpdateAndPaint(benchmark::State &state) {
     benchmark::DoNotOptimize(image.constBits());
   }
 }
-BENCHMARK(TimelineUpdateAndPaint<historyFor>)->Unit(benchmark::kMillisecond);
-BENCHMARK(TimelineUpdateAndPaint<sawtoothHistoryFor>)->Unit(benchmark::kMillisecond);
+BENCHMARK(TimelineUpdateAndPaint<historyFor>)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(TimelineUpdateAndPaint<sawtoothHistoryFor>)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 void TimelineDerivation(benchmark::State &state) {
   const SystemSnapshot snapshot = snapshotFor(0);

@@ -1,8 +1,9 @@
 #include "ui/main/app_badge.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
+#include "model/values.h"
+#include "ui/main/card_shadow.h"
 #include "ui/main/symbol_icon.h"
 #include "ui/main/theme.h"
 
@@ -11,6 +12,36 @@ constexpr int kSide = 38;
 constexpr qreal kRingInset = 3.0;
 constexpr qreal kRingWidth = 2.5;
 constexpr int kSymbolSize = 15;
+constexpr qreal kGlowBlur = 8.0;
+
+int glowMargin() {
+  return clampToInt(ceilToInt64(kGlowBlur * 1.5));
+}
+
+// The disc blurred and tinted cyan at opacity 0.28, glowMargin() wider
+// than the badge on every side.
+QImage makeGlow() {
+  const int m = glowMargin();
+  QImage mask(QSize(kSide + 2 * m, kSide + 2 * m), QImage::Format_Alpha8);
+  mask.fill(0);
+  {
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(QRectF(m, m, kSide, kSide));
+  }
+  blurAlpha(mask, kGlowBlur);
+  QImage glow(mask.size(), QImage::Format_ARGB32_Premultiplied);
+  glow.fill(Qt::transparent);
+  QPainter painter(&glow);
+  painter.drawImage(0, 0, mask);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  QColor cyan = TarnTheme::cyan();
+  cyan.setAlphaF(0.28f);
+  painter.fillRect(glow.rect(), cyan);
+  return glow;
+}
 } // namespace
 
 AppBadge::AppBadge(QWidget *parent) : QWidget(parent) {
@@ -19,13 +50,12 @@ AppBadge::AppBadge(QWidget *parent) : QWidget(parent) {
   // Not something a screen reader should announce.
   setAccessibleName(QString());
   setFocusPolicy(Qt::NoFocus);
-  auto *glow = new QGraphicsDropShadowEffect(this);
-  QColor cyan = TarnTheme::cyan();
-  cyan.setAlphaF(0.28f);
-  glow->setColor(cyan);
-  glow->setBlurRadius(8.0);
-  glow->setOffset(0.0, 0.0);
-  setGraphicsEffect(glow);
+}
+
+void AppBadge::paintGlow(QPainter &painter, const QRect &badge) {
+  static const QImage glow = makeGlow();
+  const int m = glowMargin();
+  painter.drawImage(badge.topLeft() - QPoint(m, m), glow);
 }
 
 void AppBadge::paintEvent(QPaintEvent *) {

@@ -1,6 +1,8 @@
 #include "ui/main/card_frame.h"
 
+#include <QEvent>
 #include <QMoveEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -63,10 +65,27 @@ void CardFrame::resizeEvent(QResizeEvent *event) {
   updateShadow(geometry());
 }
 
-void CardFrame::paintEvent(QPaintEvent *) {
+void CardFrame::paintEvent(QPaintEvent *event) {
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (body_.size() != pixels || body_.devicePixelRatio() != ratio) {
+    body_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    body_.setDevicePixelRatio(ratio);
+    body_.fill(Qt::transparent);
+    QPainter canvas(&body_);
+    canvas.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    paintCardBackground(canvas, bounds);
+    paintCardOutline(canvas, bounds);
+  }
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF bounds = rect();
-  paintCardBackground(painter, bounds);
-  paintCardOutline(painter, bounds);
+  const QRect dirty = event->rect() & rect();
+  painter.drawImage(QRectF(dirty), body_,
+                    QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+}
+
+void CardFrame::changeEvent(QEvent *event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    body_ = QImage();
 }

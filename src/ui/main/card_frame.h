@@ -4,6 +4,7 @@
 // card background, a thin accent outline and a soft navy shadow.
 
 #include <QFrame>
+#include <QImage>
 #include <QPainterPath>
 
 class QPainter;
@@ -28,6 +29,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
+  void changeEvent(QEvent *event) override;
   void moveEvent(QMoveEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
 
@@ -37,4 +39,7 @@ private:
   void updateShadow(const QRect &bounds);
 
   Shadow shadow_;
+  // The body (background and outline) at the card's size: a repaint under a
+  // changed label copies its part instead of filling the gradient again.
+  QImage body_;
 };

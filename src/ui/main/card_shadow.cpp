@@ -114,6 +114,22 @@ void CardShadowHost::paintEvent(QPaintEvent *event) {
             .intersected(shadow)
             .isEmpty())
       continue;
-    painter.drawImage(shadow.topLeft(), CardShadow::imageFor(card->size()));
+    // Only the band outside the card's body shows; blending the hidden
+    // middle of a large card's shadow would cost most of the time.
+    const QImage &image = CardShadow::imageFor(card->size());
+    const QRect hidden = bounds.adjusted(inset, inset, -inset, -inset);
+    if (hidden.isEmpty()) {
+      painter.drawImage(shadow.topLeft(), image);
+      continue;
+    }
+    const QRect bands[] = {
+        QRect(shadow.left(), shadow.top(), shadow.width(), hidden.top() - shadow.top()),
+        QRect(shadow.left(), hidden.bottom() + 1, shadow.width(),
+              shadow.bottom() - hidden.bottom()),
+        QRect(shadow.left(), hidden.top(), hidden.left() - shadow.left(), hidden.height()),
+        QRect(hidden.right() + 1, hidden.top(), shadow.right() - hidden.right(), hidden.height())};
+    for (const QRect &band : bands)
+      if (band.isValid() && dirty.intersects(band))
+        painter.drawImage(band.topLeft(), image, band.translated(-shadow.topLeft()));
   }
 }

@@ -1,7 +1,9 @@
 #include "ui/main/gauge_card.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -79,7 +81,10 @@ void GaugeCard::setGauge(const QString &title, double value, const QString &deta
   tint_ = tint;
   ringSlot_->setProperty("ringText", ringText());
   ringSlot_->setAccessibleName(ringText() + QStringLiteral("%"));
-  if (ringChanged) update();
+  if (ringChanged) {
+    ringStale_ = true;
+    update(ringSlot_->geometry());
+  }
 }
 
 double GaugeCard::drawnValue() const {
@@ -90,8 +95,26 @@ QString GaugeCard::ringText() const {
   return gaugeRingText(drawnValue());
 }
 
+void GaugeCard::changeEvent(QEvent *event) {
+  CardFrame::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    ringStale_ = true;
+}
+
 void GaugeCard::paintEvent(QPaintEvent *event) {
   CardFrame::paintEvent(event);
+  const QRect slot = ringSlot_->geometry();
+  if (!event->rect().intersects(slot)) return;
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(slot.size()) * ratio).toSize();
+  if (ringStale_ || ring_.size() != pixels || ring_.devicePixelRatio() != ratio) {
+    ring_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    ring_.setDevicePixelRatio(ratio);
+    ring_.fill(Qt::transparent);
+    QPainter canvas(&ring_);
+    paintGaugeRing(canvas, QRectF(QPointF(0, 0), QSizeF(slot.size())), value_, tint_);
+    ringStale_ = false;
+  }
   QPainter painter(this);
-  paintGaugeRing(painter, QRectF(ringSlot_->geometry()), value_, tint_);
+  painter.drawImage(slot.topLeft(), ring_);
 }

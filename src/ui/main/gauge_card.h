@@ -4,6 +4,7 @@
 // setGauge; the ring is painted by the card into a reserved 94-point slot.
 
 #include <QColor>
+#include <QImage>
 
 #include "ui/main/card_frame.h"
 
@@ -23,6 +24,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
 private:
   QWidget *ringSlot_;
@@ -31,4 +33,7 @@ private:
   QLabel *detail_;
   double value_ = 0;
   QColor tint_;
+  // The ring as last drawn, kept until the value, tint or palette changes.
+  QImage ring_;
+  bool ringStale_ = true;
 };

@@ -11,7 +11,10 @@
 
 GaugesSection::GaugesSection(QWidget *parent) : QWidget(parent), pressureText_(new QLabel(this)) {
   setObjectName(QStringLiteral("overview.gauges"));
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  // As tall as the gauges need at the width given: a cap at the size hint
+  // (worked out at the hint's own, wider width) would cut a detail that wraps
+  // to more lines in a narrow window. The page keeps extra room below.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
   auto *stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);

@@ -138,7 +138,8 @@ PageHeader::PageHeader(SystemMonitor &monitor, QWidget *parent)
 
   auto *identity = new QHBoxLayout;
   identity->setSpacing(12);
-  identity->addWidget(new AppBadge(this), 0, Qt::AlignVCenter);
+  badge_ = new AppBadge(this);
+  identity->addWidget(badge_, 0, Qt::AlignVCenter);
   auto *titles = new QVBoxLayout;
   titles->setSpacing(4);
   titles->addWidget(title_);
@@ -220,6 +221,7 @@ void PageHeader::paintEvent(QPaintEvent *) {
   wash.setColorAt(0, accent);
   wash.setColorAt(1, Qt::transparent);
   painter.fillRect(band, wash);
+  AppBadge::paintGlow(painter, badge_->geometry());
   painter.setOpacity(0.75);
   painter.fillRect(QRectF(band.left(), band.height() - 2, band.width(), 2),
                    TarnTheme::badgeGradient());

@@ -9,6 +9,7 @@
 
 #include "monitor/app_route.h"
 
+class AppBadge;
 class QLabel;
 class QSlider;
 class QToolButton;
@@ -33,6 +34,7 @@ private:
 
   SystemMonitor &monitor_;
   AppRoute route_ = AppRoute::overview;
+  AppBadge *badge_ = nullptr;
   QLabel *title_;
   QLabel *subtitle_;
   QLabel *version_;

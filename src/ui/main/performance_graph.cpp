@@ -3,8 +3,11 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "ui/main/theme.h"
 
@@ -80,6 +83,24 @@ void strokeLine(QPainter &painter, const QList<QPointF> &points, const QPen &pen
   } while (start < last);
 }
 
+// Qt's raster engine hands each large batch of spans to the global thread
+// pool unless it already runs on one of that pool's threads. An antialiased
+// jagged line makes hundreds of such batches per drawing, and on a busy
+// machine the hand-offs cost half as much again as the drawing. Drawing the
+// whole image on one pool thread keeps every batch on that thread; the caller
+// waits, so the result is the same picture at the same moment. When no pool
+// thread is free at once the drawing happens here instead.
+void drawOnOnePoolThread(const std::function<void()> &draw) {
+  QSemaphore done;
+  if (QThreadPool::globalInstance()->tryStart([&draw, &done] {
+        draw();
+        done.release();
+      }))
+    done.acquire();
+  else
+    draw();
+}
+
 } // namespace
 
 void drawGraph(QPainter &painter, const GraphPlan &plan, const QSizeF &size) {
@@ -149,9 +170,12 @@ void StableLineGraph::paintEvent(QPaintEvent *) {
     cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     cache_.setDevicePixelRatio(ratio);
     cache_.fill(Qt::transparent);
-    QPainter canvas(&cache_);
-    const QSizeF area = this->size();
-    drawGraph(canvas, planGraph(series_, warningThreshold_, eventFractions_, area), area);
+    const QSizeF area = size();
+    const GraphPlan plan = planGraph(series_, warningThreshold_, eventFractions_, area);
+    drawOnOnePoolThread([this, &plan, area] {
+      QPainter canvas(&cache_);
+      drawGraph(canvas, plan, area);
+    });
     cacheStale_ = false;
     ++renderCount_;
   }

@@ -119,10 +119,6 @@ TEST(OverviewLayout, NothingIsCutAndNoTextsOverlapAtBothSizes) {
       labels << label;
       const QString name = label->objectName() + " \"" + label->text() + "\"";
       const QRect contents = label->contentsRect();
-      // Known open fault: at the minimum width the gauge row keeps its
-      // cards' hinted height, so a detail that wraps to a fourth line is cut.
-      if (label->objectName() == QStringLiteral("gauge.detail") && size == window.minimumSize())
-        continue;
       if (label->wordWrap())
         EXPECT_LE(label->heightForWidth(contents.width()), contents.height() + 1)
             << name.toStdString();
