@@ -1,5 +1,7 @@
 #include "ui/kit/kit_widgets.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -274,7 +276,10 @@ int FlowLayout::place(const QRect &rect, bool apply) const {
       y += lineHeight + spacing();
       lineHeight = 0;
     }
-    if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
+    // An item wider than the whole row is narrowed to it rather than cut.
+    if (apply)
+      item->setGeometry(
+          QRect(QPoint(x, y), QSize(std::min(hint.width(), area.width()), hint.height())));
     x += hint.width() + spacing();
     lineHeight = qMax(lineHeight, hint.height());
   }
@@ -367,4 +372,14 @@ void DisclosureGroup::setExpanded(bool expanded) {
 
 bool DisclosureGroup::isExpanded() const {
   return toggle_->isChecked();
+}
+
+QFrame *dividerLine(QWidget *parent) {
+  auto *line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::WindowText, SystemStyle::quaternary());
+  line->setPalette(palette);
+  return line;
 }

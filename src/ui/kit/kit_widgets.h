@@ -27,6 +27,9 @@ QLabel *wrappingLabel(const QString &text, SystemStyle::TextStyle style, bool se
 void setLabelText(QLabel *label, const QString &text);
 // A button with a title beside a named symbol.
 QPushButton *labelledButton(const QString &title, const QString &symbol, QWidget *parent);
+
+// A thin horizontal rule in the quaternary text colour.
+QFrame *dividerLine(QWidget *parent);
 // Paints `color` into the label's foreground.
 void setForeground(QWidget *widget, const QColor &color);
 

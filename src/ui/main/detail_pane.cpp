@@ -17,6 +17,7 @@
 #include "ui/main/theme.h"
 #include "ui/workspaces/workspace_frame.h"
 #include "ui/workspaces/workspace_page.h"
+#include "ui/kit/kit_widgets.h"
 
 namespace {
 
@@ -33,16 +34,6 @@ protected:
     painter.fillRect(rect(), TarnTheme::backgroundGradient());
   }
 };
-
-QFrame *divider(QWidget *parent) {
-  auto *line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::WindowText, SystemStyle::quaternary());
-  line->setPalette(palette);
-  return line;
-}
 
 QWidget *makeProgressView(QWidget *parent) {
   auto *view = new QWidget(parent);
@@ -72,7 +63,7 @@ DetailPane::DetailPane(SystemMonitor &monitor, QWidget *parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(header_);
-  column->addWidget(divider(this));
+  column->addWidget(dividerLine(this));
 
   auto *background = new DetailBackground(this);
   auto *backgroundStack = new QVBoxLayout(background);
@@ -84,7 +75,7 @@ DetailPane::DetailPane(SystemMonitor &monitor, QWidget *parent)
 
   // The operation-target bar's place, live on every page and before the
   // first snapshot; its own divider sits above it.
-  column->addWidget(divider(this));
+  column->addWidget(dividerLine(this));
   targetBar_ = new OperationTargetBar(monitor_, this);
   column->addWidget(targetBar_);
 

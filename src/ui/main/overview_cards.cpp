@@ -17,9 +17,9 @@
 #include "model/home_path.h"
 #include "monitor/system_monitor.h"
 #include "platform/clock.h"
+#include "ui/kit/kit_widgets.h"
 #include "ui/main/card_section_title.h"
 #include "ui/main/card_summary.h"
-#include "ui/main/flow_row.h"
 #include "ui/main/overview_cards_model.h"
 #include "ui/main/route_actions.h"
 #include "ui/main/symbol_icon.h"
@@ -107,16 +107,6 @@ QPushButton *symbolButton(QWidget *parent, const QString &title, const QString &
 
 void setButtonText(QPushButton *button, const QString &text) {
   if (button->text() != text) button->setText(text);
-}
-
-QFrame *divider(QWidget *parent) {
-  auto *line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::WindowText, SystemStyle::quaternary());
-  line->setPalette(palette);
-  return line;
 }
 
 QVBoxLayout *cardStack(QWidget *card) {
@@ -290,7 +280,7 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent)
   usageRow->addStretch(1);
   usageRow->addWidget(trust_, 0, Qt::AlignVCenter);
   stack->addLayout(usageRow);
-  auto *controls = new FlowRow(16);
+  auto *controls = new FlowLayout(nullptr, 16);
   controls->addWidget(review_);
   controls->addWidget(findOffenders_);
   controls->addWidget(emergency_);
@@ -307,7 +297,7 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent)
   auto *areasStack = new QVBoxLayout(areas_);
   areasStack->setContentsMargins(0, 0, 0, 0);
   areasStack->setSpacing(10);
-  areasStack->addWidget(divider(areas_));
+  areasStack->addWidget(dividerLine(areas_));
   auto *heading = textLabel(areas_, QStringLiteral("overview.diskAutopilot.areasHeading"),
                             SystemStyle::sizedFont(11, QFont::DemiBold), SystemStyle::primary());
   heading->setText(QStringLiteral("Largest Measured Storage Areas"));
@@ -443,7 +433,7 @@ RecommendationsCard::RecommendationsCard(SystemMonitor &monitor, QWidget *parent
   auto *stack = cardStack(this);
   stack->addWidget(title_);
   stack->addWidget(detail_);
-  auto *buttons = new FlowRow(8);
+  auto *buttons = new FlowLayout(nullptr, 8);
   buttons->addWidget(openOptimize_);
   buttons->addWidget(analyze_);
   buttons->addWidget(remoteAlerts_);
