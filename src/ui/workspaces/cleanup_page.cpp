@@ -47,11 +47,11 @@ CleanupPage::CleanupPage(SystemMonitor &monitor, QWidget *parent)
   flow->addWidget(step_);
   auto *buttons = new QWidget(flow);
   auto *buttonFlow = new FlowLayout(buttons, 8);
-  for (const FlowButton &spec : kFlowButtons) {
+  for (const FlowButton &entry : kFlowButtons) {
     auto *button =
-        labelledButton(QString::fromUtf8(spec.title), QString::fromUtf8(spec.symbol), buttons);
-    button->setObjectName(QString::fromUtf8(spec.identifier));
-    const auto operation = spec.operation;
+        labelledButton(QString::fromUtf8(entry.title), QString::fromUtf8(entry.symbol), buttons);
+    button->setObjectName(QString::fromUtf8(entry.identifier));
+    const auto operation = entry.operation;
     connect(button, &QPushButton::clicked, this, [this, operation] { (monitor_.*operation)(); });
     buttonFlow->addWidget(button);
   }

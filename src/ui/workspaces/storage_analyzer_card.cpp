@@ -158,11 +158,11 @@ QWidget *StorageAnalyzerContent::makeRow() {
   } buttons[] = {{"Reveal", "storage.row.reveal", FileAction::reveal},
                  {"Back Up", "storage.row.backup", FileAction::backUp},
                  {"Trash", "storage.row.trash", FileAction::trash}};
-  for (const auto &spec : buttons) {
-    auto *button = new QPushButton(QString::fromUtf8(spec.title), row);
-    button->setObjectName(QString::fromUtf8(spec.name));
+  for (const auto &entry : buttons) {
+    auto *button = new QPushButton(QString::fromUtf8(entry.title), row);
+    button->setObjectName(QString::fromUtf8(entry.name));
     button->setVisible(fileActionsAvailable());
-    const FileAction action = spec.action;
+    const FileAction action = entry.action;
     connect(button, &QPushButton::clicked, this, [this, row, action] {
       // The row's record as it was drawn.
       const auto drawn = row->property("suggestion").value<StorageOptimizationSuggestion>();
