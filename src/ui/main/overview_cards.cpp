@@ -233,15 +233,16 @@ void TopAppMemoryCard::sync(const SystemSnapshot &snapshot) {
 
 // --- Disk Autopilot --------------------------------------------------------
 
-DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent)
+DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent,
+                                     const QString &identifier)
     : CardFrame(14, Shadow::Soft, parent), monitor_(monitor),
-      status_(textLabel(this, QStringLiteral("overview.diskAutopilot.status"),
+      status_(textLabel(this, identifier + QStringLiteral(".status"),
                         SystemStyle::font(Style::Body), SystemStyle::secondary(), true)),
-      free_(textLabel(this, QStringLiteral("overview.diskAutopilot.free"),
+      free_(textLabel(this, identifier + QStringLiteral(".free"),
                       SystemStyle::sizedFont(17, QFont::DemiBold), SystemStyle::primary())),
-      capacity_(textLabel(this, QStringLiteral("overview.diskAutopilot.capacity"),
+      capacity_(textLabel(this, identifier + QStringLiteral(".capacity"),
                           SystemStyle::font(Style::Caption), SystemStyle::secondary())),
-      trust_(textLabel(this, QStringLiteral("overview.diskAutopilot.trust"),
+      trust_(textLabel(this, identifier + QStringLiteral(".trust"),
                        SystemStyle::sizedFont(10, QFont::DemiBold), TarnTheme::warning())),
       review_(
           symbolButton(this, QStringLiteral("Review Cleanup"), QStringLiteral("magnifyingglass"))),
@@ -249,21 +250,21 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent)
           symbolButton(this, QStringLiteral("Find Offenders"), QStringLiteral("chart.bar.xaxis"))),
       emergency_(new QPushButton(QStringLiteral("Emergency Stop"), this)),
       trustBar_(new QProgressBar(this)),
-      rules_(textLabel(this, QStringLiteral("overview.diskAutopilot.rules"),
+      rules_(textLabel(this, identifier + QStringLiteral(".rules"),
                        SystemStyle::font(Style::Caption), SystemStyle::secondary(), true)),
       areas_(new QWidget(this)),
-      areasEmpty_(textLabel(this, QStringLiteral("overview.diskAutopilot.areasEmpty"),
+      areasEmpty_(textLabel(this, identifier + QStringLiteral(".areasEmpty"),
                             SystemStyle::font(Style::Caption), SystemStyle::secondary(), true)) {
-  setObjectName(QStringLiteral("overview.diskAutopilot"));
+  setObjectName(identifier);
   auto *stack = cardStack(this);
   stack->addWidget(
       new SectionTitle(QStringLiteral("Disk Autopilot"), QStringLiteral("internaldrive"), this));
   stack->addWidget(status_);
 
-  review_->setObjectName(QStringLiteral("overview.diskAutopilot.review"));
-  findOffenders_->setObjectName(QStringLiteral("overview.diskAutopilot.findOffenders"));
-  emergency_->setObjectName(QStringLiteral("overview.diskAutopilot.emergency"));
-  trustBar_->setObjectName(QStringLiteral("overview.diskAutopilot.trustBar"));
+  review_->setObjectName(identifier + QStringLiteral(".review"));
+  findOffenders_->setObjectName(identifier + QStringLiteral(".findOffenders"));
+  emergency_->setObjectName(identifier + QStringLiteral(".emergency"));
+  trustBar_->setObjectName(identifier + QStringLiteral(".trustBar"));
   trustBar_->setRange(0, 100);
   trustBar_->setTextVisible(false);
   trustBar_->setFixedHeight(6);
@@ -293,16 +294,16 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent)
       "not make those folders eligible for automatic cleanup."));
   stack->addWidget(areasEmpty_);
 
-  areas_->setObjectName(QStringLiteral("overview.diskAutopilot.areas"));
+  areas_->setObjectName(identifier + QStringLiteral(".areas"));
   auto *areasStack = new QVBoxLayout(areas_);
   areasStack->setContentsMargins(0, 0, 0, 0);
   areasStack->setSpacing(10);
   areasStack->addWidget(dividerLine(areas_));
-  auto *heading = textLabel(areas_, QStringLiteral("overview.diskAutopilot.areasHeading"),
+  auto *heading = textLabel(areas_, identifier + QStringLiteral(".areasHeading"),
                             SystemStyle::sizedFont(11, QFont::DemiBold), SystemStyle::primary());
   heading->setText(QStringLiteral("Largest Measured Storage Areas"));
   areasStack->addWidget(heading);
-  auto *note = textLabel(areas_, QStringLiteral("overview.diskAutopilot.areasNote"),
+  auto *note = textLabel(areas_, identifier + QStringLiteral(".areasNote"),
                          SystemStyle::font(Style::Caption), SystemStyle::secondary(), true);
   note->setText(QStringLiteral(
       "“Other / inaccessible APFS data” includes unreadable folders, APFS volumes, snapshots, "
@@ -312,27 +313,27 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent)
   for (std::size_t i = 0; i < areaRows_.size(); ++i) {
     AreaRow &row = areaRows_[i];
     row.widget = new QWidget(areas_);
-    row.widget->setObjectName(QStringLiteral("overview.diskAutopilot.area%1").arg(i));
+    row.widget->setObjectName(identifier + QStringLiteral(".area%1").arg(i));
     auto *line = new QHBoxLayout(row.widget);
     line->setContentsMargins(0, 3, 0, 3);
     line->setSpacing(10);
-    row.rank = textLabel(row.widget, QStringLiteral("overview.diskAutopilot.area.rank"),
+    row.rank = textLabel(row.widget, identifier + QStringLiteral(".area.rank"),
                          SystemStyle::sizedFont(10, QFont::Bold), SystemStyle::secondary());
     row.rank->setFixedWidth(18);
     row.rank->setAlignment(Qt::AlignCenter);
     row.rank->setText(QString::number(i + 1));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    row.name = elidingLabel(row.widget, QStringLiteral("overview.diskAutopilot.area.name"),
+    row.name = elidingLabel(row.widget, identifier + QStringLiteral(".area.name"),
                             SystemStyle::sizedFont(12, QFont::Medium), SystemStyle::primary());
-    row.path = elidingLabel(row.widget, QStringLiteral("overview.diskAutopilot.area.path"),
+    row.path = elidingLabel(row.widget, identifier + QStringLiteral(".area.path"),
                             SystemStyle::font(Style::Caption), SystemStyle::secondary());
     names->addWidget(row.name);
     names->addWidget(row.path);
-    row.size = textLabel(row.widget, QStringLiteral("overview.diskAutopilot.area.size"),
+    row.size = textLabel(row.widget, identifier + QStringLiteral(".area.size"),
                          SystemStyle::sizedFont(12, QFont::DemiBold), SystemStyle::primary());
     row.reveal = new QPushButton(QStringLiteral("Reveal"), row.widget);
-    row.reveal->setObjectName(QStringLiteral("overview.diskAutopilot.area.reveal"));
+    row.reveal->setObjectName(identifier + QStringLiteral(".area.reveal"));
     QFont small = row.reveal->font();
     small.setPixelSize(11);
     row.reveal->setFont(small);

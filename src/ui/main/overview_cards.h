@@ -58,7 +58,10 @@ private:
 class DiskAutopilotCard : public CardFrame {
   Q_OBJECT
 public:
-  DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent = nullptr);
+  // The identifier names the card and prefixes its children's, so a second
+  // copy on another page stays apart from the Overview's in window-wide lookups.
+  DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent = nullptr,
+                    const QString &identifier = QStringLiteral("overview.diskAutopilot"));
   void sync(const SystemSnapshot &snapshot);
 
 private:

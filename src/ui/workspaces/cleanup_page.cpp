@@ -6,7 +6,7 @@
 
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/placeholder_card.h"
+#include "ui/main/overview_cards.h"
 #include "ui/workspaces/recommendation_row.h"
 #include "ui/workspaces/selected_offender_panel.h"
 
@@ -62,11 +62,8 @@ CleanupPage::CleanupPage(SystemMonitor &monitor, QWidget *parent)
                                 SystemStyle::TextStyle::Caption, true, flow));
   blocks->addWidget(flow);
 
-  // Stands in for the Disk Autopilot card until the Overview's card lands.
-  auto *disk =
-      new PlaceholderCard(QStringLiteral("Disk Autopilot"), QStringLiteral("internaldrive"), this);
-  disk->setObjectName(QStringLiteral("workspace.diskAutopilot"));
-  blocks->addWidget(disk);
+  disk_ = new DiskAutopilotCard(monitor_, this, QStringLiteral("workspace.diskAutopilot"));
+  blocks->addWidget(disk_);
 
   recommendations_->setParent(this);
   recommendations_->setObjectName(QStringLiteral("cleanup.recommendations"));
@@ -89,6 +86,7 @@ CleanupPage::CleanupPage(SystemMonitor &monitor, QWidget *parent)
 
 void CleanupPage::sync() {
   setLabelText(step_, monitor_.optimizeStep());
+  if (const auto &snapshot = monitor_.snapshot()) disk_->sync(*snapshot);
   const QList<Recommendation> &list = monitor_.recommendations();
   rows_->reconcile(
       list, [](const Recommendation &r) { return r.id; },

@@ -10,6 +10,7 @@
 #include "ui/kit/keyed_rows.h"
 #include "ui/workspaces/workspace_page.h"
 
+class DiskAutopilotCard;
 class QLabel;
 class QVBoxLayout;
 class RecommendationRow;
@@ -24,6 +25,7 @@ public:
 private:
   SystemMonitor &monitor_;
   QLabel *step_;
+  DiskAutopilotCard *disk_ = nullptr;
   QWidget *recommendations_;
   std::unique_ptr<KeyedRows<QUuid, RecommendationRow>> rows_;
   SelectedOffenderPanel *offender_;

@@ -11,7 +11,7 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/main/card_summary.h"
-#include "ui/main/placeholder_card.h"
+#include "ui/main/overview_cards.h"
 #include "ui/main/route_actions.h"
 #include "ui/main/symbol_icon.h"
 #include "ui/workspaces/recommendation_row.h"
@@ -175,10 +175,8 @@ SuggestionsPage::SuggestionsPage(SystemMonitor &monitor, QWidget *parent)
       std::make_unique<KeyedRows<QUuid, QWidget>>(advice->content(), advice->content()->count());
   blocks->addWidget(advice);
 
-  auto *disk =
-      new PlaceholderCard(QStringLiteral("Disk Autopilot"), QStringLiteral("internaldrive"), this);
-  disk->setObjectName(QStringLiteral("workspace.diskAutopilot"));
-  blocks->addWidget(disk);
+  disk_ = new DiskAutopilotCard(monitor_, this, QStringLiteral("workspace.diskAutopilot"));
+  blocks->addWidget(disk_);
   sync();
 }
 
@@ -203,6 +201,7 @@ void SuggestionsPage::sync() {
 
   storage_->setSentence(monitor_.storageAnalyzerStatus());
   storageContent_->sync();
+  disk_->sync(*snapshot);
   setLabelText(insight_, monitor_.aiInsight());
   advice_->reconcile(
       monitor_.recommendations(), [](const Recommendation &r) { return r.id; },

@@ -10,6 +10,7 @@
 #include "ui/kit/keyed_rows.h"
 #include "ui/workspaces/workspace_page.h"
 
+class DiskAutopilotCard;
 class QLabel;
 class QPushButton;
 class StorageAnalyzerContent;
@@ -45,6 +46,7 @@ public:
 private:
   SystemMonitor &monitor_;
   std::array<SummaryCard *, 3> tiles_{};
+  DiskAutopilotCard *disk_ = nullptr;
   WorkspaceCard *nextStep_;
   QPushButton *analyzeStorage_;
   QPushButton *reviewTop_;

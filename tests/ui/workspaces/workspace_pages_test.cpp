@@ -376,6 +376,31 @@ TEST(Cleanup, RecommendationRowsAreKeyedAndSelectOnlyThePid) {
   EXPECT_TRUE(page->findChildren<QWidget *>("recommendation.row").isEmpty());
 }
 
+TEST(Cleanup, DiskAutopilotCardFollowsTheRefreshAndStaysApartFromTheOverview) {
+  Harness h;
+  h.publish({process(10, 5, 1, 200, "/opt/app/Safari")});
+  h.monitor->assignSelectedRoute(AppRoute::optimize);
+  QWidget *page = h.window->detailPane()->routePage(AppRoute::optimize)->widget();
+  QWidget *card = page->findChild<QWidget *>("workspace.diskAutopilot");
+  ASSERT_NE(card, nullptr);
+  auto text = [card](const char *name) {
+    return card->findChild<QLabel *>(QStringLiteral("workspace.diskAutopilot.") + name)->text();
+  };
+  EXPECT_EQ(text("free"), "120.0 GB free");
+
+  SystemSnapshot fuller = snapshotOf({process(10, 5, 1, 200, "/opt/app/Safari")});
+  fuller.disk = DiskSnapshot(500, 42.5);
+  h.monitor->assignSnapshot(fuller);
+  h.monitor->assignDiskAutopilotStatus(QStringLiteral("Scanning old user cache files…"));
+  EXPECT_EQ(text("free"), "42.5 GB free");
+  EXPECT_EQ(text("status"), "Scanning old user cache files…");
+
+  // With every page built, the Overview's card is still the only one by its name.
+  h.monitor->assignSelectedRoute(AppRoute::optimizationSuggestions);
+  h.monitor->assignSelectedRoute(AppRoute::overview);
+  EXPECT_EQ(h.window->findChildren<QLabel *>("overview.diskAutopilot.free").size(), 1);
+}
+
 TEST(ProcessesPage, QuitConfirmedInTheDialogEndsARealChild) {
   Harness h(true);
   QProcess child;
