@@ -2,6 +2,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "support/local_http_server.h"
+#include "support/store_steps.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -48,16 +49,8 @@ struct AnalysisStore {
     QCoreApplication::sendPostedEvents();
     monitor->assignSnapshot(mac());
   }
-  void settle() {
-    monitor->waitForBackgroundWork();
-    QCoreApplication::sendPostedEvents();
-  }
-  QStringList events(const QString &title) const {
-    QStringList details;
-    for (const ActivityEvent &event : monitor->activityLog())
-      if (event.title == title) details.prepend(event.detail);
-    return details;
-  }
+  void settle() { settleStore(*monitor, 1); }
+  QStringList events(const QString &title) const { return eventDetails(*monitor, title); }
   QStringList types() const {
     QStringList list;
     for (const AIActionSuggestion &s : monitor->aiActions())

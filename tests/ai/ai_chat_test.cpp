@@ -2,6 +2,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "support/local_http_server.h"
+#include "support/store_steps.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -51,10 +52,7 @@ struct ChatStore {
     monitor = std::make_unique<SystemMonitor>(doubles.services());
     return *monitor;
   }
-  void settle() {
-    monitor->waitForBackgroundWork();
-    QCoreApplication::sendPostedEvents();
-  }
+  void settle() { settleStore(*monitor, 1); }
   QList<AIChatMessage> saved() const {
     return decodeAIChatMessages(
                doubles.preferences->value(SystemMonitor::aiChatMessagesKey()).toByteArray())
@@ -70,12 +68,7 @@ struct ChatStore {
     return QJsonDocument::fromJson(server->requests().at(n).body).object()["model"].toString();
   }
   // The event details under `title`, oldest first.
-  QStringList events(const QString &title) const {
-    QStringList details;
-    for (const ActivityEvent &event : monitor->activityLog())
-      if (event.title == title) details.prepend(event.detail);
-    return details;
-  }
+  QStringList events(const QString &title) const { return eventDetails(*monitor, title); }
 };
 
 TEST(AIChat, OnDeviceAnswersFollowTheKeywordOrder) {

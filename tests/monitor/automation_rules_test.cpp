@@ -1,6 +1,7 @@
 #include "model/values.h"
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
+#include "support/store_steps.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -237,8 +238,7 @@ TEST(SpacedRules, FireAgainOnlyAfterMoreThan900Seconds) {
       store.monitor->applyAutoRules(load(10, 10));
       EXPECT_EQ(store.handOvers.count(rule.operation), expected[i]) << "step " << i;
       // A started scan holds the rule back until its result is applied.
-      store.monitor->waitForBackgroundWork();
-      QCoreApplication::sendPostedEvents();
+      settleStore(*store.monitor, 1);
     }
   }
 }
@@ -302,8 +302,7 @@ TEST(SpacedRules, IgnoreChangesOfTheWallClock) {
 
     store.apply(load(95, 10));
     // The started scan ends before the next step, as a real one would.
-    monitor.waitForBackgroundWork();
-    QCoreApplication::sendPostedEvents();
+    settleStore(monitor, 1);
     const double firstWarning = store.doubles.clock->now();
     store.doubles.clock->set(store.doubles.clock->now() + c.wallJump);
     store.doubles.clock->advance(c.elapsed);
