@@ -46,7 +46,7 @@ AppCommands::AppCommands(SystemMonitor &monitor, QObject *parent)
           [] { VannicUpdater::shared().checkForUpdates(); });
   connect(refresh_, &QAction::triggered, store, &SystemMonitor::refresh);
   // Opens the sheet on whichever tab was last chosen.
-  connect(settings_, &QAction::triggered, store, [store] { store->assignShowSettings(true); });
+  connect(settings_, &QAction::triggered, store, [store] { store->openSettings(); });
   connect(quitApplication_, &QAction::triggered, qApp, &QCoreApplication::quit,
           Qt::QueuedConnection);
   connect(copyReport_, &QAction::triggered, store, &SystemMonitor::copyReport);

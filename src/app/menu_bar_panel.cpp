@@ -187,7 +187,7 @@ MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
                     [store] { store->setAutoSelectTopOffender(!store->autoSelectTopOffender()); });
   add(QStringLiteral("settings"), QStringLiteral("Settings"), [store] {
     store->assignSettingsTab(QStringLiteral("AI"));
-    store->assignShowSettings(true);
+    store->openSettings();
   });
   add(QStringLiteral("refresh"), QStringLiteral("Refresh"), [store] { store->refresh(); });
   add(QStringLiteral("copyReport"), QStringLiteral("Copy Report"),
@@ -207,7 +207,7 @@ MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
   add(QStringLiteral("enableLaunchAtLogin"), QStringLiteral("Enable Launch at Login"),
       [store] { store->enableLaunchAtLogin(); });
   add(QStringLiteral("setupWizard"), QStringLiteral("Setup Wizard"),
-      [store] { store->assignShowSetupWizard(true); });
+      [store] { store->openSetupWizard(); });
   add(QStringLiteral("expandSections"), QStringLiteral("Expand Dashboard Sections"),
       [store] { store->expandAllDashboardSections(); });
   add(QStringLiteral("collapseSections"), QStringLiteral("Collapse Dashboard Sections"),

@@ -7,3 +7,11 @@ void SystemMonitor::completeSetupWizard() {
   services_.preferences->setValue(firstRunCompleteKey(), true);
   report(QStringLiteral("First-run setup completed."));
 }
+
+void SystemMonitor::openSetupWizard() {
+  assignShowSetupWizard(true);
+}
+
+void SystemMonitor::openSettings() {
+  assignShowSettings(true);
+}

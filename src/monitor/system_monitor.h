@@ -782,6 +782,9 @@ public:
   void askAIChat();
   void clearAIChat();
   void completeSetupWizard();
+  // Only raise their flags: nothing is saved or logged.
+  void openSetupWizard();
+  void openSettings();
 
   // Overview section collapse state (src/monitor/dashboard_sections.cpp):
   // the set is saved as a sorted string list; each bulk change reports.

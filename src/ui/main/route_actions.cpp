@@ -114,7 +114,7 @@ QList<RouteAction> routeActions(AppRoute route) {
                    [](SystemMonitor &m) { m.copyReport(); })};
   case R::settings:
     return {action(route, "gearshape", fixedTitle("Open Settings Sheet"), always,
-                   [](SystemMonitor &m) { m.assignShowSettings(true); })};
+                   [](SystemMonitor &m) { m.openSettings(); })};
   }
   return {};
 }

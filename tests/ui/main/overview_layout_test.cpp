@@ -15,6 +15,7 @@
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
+#include "support/layout_checks.h"
 #include "ui/main/card_frame.h"
 #include "ui/main/detail_pane.h"
 #include "ui/main/main_window.h"
@@ -64,27 +65,6 @@ void fill(SystemMonitor &monitor) {
   monitor.assignSessionInsights({SessionInsight("Recurring Top App", "Google Chrome", "")});
 }
 
-bool isAncestor(const QWidget *a, const QWidget *b) {
-  for (const QWidget *w = b; w; w = w->parentWidget())
-    if (w == a) return true;
-  return false;
-}
-
-// Where a label's text is drawn, in window coordinates.
-QRect textRect(const QLabel *label, const QWidget *window) {
-  const QRect contents = label->contentsRect();
-  QRect text = label->wordWrap()
-                   ? QRect(contents.topLeft(),
-                           QSize(contents.width(), label->heightForWidth(contents.width())))
-                   : QStyle::alignedRect(
-                         label->layoutDirection(), label->alignment(),
-                         QSize(std::min(contents.width(),
-                                        label->fontMetrics().horizontalAdvance(label->text())),
-                               label->fontMetrics().height()),
-                         contents);
-  return text.translated(label->mapTo(window, QPoint(0, 0)));
-}
-
 TEST(OverviewLayout, NothingIsCutAndNoTextsOverlapAtBothSizes) {
   MonitorDoubles doubles;
   doubles.arguments << QStringLiteral("--ui-testing");
@@ -113,37 +93,11 @@ TEST(OverviewLayout, NothingIsCutAndNoTextsOverlapAtBothSizes) {
     const QRect pageRect(page->mapTo(&window, QPoint(0, 0)), QSize(page->width(), page->height()));
     EXPECT_LE(pageRect.right(), shown.right()) << "the page is wider than its scroll area";
 
-    QList<const QLabel *> labels;
-    for (const QLabel *label : page->findChildren<QLabel *>()) {
-      if (!label->isVisibleTo(&window) || label->text().isEmpty()) continue;
-      labels << label;
-      const QString name = label->objectName() + " \"" + label->text() + "\"";
-      const QRect contents = label->contentsRect();
-      if (label->wordWrap())
-        EXPECT_LE(label->heightForWidth(contents.width()), contents.height() + 1)
-            << name.toStdString();
-      else
-        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), contents.width() + 1)
-            << name.toStdString();
-      EXPECT_TRUE(pageRect.contains(textRect(label, &window))) << name.toStdString();
-    }
-    for (const QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
-      if (!button->isVisibleTo(&window)) continue;
-      EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
-      const QRect rect(button->mapTo(&window, QPoint(0, 0)), button->size());
-      EXPECT_TRUE(pageRect.contains(rect)) << button->text().toStdString();
-    }
+    layout_checks::expectNothingCutOrOverlapping(page, &window, pageRect);
     for (const CardFrame *card : page->findChildren<CardFrame *>()) {
       const QRect cardRect(card->mapTo(&window, QPoint(0, 0)), card->size());
       EXPECT_TRUE(pageRect.contains(cardRect)) << card->objectName().toStdString();
     }
-    for (qsizetype i = 0; i < labels.size(); ++i)
-      for (qsizetype j = i + 1; j < labels.size(); ++j) {
-        if (isAncestor(labels[i], labels[j]) || isAncestor(labels[j], labels[i])) continue;
-        EXPECT_FALSE(textRect(labels[i], &window).intersects(textRect(labels[j], &window)))
-            << labels[i]->objectName().toStdString() << " overlaps "
-            << labels[j]->objectName().toStdString();
-      }
   }
 }
 

@@ -1,0 +1,90 @@
+#pragma once
+
+// Layout checks shared by the page tests: inside an area of a window, every
+// shown text fits its label, stays inside the area, and no two texts
+// overlap; buttons get at least their minimum width. Run under the offscreen
+// platform and again under a real X server (see tests/CMakeLists.txt).
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QStyle>
+#include <algorithm>
+
+namespace layout_checks {
+
+inline bool isAncestor(const QWidget *a, const QWidget *b) {
+  for (const QWidget *w = b; w; w = w->parentWidget())
+    if (w == a) return true;
+  return false;
+}
+
+// Where a label's text is drawn, in window coordinates.
+inline QRect textRect(const QLabel *label, const QWidget *window) {
+  const QRect contents = label->contentsRect();
+  QRect text = label->wordWrap()
+                   ? QRect(contents.topLeft(),
+                           QSize(contents.width(), label->heightForWidth(contents.width())))
+                   : QStyle::alignedRect(
+                         label->layoutDirection(), label->alignment(),
+                         QSize(std::min(contents.width(),
+                                        label->fontMetrics().horizontalAdvance(label->text())),
+                               label->fontMetrics().height()),
+                         contents);
+  return text.translated(label->mapTo(window, QPoint(0, 0)));
+}
+
+inline QRect windowRect(const QWidget *widget, const QWidget *window) {
+  return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+// Lets the layouts settle after a resize or a store change.
+inline void settleLayout(int rounds = 3) {
+  for (int i = 0; i < rounds; ++i)
+    QApplication::processEvents();
+}
+
+// Saves a picture of the window in the working folder, named after the
+// platform so the offscreen and X server runs keep apart.
+inline void saveShot(QWidget *window, const QString &name) {
+  window->grab().toImage().save(
+      QDir::current().filePath(name + "-" + QGuiApplication::platformName() + ".png"));
+}
+
+// Every visible label and button under area: texts fit and stay inside
+// bounds (the area clipped to what is shown of it), no two texts overlap.
+inline void expectNothingCutOrOverlapping(const QWidget *area, const QWidget *window,
+                                          const QRect &bounds) {
+  QList<const QLabel *> labels;
+  for (const QLabel *label : area->findChildren<QLabel *>()) {
+    if (!label->isVisibleTo(window) || label->text().isEmpty()) continue;
+    labels << label;
+    const QString name = label->objectName() + " \"" + label->text() + "\"";
+    const QRect contents = label->contentsRect();
+    if (label->wordWrap())
+      EXPECT_LE(label->heightForWidth(contents.width()), contents.height() + 1)
+          << name.toStdString();
+    else
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), contents.width() + 1)
+          << name.toStdString();
+    EXPECT_TRUE(bounds.contains(textRect(label, window))) << name.toStdString();
+  }
+  for (const QAbstractButton *button : area->findChildren<QAbstractButton *>()) {
+    if (!button->isVisibleTo(window)) continue;
+    EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+    EXPECT_TRUE(bounds.contains(windowRect(button, window))) << button->text().toStdString();
+  }
+  for (qsizetype i = 0; i < labels.size(); ++i)
+    for (qsizetype j = i + 1; j < labels.size(); ++j) {
+      if (isAncestor(labels[i], labels[j]) || isAncestor(labels[j], labels[i])) continue;
+      EXPECT_FALSE(textRect(labels[i], window).intersects(textRect(labels[j], window)))
+          << labels[i]->objectName().toStdString() << " overlaps "
+          << labels[j]->objectName().toStdString();
+    }
+}
+
+} // namespace layout_checks
