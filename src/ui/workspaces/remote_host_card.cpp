@@ -185,6 +185,10 @@ void markDestructive(QPushButton *button) {
   button->setPalette(palette);
 }
 
+void setFieldText(QLineEdit *field, const QString &text) {
+  if (field->text() != text) field->setText(text);
+}
+
 void setShown(QWidget *widget, bool shown) {
   if (widget->isVisibleTo(widget->parentWidget()) != shown) widget->setVisible(shown);
 }
@@ -285,8 +289,11 @@ void RemoteHostCard::buildProfileEditor() {
   connect(role_, &QLineEdit::textEdited, this, [this](const QString &text) {
     monitor_.updateRemoteProfile(health_.hostName, std::nullopt, text, std::nullopt, std::nullopt);
   });
-  for (QLineEdit *field : {nickname_, role_})
-    connect(field, &QLineEdit::editingFinished, this, [this] { render(); });
+  // Return or leaving the field shows the value as stored.
+  connect(nickname_, &QLineEdit::editingFinished, this,
+          [this] { setFieldText(nickname_, monitor_.remoteProfile(health_.hostName).nickname); });
+  connect(role_, &QLineEdit::editingFinished, this,
+          [this] { setFieldText(role_, monitor_.remoteProfile(health_.hostName).role); });
   connect(threshold_, &QSlider::valueChanged, this, [this](int value) {
     monitor_.updateRemoteProfile(health_.hostName, std::nullopt, std::nullopt,
                                  static_cast<double>(value), std::nullopt);
@@ -471,7 +478,7 @@ void RemoteHostCard::renderEditor(const RemoteProfile &profile, bool hostChanged
   // shows once the field is left.
   for (const auto &[field, value] :
        {std::pair{nickname_, profile.nickname}, std::pair{role_, profile.role}})
-    if ((hostChanged || !field->hasFocus()) && field->text() != value) field->setText(value);
+    if (hostChanged || !field->hasFocus()) setFieldText(field, value);
   {
     // Showing the profile is not an edit: no write, so no profile is made.
     const QSignalBlocker blocker(threshold_);

@@ -239,7 +239,10 @@ TEST(RemoteHostCardProfile, TypedTextIsStoredTrimmedButNotRewrittenWhileTyping) 
     EXPECT_EQ(h.text("remote-host.title"), QString::fromLatin1(c.title));
     EXPECT_EQ(h.text("remote-host.profile-line"), QString::fromUtf8(c.profileLine));
 
-    // Once the field is left it shows what was stored.
+    // Return, and leaving the field, show what was stored.
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), QString::fromLatin1(c.stored));
+    QTest::keyClicks(field, QStringLiteral("  "));
     field->clearFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(field->text(), QString::fromLatin1(c.stored));
