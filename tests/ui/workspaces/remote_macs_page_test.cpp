@@ -105,7 +105,7 @@ struct Harness {
     return widget && widget->isVisibleTo(page);
   }
   QString detailTitle() const {
-    return find<QWidget>("remote.detail.title")->findChildren<QLabel *>().constLast()->text();
+    return find("remote.detail.title")->findChild<QLabel *>("sectionTitle.title")->text();
   }
   QString detailSentence() const {
     return find<QWidget>("remote.detail")->findChild<QLabel *>("card.sentence")->text();
