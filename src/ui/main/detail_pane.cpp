@@ -95,6 +95,13 @@ DetailPane::DetailPane(SystemMonitor &monitor, QWidget *parent)
     case P::storageAnalyzerStatus:
     case P::storageAnalyzerBusy:
     case P::storageOptimizationSuggestions:
+    case P::tailDevices:
+    case P::tailscaleHealthIssues:
+    case P::remoteScanInProgress:
+    case P::remoteHistory:
+    case P::remoteProfiles:
+    case P::selectedRemoteID:
+    case P::localPublicKeyStatus:
       syncPage();
       break;
     default:

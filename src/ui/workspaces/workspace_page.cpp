@@ -2,6 +2,7 @@
 
 #include "ui/workspaces/cleanup_page.h"
 #include "ui/workspaces/processes_page.h"
+#include "ui/workspaces/remote_macs_page.h"
 #include "ui/workspaces/suggestions_page.h"
 
 WorkspacePage *makeWorkspacePage(AppRoute route, SystemMonitor &monitor, QWidget *parent) {
@@ -12,6 +13,8 @@ WorkspacePage *makeWorkspacePage(AppRoute route, SystemMonitor &monitor, QWidget
     return new CleanupPage(monitor, parent);
   case AppRoute::optimizationSuggestions:
     return new SuggestionsPage(monitor, parent);
+  case AppRoute::remoteMacs:
+    return new RemoteMacsPage(monitor, parent);
   default:
     return nullptr;
   }
