@@ -1,7 +1,9 @@
 #include "ui/workspaces/workspace_page.h"
 
 #include "ui/workspaces/cleanup_page.h"
+#include "ui/workspaces/history_page.h"
 #include "ui/workspaces/processes_page.h"
+#include "ui/workspaces/settings_page.h"
 #include "ui/workspaces/suggestions_page.h"
 
 WorkspacePage *makeWorkspacePage(AppRoute route, SystemMonitor &monitor, QWidget *parent) {
@@ -12,6 +14,10 @@ WorkspacePage *makeWorkspacePage(AppRoute route, SystemMonitor &monitor, QWidget
     return new CleanupPage(monitor, parent);
   case AppRoute::optimizationSuggestions:
     return new SuggestionsPage(monitor, parent);
+  case AppRoute::history:
+    return new HistoryPage(monitor, parent);
+  case AppRoute::settings:
+    return new SettingsPage(monitor, parent);
   default:
     return nullptr;
   }
