@@ -1,8 +1,10 @@
 #include "ui/workspaces/workspace_page.h"
 
 #include "ui/workspaces/cleanup_page.h"
+#include "ui/workspaces/history_page.h"
 #include "ui/workspaces/processes_page.h"
 #include "ui/workspaces/remote_macs_page.h"
+#include "ui/workspaces/settings_page.h"
 #include "ui/workspaces/suggestions_page.h"
 
 WorkspacePage *makeWorkspacePage(AppRoute route, SystemMonitor &monitor, QWidget *parent) {
@@ -15,6 +17,10 @@ WorkspacePage *makeWorkspacePage(AppRoute route, SystemMonitor &monitor, QWidget
     return new SuggestionsPage(monitor, parent);
   case AppRoute::remoteMacs:
     return new RemoteMacsPage(monitor, parent);
+  case AppRoute::history:
+    return new HistoryPage(monitor, parent);
+  case AppRoute::settings:
+    return new SettingsPage(monitor, parent);
   default:
     return nullptr;
   }
