@@ -95,6 +95,12 @@ DetailPane::DetailPane(SystemMonitor &monitor, QWidget *parent)
     case P::storageAnalyzerStatus:
     case P::storageAnalyzerBusy:
     case P::storageOptimizationSuggestions:
+    case P::aiActions:
+    case P::approvedAIActionIDs:
+    case P::aiRuleDrafts:
+    case P::aiAutonomyMode:
+    case P::aiRedactProcessDetails:
+    case P::aiRequirePreview:
       syncPage();
       break;
     default:
