@@ -29,6 +29,13 @@ QColor riskColor(const QString &risk) {
   return risk == QLatin1String("medium") ? TarnTheme::warning() : TarnTheme::good();
 }
 
+void showRisk(QLabel *label, const QString &risk) {
+  setLabelText(label, capitalizedWords(risk));
+  const QColor color = riskColor(risk);
+  // Every sample redraws the page; an unchanged colour must not repaint.
+  if (label->palette().color(QPalette::WindowText) != color) setForeground(label, color);
+}
+
 QString trustActionTypeName(const QString &actionType) {
   static const struct {
     const char *type;
@@ -243,8 +250,7 @@ void RuleDraftRow::setDraft(const AIRuleDraft &draft) {
   }
   toggle_->setAccessibleName(draft.title);
   setLabelText(title_, draft.title);
-  setLabelText(risk_, capitalizedWords(draft.risk));
-  setForeground(risk_, riskColor(draft.risk));
+  showRisk(risk_, draft.risk);
   setLabelText(when_, QStringLiteral("When: ") + draft.trigger);
   setLabelText(then_, QStringLiteral("Then: ") + draft.action);
 }

@@ -23,6 +23,8 @@ class SystemMonitor;
 QString capitalizedWords(const QString &text);
 // "medium" (exactly) shows in the warning colour, anything else in good.
 QColor riskColor(const QString &risk);
+// The capitalised risk text in its colour.
+void showRisk(QLabel *label, const QString &risk);
 // The name a trust row shows for an action type.
 QString trustActionTypeName(const QString &actionType);
 // "<score>% trust · <a> approved · <r> run · <b> blocked".

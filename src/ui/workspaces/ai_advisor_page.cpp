@@ -100,8 +100,7 @@ void SuggestedActionRow::setSuggestion(const AIActionSuggestion &suggestion, boo
       setLabelSymbol(mark_, QStringLiteral("circle"), 16, SystemStyle::secondary());
   }
   setLabelText(title_, suggestion.title);
-  setLabelText(risk_, capitalizedWords(suggestion.risk));
-  setForeground(risk_, riskColor(suggestion.risk));
+  showRisk(risk_, suggestion.risk);
   setLabelText(detail_, suggestion.detail);
   const QString runTitle = suggestion.actionLabel();
   if (run_->text() != runTitle) run_->setText(runTitle);
