@@ -498,6 +498,9 @@ TEST(AIAdvisorPageLayout, EveryPartFilledAtTheMinimumSize) {
         panelRect.contains(QRect(button->mapTo(w.window.get(), QPoint(0, 0)), button->size())))
         << name;
   }
+  area->ensureWidgetVisible(w.find("ai.rules"));
+  layout_checks::settleLayout();
+  layout_checks::saveShot(w.window.get(), QStringLiteral("ai-advisor-minimum-cards"));
   area->ensureWidgetVisible(w.find("ai.recommendations"));
   layout_checks::settleLayout();
   layout_checks::saveShot(w.window.get(), QStringLiteral("ai-advisor-minimum-end"));
