@@ -102,6 +102,12 @@ DetailPane::DetailPane(SystemMonitor &monitor, QWidget *parent)
     case P::remoteProfiles:
     case P::selectedRemoteID:
     case P::localPublicKeyStatus:
+    case P::aiActions:
+    case P::approvedAIActionIDs:
+    case P::aiRuleDrafts:
+    case P::aiAutonomyMode:
+    case P::aiRedactProcessDetails:
+    case P::aiRequirePreview:
       syncPage();
       break;
     default:

@@ -1,5 +1,6 @@
 #include "ui/workspaces/workspace_page.h"
 
+#include "ui/workspaces/ai_advisor_page.h"
 #include "ui/workspaces/cleanup_page.h"
 #include "ui/workspaces/history_page.h"
 #include "ui/workspaces/processes_page.h"
@@ -21,6 +22,8 @@ WorkspacePage *makeWorkspacePage(AppRoute route, SystemMonitor &monitor, QWidget
     return new HistoryPage(monitor, parent);
   case AppRoute::settings:
     return new SettingsPage(monitor, parent);
+  case AppRoute::aiAdvisor:
+    return new AIAdvisorPage(monitor, parent);
   default:
     return nullptr;
   }
