@@ -1,5 +1,6 @@
 #include "ui/workspaces/workspace_page.h"
 
+#include "ui/workspaces/chat_page.h"
 #include "ui/workspaces/cleanup_page.h"
 #include "ui/workspaces/processes_page.h"
 #include "ui/workspaces/suggestions_page.h"
@@ -12,6 +13,8 @@ WorkspacePage *makeWorkspacePage(AppRoute route, SystemMonitor &monitor, QWidget
     return new CleanupPage(monitor, parent);
   case AppRoute::optimizationSuggestions:
     return new SuggestionsPage(monitor, parent);
+  case AppRoute::chat:
+    return new ChatPage(monitor, parent);
   default:
     return nullptr;
   }
