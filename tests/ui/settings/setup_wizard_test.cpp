@@ -91,6 +91,14 @@ TEST(SetupWizard, EveryWayOfClosingItCompletesTheFirstRunExactlyOnce) {
     EXPECT_EQ(s.monitor->lastAction(), kCompleted);
     EXPECT_EQ(s.completions(), 1);
     EXPECT_EQ(s.monitor->activityLog().first().detail, kCompleted);
+
+    // Opened again on demand, every closing logs the completion again.
+    s.monitor->openSetupWizard();
+    ASSERT_TRUE(s.wizard()->isVisible());
+    c.close(s);
+    layout_checks::settleLayout();
+    EXPECT_FALSE(s.wizard()->isVisible());
+    EXPECT_EQ(s.completions(), 2);
   }
 }
 

@@ -147,6 +147,9 @@ TEST(ChatPage, WhileBusyTheQuestionsAndSendAreOffButTheFieldStaysEditable) {
 TEST(ChatPage, CtrlReturnSendsTheQuestionOnceAndBlankInputKeepsSendOff) {
   ChatHarness h;
   h.monitor->assignAiChatMessages({});
+  layout_checks::settleLayout();
+  EXPECT_GE(h.find<QScrollArea>("chat.transcript")->parentWidget()->height(), 420)
+      << "an empty transcript keeps its height";
   auto *input = h.find<QLineEdit>("chat.input");
   auto *send = h.find<QPushButton>("chat.send");
   input->setFocus();
@@ -322,6 +325,14 @@ TEST(ChatPageLayout, ALongTranscriptAtTheMinimumSizeIsNeitherCutNorOverlapping) 
   outer->setValue(outer->maximum());
   layout_checks::settleLayout();
   layout_checks::saveShot(h.window.get(), QStringLiteral("chat-page-minimum-transcript"));
+
+  // On a wide window a long answer wraps at the bubble's limit.
+  h.window->resize(1700, 900);
+  layout_checks::settleLayout(5);
+  ChatMessageRow *answer = page->messageRow(messages.at(1).id);
+  EXPECT_EQ(answer->bubble()->width(), ChatBubble::maximumBubbleWidth);
+  auto *text = answer->findChild<QLabel *>("chat.message.text");
+  EXPECT_LE(text->heightForWidth(text->contentsRect().width()), text->height() + 1);
 }
 
 } // namespace
