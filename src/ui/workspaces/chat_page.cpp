@@ -100,7 +100,7 @@ ChatPage::ChatPage(SystemMonitor &monitor, QWidget *parent)
   auto *questionStack = new QVBoxLayout(questionRows);
   questionStack->setContentsMargins(0, 0, 0, 0);
   questionStack->setSpacing(8);
-  QFont small = SystemStyle::font(SystemStyle::TextStyle::Callout);
+  QFont compact = SystemStyle::font(SystemStyle::TextStyle::Callout);
   for (int first = 0; first < chatSuggestedQuestions().size(); first += 2) {
     // Two questions a row; a row too narrow for both wraps the second.
     auto *row = new QWidget(questionRows);
@@ -109,7 +109,7 @@ ChatPage::ChatPage(SystemMonitor &monitor, QWidget *parent)
       const QString question = chatSuggestedQuestions().at(i);
       QPushButton *button = labelledButton(question, QStringLiteral("text.bubble"), row);
       button->setObjectName(QStringLiteral("chat.question.%1").arg(i + 1));
-      button->setFont(small);
+      button->setFont(compact);
       flow->addWidget(button);
       questions_ << button;
       connect(button, &QPushButton::clicked, this, [this, question] {
