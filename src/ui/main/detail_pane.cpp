@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "monitor/system_monitor.h"
+#include "ui/kit/kit_widgets.h"
 #include "ui/main/card_shadow.h"
 #include "ui/main/overview_page.h"
 #include "ui/main/page_header.h"
@@ -17,7 +18,6 @@
 #include "ui/main/theme.h"
 #include "ui/workspaces/workspace_frame.h"
 #include "ui/workspaces/workspace_page.h"
-#include "ui/kit/kit_widgets.h"
 
 namespace {
 
@@ -108,6 +108,9 @@ DetailPane::DetailPane(SystemMonitor &monitor, QWidget *parent)
     case P::aiAutonomyMode:
     case P::aiRedactProcessDetails:
     case P::aiRequirePreview:
+    case P::aiChatMessages:
+    case P::aiChatInput:
+    case P::aiChatBusy:
       syncPage();
       break;
     default:

@@ -1,12 +1,15 @@
 #include "ui/main/sheet_host.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "monitor/system_monitor.h"
 #include "ui/main/theme.h"
+#include "ui/settings/setup_wizard_view.h"
 
 SheetHost::SheetHost(SystemMonitor &monitor, Binding binding, QWidget *window)
     : QDialog(window), monitor_(monitor), binding_(std::move(binding)),
@@ -46,7 +49,32 @@ void SheetHost::done(int result) {
   closing_ = true;
   QDialog::done(result);
   closing_ = false;
-  if (!withdrawing_) binding_.closed(monitor_);
+  if (!withdrawing_ && !quitting_) binding_.closed(monitor_);
+}
+
+// Quitting closes every window before the application ends; that close is
+// not the user closing the sheet, so the first-run wizard stays incomplete
+// and opens again at the next start.
+bool SheetHost::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !quitting_) {
+    quitting_ = true;
+    // A quit that another window refused hands the sheet back to the store.
+    QTimer::singleShot(0, this, [this] {
+      quitting_ = false;
+      sync();
+    });
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void SheetHost::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  qApp->installEventFilter(this);
+}
+
+void SheetHost::hideEvent(QHideEvent *event) {
+  qApp->removeEventFilter(this);
+  QDialog::hideEvent(event);
 }
 
 namespace {
@@ -92,8 +120,13 @@ SheetHost *makeSetupWizardSheet(SystemMonitor &monitor, QWidget *window) {
                                [](SystemMonitor &m) { m.completeSetupWizard(); }},
                               window);
   sheet->setObjectName(QStringLiteral("sheet.setupWizard"));
-  sheet->setWindowTitle(QStringLiteral("Setup"));
-  sheet->setContent(sheetFrame(QStringLiteral("Setup"), QStringLiteral("setupWizard.view"), sheet));
-  sheet->resize(720, 560);
+  sheet->setWindowTitle(QStringLiteral("Set Up Tarnwick"));
+  auto *view = new SetupWizardView(monitor, sheet);
+  sheet->setContent(view);
+  sheet->setFixedWidth(SetupWizardView::sheetWidth);
+  // As tall as the wrapped step texts need at the sheet's width.
+  const int height = sheet->hasHeightForWidth() ? sheet->heightForWidth(SetupWizardView::sheetWidth)
+                                                : sheet->sizeHint().height();
+  sheet->resize(SetupWizardView::sheetWidth, height);
   return sheet;
 }

@@ -2,7 +2,8 @@
 
 // A sheet of the main window: a window-modal panel shown exactly while a
 // store flag is true. Closing it by any means runs its closing operation
-// once; when the store lowers the flag itself, the sheet just goes.
+// once; when the store lowers the flag itself, or the application closes
+// its windows on the way out, the sheet just goes.
 
 #include <QDialog>
 #include <functional>
@@ -30,6 +31,11 @@ public:
 
   void done(int result) override;
 
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
+
 private:
   SystemMonitor &monitor_;
   Binding binding_;
@@ -37,6 +43,7 @@ private:
   QWidget *content_ = nullptr;
   bool withdrawing_ = false;
   bool closing_ = false;
+  bool quitting_ = false;
 };
 
 // The settings sheet (760 by 680): open while showSettings is true; closing

@@ -1,6 +1,7 @@
 #include "ui/workspaces/workspace_page.h"
 
 #include "ui/workspaces/ai_advisor_page.h"
+#include "ui/workspaces/chat_page.h"
 #include "ui/workspaces/cleanup_page.h"
 #include "ui/workspaces/history_page.h"
 #include "ui/workspaces/processes_page.h"
@@ -24,6 +25,8 @@ WorkspacePage *makeWorkspacePage(AppRoute route, SystemMonitor &monitor, QWidget
     return new SettingsPage(monitor, parent);
   case AppRoute::aiAdvisor:
     return new AIAdvisorPage(monitor, parent);
+  case AppRoute::chat:
+    return new ChatPage(monitor, parent);
   default:
     return nullptr;
   }
