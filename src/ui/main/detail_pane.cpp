@@ -13,7 +13,6 @@
 #include "ui/main/card_shadow.h"
 #include "ui/main/overview_page.h"
 #include "ui/main/page_header.h"
-#include "ui/main/placeholder_page.h"
 #include "ui/main/route_labels.h"
 #include "ui/main/theme.h"
 #include "ui/workspaces/workspace_frame.h"
@@ -32,6 +31,18 @@ protected:
     QPainter painter(this);
     painter.fillRect(rect(), TarnTheme::windowBackground());
     painter.fillRect(rect(), TarnTheme::backgroundGradient());
+  }
+};
+
+// The scrolled column of a page. Its height comes from the height its texts
+// need at the width shown: the plain minimum would be the height of every
+// wrapped text at its narrowest, which leaves a blank run under the last card.
+class PageColumn : public CardShadowHost {
+public:
+  QSize minimumSizeHint() const override {
+    const QSize hint = CardShadowHost::minimumSizeHint();
+    if (layout() && layout()->hasHeightForWidth()) return {hint.width(), 0};
+    return hint;
   }
 };
 
@@ -132,7 +143,7 @@ QScrollArea *DetailPane::ensureRoutePage(AppRoute route) {
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll->viewport()->setAutoFillBackground(false);
 
-  auto *content = new CardShadowHost;
+  auto *content = new PageColumn;
   content->setAutoFillBackground(false);
   auto *stack = new QVBoxLayout(content);
   stack->setContentsMargins(20, 20, 20, 20);
@@ -148,8 +159,6 @@ QScrollArea *DetailPane::ensureRoutePage(AppRoute route) {
   } else if (WorkspacePage *page = makeWorkspacePage(route, monitor_, content)) {
     workspacePages_.insert(route, page);
     stack->addWidget(page);
-  } else {
-    stack->addWidget(new PlaceholderPage(route, content));
   }
   stack->addStretch(1);
   scroll->setWidget(content);

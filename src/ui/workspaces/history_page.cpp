@@ -316,10 +316,6 @@ HistoryPage::HistoryPage(SystemMonitor &monitor, QWidget *parent)
   sync();
 }
 
-QSize HistoryPage::minimumSizeHint() const {
-  return {WorkspacePage::minimumSizeHint().width(), 0};
-}
-
 void HistoryPage::sync() {
   const QList<HistoryPoint> &history = monitor_.history();
   const QList<ActivityEvent> &log = monitor_.activityLog();

@@ -81,9 +81,6 @@ class HistoryPage : public WorkspacePage {
 public:
   explicit HistoryPage(SystemMonitor &monitor, QWidget *parent = nullptr);
   void sync() override;
-  // The height comes from heightForWidth alone: wrapped texts measured at
-  // their narrowest would otherwise leave a tall blank under the page.
-  QSize minimumSizeHint() const override;
 
   StableLineGraph *graph() const { return graph_; }
 

@@ -102,3 +102,31 @@ TEST(OverviewLayout, NothingIsCutAndNoTextsOverlapAtBothSizes) {
 }
 
 } // namespace
+
+// Every route's scrolled column ends with its page at the minimum window
+// size: wrapped texts measured at their narrowest must not leave a blank run
+// under the last card.
+TEST(PageColumnLayout, EveryRouteEndsWithItsPage) {
+  MonitorDoubles doubles;
+  doubles.arguments << QStringLiteral("--ui-testing");
+  doubles.clock->set(kNow);
+  SystemMonitor monitor(doubles.services());
+  MainWindow window(monitor);
+  fill(monitor);
+  window.show();
+  window.resize(window.minimumSize());
+
+  for (const AppRoute route : allAppRoutes) {
+    SCOPED_TRACE(rawValue(route).toStdString());
+    monitor.assignSelectedRoute(route);
+    layout_checks::settleLayout();
+    QScrollArea *area = window.detailPane()->routePage(route);
+    ASSERT_NE(area, nullptr);
+    QWidget *column = area->widget();
+    int bottom = 0;
+    for (const QWidget *child : column->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+      if (child->isVisibleTo(column)) bottom = std::max(bottom, child->geometry().bottom() + 1);
+    EXPECT_LE(column->height(), std::max(area->viewport()->height(), bottom + 20 + 1));
+    EXPECT_GE(column->height(), bottom) << "the column cuts its page";
+  }
+}
