@@ -31,6 +31,9 @@ RemoteSettingsTab::RemoteSettingsTab(SystemMonitor &monitor, QWidget *parent)
       [this](const QString &text) { monitor_.updateSSHUsername(text); }, userRow);
   sshUser_->setFixedWidth(200);
   row->addWidget(sshUser_);
+  // The wrapping row tops its items; the label sits level with the field.
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->setMinimumHeight(sshUser_->sizeHint().height());
   auto *copyKey =
       labelledButton(QStringLiteral("Copy Public Key"), QStringLiteral("key.horizontal"), userRow);
   copyKey->setObjectName(QStringLiteral("settings.remote.copy-public-key"));
