@@ -123,7 +123,9 @@ void AISettingsTab::sync() {
   const bool saved = monitor_.openAIKeySaved();
   setLabelText(keyStatus_, saved ? QStringLiteral("OpenAI key saved in Keychain")
                                  : QStringLiteral("No OpenAI key saved"));
-  setForeground(keyStatus_, saved ? TarnTheme::good() : TarnTheme::warning());
+  const QColor statusColor = saved ? TarnTheme::good() : TarnTheme::warning();
+  if (keyStatus_->palette().color(QPalette::WindowText) != statusColor)
+    setForeground(keyStatus_, statusColor);
   if (removeKey_->isEnabled() != saved) removeKey_->setEnabled(saved);
 
   keyField_->sync();
