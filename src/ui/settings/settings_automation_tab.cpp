@@ -12,7 +12,7 @@
 
 namespace {
 
-// The whole-number part, truncated toward zero. A stored value that is not
+// The value truncated toward zero to a whole number. A stored value that is not
 // a finite number shows as such ("nan", "inf") rather than as a made-up 0.
 QString wholeNumber(double value) {
   return formatFixed(std::trunc(value) + 0.0, 0);

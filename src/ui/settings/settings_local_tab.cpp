@@ -9,22 +9,22 @@
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonEntry {
   const char *title;
   const char *name;
   std::function<void()> action;
 };
 
 // A row of plain buttons that wraps instead of widening the sheet.
-QWidget *buttonRow(const QString &name, const QList<ButtonSpec> &buttons, QWidget *parent) {
+QWidget *buttonRow(const QString &name, const QList<ButtonEntry> &buttons, QWidget *parent) {
   auto *row = new QWidget(parent);
   row->setObjectName(name);
   auto *flow = new FlowLayout(row);
   flow->setContentsMargins(0, 0, 0, 0);
-  for (const ButtonSpec &spec : buttons) {
-    auto *button = new QPushButton(QString::fromUtf8(spec.title), row);
-    button->setObjectName(QString::fromUtf8(spec.name));
-    QObject::connect(button, &QPushButton::clicked, row, spec.action);
+  for (const ButtonEntry &entry : buttons) {
+    auto *button = new QPushButton(QString::fromUtf8(entry.title), row);
+    button->setObjectName(QString::fromUtf8(entry.name));
+    QObject::connect(button, &QPushButton::clicked, row, entry.action);
     flow->addWidget(button);
   }
   return row;
