@@ -7,9 +7,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
 #include "ui/main/theme.h"
 #include "ui/settings/setup_wizard_view.h"
+#include "ui/settings/settings_view.h"
 
 SheetHost::SheetHost(SystemMonitor &monitor, Binding binding, QWidget *window)
     : QDialog(window), monitor_(monitor), binding_(std::move(binding)),
@@ -109,8 +111,9 @@ SheetHost *makeSettingsSheet(SystemMonitor &monitor, QWidget *window) {
                               window);
   sheet->setObjectName(QStringLiteral("sheet.settings"));
   sheet->setWindowTitle(QStringLiteral("Settings"));
-  sheet->setContent(sheetFrame(QStringLiteral("Settings"), QStringLiteral("settings.view"), sheet));
-  sheet->resize(760, 680);
+  sheet->setContent(new SettingsView(
+      monitor, [sheet] { sheet->accept(); }, [] { VannicUpdater::shared().checkForUpdates(); }));
+  sheet->setFixedSize(760, 680);
   return sheet;
 }
 
