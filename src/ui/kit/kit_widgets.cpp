@@ -374,6 +374,27 @@ bool DisclosureGroup::isExpanded() const {
   return toggle_->isChecked();
 }
 
+ColorDot::ColorDot(int diameter, const QColor &color, QWidget *parent)
+    : QWidget(parent), color_(color) {
+  setFixedSize(diameter, diameter);
+  setProperty("dotColor", color);
+}
+
+void ColorDot::setColor(const QColor &color) {
+  if (color == color_) return;
+  color_ = color;
+  setProperty("dotColor", color);
+  update();
+}
+
+void ColorDot::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color_);
+  painter.drawEllipse(QRectF(rect()));
+}
+
 QFrame *dividerLine(QWidget *parent) {
   auto *line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);

@@ -28,6 +28,22 @@ void setLabelText(QLabel *label, const QString &text);
 // A button with a title beside a named symbol.
 QPushButton *labelledButton(const QString &title, const QString &symbol, QWidget *parent);
 
+// A filled circle of one colour: status and legend dots. Its colour is also
+// the "dotColor" property, so a test can read what is shown.
+class ColorDot : public QWidget {
+  Q_OBJECT
+public:
+  ColorDot(int diameter, const QColor &color, QWidget *parent = nullptr);
+  void setColor(const QColor &color);
+  QColor color() const { return color_; }
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  QColor color_;
+};
+
 // A thin horizontal rule in the quaternary text colour.
 QFrame *dividerLine(QWidget *parent);
 // Paints `color` into the label's foreground.

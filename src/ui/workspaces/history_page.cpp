@@ -30,20 +30,7 @@ QWidget *legendEntry(const QColor &color, const QString &text, QWidget *parent) 
   auto *row = new QHBoxLayout(entry);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
-  auto *dot = new QLabel(entry);
-  QPixmap pixmap(7 * 2, 7 * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  {
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawEllipse(QRectF(0, 0, 7, 7));
-  }
-  dot->setPixmap(pixmap);
-  dot->setFixedSize(7, 7);
-  row->addWidget(dot);
+  row->addWidget(new ColorDot(7, color, entry));
   auto *label = new QLabel(text, entry);
   label->setTextFormat(Qt::PlainText);
   label->setFont(SystemStyle::font(Style::Caption2));

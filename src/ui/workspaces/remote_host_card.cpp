@@ -70,29 +70,6 @@ QColor statusColor(RemoteHealth::Status status) {
   return TarnTheme::critical();
 }
 
-// The 10-point dot in the status colour.
-class StatusDot : public QWidget {
-public:
-  explicit StatusDot(QWidget *parent) : QWidget(parent) { setFixedSize(10, 10); }
-  void setColor(const QColor &color) {
-    if (color == color_) return;
-    color_ = color;
-    update();
-  }
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color_);
-    painter.drawEllipse(QRectF(rect()));
-  }
-
-private:
-  QColor color_;
-};
-
 // The status text on a faint capsule.
 class StatusBadge : public QLabel {
 public:
@@ -232,7 +209,7 @@ RemoteHostCard::RemoteHostCard(SystemMonitor &monitor, QWidget *parent)
 void RemoteHostCard::buildTitleRow() {
   auto *row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
-  dot_ = new StatusDot(this);
+  dot_ = new ColorDot(10, QColor(), this);
   dot_->setObjectName(QStringLiteral("remote-host.dot"));
   title_ = oneLine(SystemStyle::TextStyle::Body, false, this);
   title_->setObjectName(QStringLiteral("remote-host.title"));
@@ -455,7 +432,7 @@ void RemoteHostCard::render() {
   const RemoteProfile profile = monitor_.remoteProfile(health_.hostName);
   const bool reachable = health_.status == RemoteHealth::Status::reachable;
 
-  static_cast<StatusDot *>(dot_)->setColor(statusColor(health_.status));
+  dot_->setColor(statusColor(health_.status));
   title_->setFullText(profile.nickname.isEmpty() ? health_.hostName : profile.nickname);
   setLabelText(badge_, rawValue(health_.status));
   if (badge_->palette().color(QPalette::WindowText) != statusColor(health_.status))

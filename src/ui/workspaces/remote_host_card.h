@@ -15,6 +15,7 @@
 class DisclosureGroup;
 class ElidingLabel;
 class QCheckBox;
+class ColorDot;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -79,7 +80,7 @@ private:
   SystemMonitor &monitor_;
   RemoteHealth health_;
 
-  QWidget *dot_ = nullptr;
+  ColorDot *dot_ = nullptr;
   ElidingLabel *title_ = nullptr;
   QLabel *badge_ = nullptr;
   QLabel *profileLine_ = nullptr;

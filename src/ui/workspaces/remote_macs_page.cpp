@@ -46,26 +46,6 @@ private:
   QColor fill_;
 };
 
-// The online dot of a peer row; its colour is kept in "dotColor".
-class PeerDot : public QWidget {
-public:
-  explicit PeerDot(QWidget *parent) : QWidget(parent) { setFixedSize(10, 10); }
-  void setColor(const QColor &color) {
-    if (property("dotColor").value<QColor>() == color) return;
-    setProperty("dotColor", color);
-    update();
-  }
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(property("dotColor").value<QColor>());
-    painter.drawEllipse(rect());
-  }
-};
-
 // A button in the small control size.
 QPushButton *smallButton(const QString &title, const QString &symbol, QWidget *parent) {
   QPushButton *button = labelledButton(title, symbol, parent);
@@ -87,7 +67,7 @@ QWidget *makePeerRow(QWidget *parent) {
   auto *layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
-  auto *dot = new PeerDot(row);
+  auto *dot = new ColorDot(10, QColor(), row);
   dot->setObjectName(QStringLiteral("tailscale.peer.dot"));
   layout->addWidget(dot, 0, Qt::AlignVCenter);
   auto *lines = new QVBoxLayout;
@@ -109,7 +89,7 @@ QWidget *makePeerRow(QWidget *parent) {
 }
 
 void updatePeerRow(QWidget *row, const TailDevice &peer) {
-  static_cast<PeerDot *>(row->findChild<QWidget *>(QStringLiteral("tailscale.peer.dot")))
+  static_cast<ColorDot *>(row->findChild<QWidget *>(QStringLiteral("tailscale.peer.dot")))
       ->setColor(peer.online ? TarnTheme::good() : SystemStyle::secondary());
   row->findChild<ElidingLabel *>(QStringLiteral("tailscale.peer.name"))->setFullText(peer.hostName);
   row->findChild<ElidingLabel *>(QStringLiteral("tailscale.peer.address"))

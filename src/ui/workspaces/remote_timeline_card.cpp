@@ -23,26 +23,6 @@ QColor systemPink() {
   return SystemStyle::isDark() ? QColor(255, 55, 95) : QColor(255, 45, 85);
 }
 
-// A filled circle of the series colour.
-class LegendDot : public QWidget {
-public:
-  LegendDot(const QColor &color, QWidget *parent) : QWidget(parent), color_(color) {
-    setFixedSize(7, 7);
-  }
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color_);
-    painter.drawEllipse(rect());
-  }
-
-private:
-  QColor color_;
-};
-
 QWidget *makeLegendItem(const QString &host, const QColor &color, QWidget *parent) {
   auto *item = new QWidget(parent);
   item->setObjectName(QStringLiteral("remote.timeline.legend-item"));
@@ -50,7 +30,7 @@ QWidget *makeLegendItem(const QString &host, const QColor &color, QWidget *paren
   auto *row = new QHBoxLayout(item);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
-  row->addWidget(new LegendDot(color, item), 0, Qt::AlignVCenter);
+  row->addWidget(new ColorDot(7, color, item), 0, Qt::AlignVCenter);
   auto *name = new ElidingLabel(1, item);
   name->setObjectName(QStringLiteral("remote.timeline.legend-host"));
   name->setFont(SystemStyle::font(SystemStyle::TextStyle::Caption2));
