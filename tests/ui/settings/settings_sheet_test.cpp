@@ -14,6 +14,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "support/layout_checks.h"
+#include "support/window_harness.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/main/main_window.h"
 #include "ui/main/sheet_host.h"
@@ -25,26 +26,18 @@ namespace {
 constexpr double kNow = 800000000.0;
 
 // The real window and its settings sheet on a store built from doubles.
-struct Harness {
-  MonitorDoubles doubles;
-  std::unique_ptr<SystemMonitor> monitor;
-  std::unique_ptr<MainWindow> window;
+struct Harness : WindowHarness {
   int updateChecks = 0;
 
   explicit Harness(const QString &tab = QStringLiteral("AI"),
-                   const std::function<void(MonitorDoubles &)> &configure = {}) {
-    doubles.arguments << QStringLiteral("--ui-testing");
-    if (configure) configure(doubles);
-    doubles.clock->set(kNow);
-    monitor = std::make_unique<SystemMonitor>(doubles.services());
-    window = std::make_unique<MainWindow>(*monitor);
-    window->show();
+                   const std::function<void(MonitorDoubles &)> &configure = {})
+      : WindowHarness(kNow, [&configure](MonitorDoubles &doubles, MonitorServices &services) {
+          if (!configure) return;
+          configure(doubles);
+          services = doubles.services();
+        }) {
     view()->setUpdateChecker([this] { ++updateChecks; });
     open(tab);
-  }
-  ~Harness() {
-    window.reset();
-    monitor->waitForBackgroundWork();
   }
 
   SheetHost *sheet() const { return window->settingsSheet(); }

@@ -12,6 +12,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "support/layout_checks.h"
+#include "support/window_harness.h"
 #include "ui/main/card_summary.h"
 #include "ui/main/detail_pane.h"
 #include "ui/main/main_window.h"
@@ -38,31 +39,13 @@ AIChatMessage message(const QString &role, const QString &text, double date = kN
 
 // The real window on the chat route of a store fed by test doubles; no
 // OpenAI key is stored, so every question is answered on the device at once.
-struct ChatHarness {
-  MonitorDoubles doubles;
-  std::unique_ptr<SystemMonitor> monitor;
-  std::unique_ptr<MainWindow> window;
-
-  ChatHarness() {
-    doubles.arguments << QStringLiteral("--ui-testing");
-    doubles.clock->set(kNow);
-    monitor = std::make_unique<SystemMonitor>(doubles.services());
-    window = std::make_unique<MainWindow>(*monitor);
-    window->show();
+struct ChatHarness : WindowHarness {
+  ChatHarness() : WindowHarness(kNow) {
     // Shortcuts reach only the active window.
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    monitor->assignSnapshot(snapshotWith(30, 40));
-    monitor->assignSelectedRoute(AppRoute::chat);
+    showRoute(AppRoute::chat, snapshotWith(30, 40));
     layout_checks::settleLayout();
-  }
-  ~ChatHarness() {
-    window.reset();
-    monitor->waitForBackgroundWork();
-  }
-
-  template <typename T = QWidget> T *find(const QString &name) const {
-    return window->findChild<T *>(name);
   }
   ChatPage *page() const {
     return qobject_cast<ChatPage *>(window->detailPane()->workspacePage(AppRoute::chat));

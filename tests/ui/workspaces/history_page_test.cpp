@@ -12,6 +12,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "support/layout_checks.h"
+#include "support/window_harness.h"
 #include "ui/main/detail_pane.h"
 #include "ui/main/main_window.h"
 #include "ui/main/performance_graph.h"
@@ -45,39 +46,17 @@ QList<ActivityEvent> logOf(int count) {
   return log;
 }
 
-struct Harness {
-  MonitorDoubles doubles;
-  std::unique_ptr<SystemMonitor> monitor;
-  std::unique_ptr<MainWindow> window;
-
-  Harness() {
-    doubles.arguments << QStringLiteral("--ui-testing");
-    doubles.clock->set(kNow);
-    monitor = std::make_unique<SystemMonitor>(doubles.services());
-    window = std::make_unique<MainWindow>(*monitor);
-    window->show();
+struct Harness : WindowHarness {
+  Harness() : WindowHarness(kNow) {
     SystemSnapshot snapshot;
     snapshot.cpuPercent = 30;
     snapshot.memory = MemorySnapshot(16, 9.8, 4, 2, 1, 40);
     snapshot.disk = DiskSnapshot(500, 120);
     snapshot.sampledAt = kNow;
-    monitor->assignSnapshot(snapshot);
-    monitor->assignSelectedRoute(AppRoute::history);
-    QCoreApplication::processEvents();
-  }
-  ~Harness() {
-    window.reset();
-    monitor->waitForBackgroundWork();
+    showRoute(AppRoute::history, snapshot);
   }
   HistoryPage *page() const {
     return qobject_cast<HistoryPage *>(window->detailPane()->workspacePage(AppRoute::history));
-  }
-  template <typename T = QWidget> T *find(const QString &name) const {
-    return window->findChild<T *>(name);
-  }
-  QString text(const QString &name) const {
-    const auto *label = find<QLabel>(name);
-    return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
   }
   QList<ActivityEventRow *> rows() const {
     QList<ActivityEventRow *> shown;

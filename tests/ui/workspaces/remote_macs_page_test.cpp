@@ -16,6 +16,7 @@
 #include "support/layout_checks.h"
 #include "support/ssh_server_fixture.h"
 #include "support/store_steps.h"
+#include "support/window_harness.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/main/card_summary.h"
 #include "ui/main/detail_pane.h"
@@ -67,39 +68,19 @@ SystemSnapshot sample() {
 }
 
 // The real window on a recorded store, showing the Remote Macs page.
-struct Harness {
-  MonitorDoubles doubles;
-  std::unique_ptr<SystemMonitor> monitor;
-  std::unique_ptr<MainWindow> window;
+struct Harness : WindowHarness {
   RemoteMacsPage *page = nullptr;
 
-  explicit Harness(std::shared_ptr<ProcessLauncher> launcher = nullptr) {
-    doubles.arguments << QStringLiteral("--ui-testing");
-    doubles.clock->set(kNow);
-    MonitorServices services = doubles.services();
-    if (launcher) services.launcher = std::move(launcher);
-    monitor = std::make_unique<SystemMonitor>(services);
-    window = std::make_unique<MainWindow>(*monitor);
-    window->show();
-    monitor->assignSnapshot(sample());
-    monitor->assignSelectedRoute(AppRoute::remoteMacs);
-    QCoreApplication::processEvents();
+  explicit Harness(std::shared_ptr<ProcessLauncher> launcher = nullptr)
+      : WindowHarness(kNow, [&launcher](MonitorDoubles &, MonitorServices &services) {
+          if (launcher) services.launcher = std::move(launcher);
+        }) {
+    showRoute(AppRoute::remoteMacs, sample());
     page =
         qobject_cast<RemoteMacsPage *>(window->detailPane()->workspacePage(AppRoute::remoteMacs));
   }
-  ~Harness() {
-    window.reset();
-    monitor->waitForBackgroundWork();
-  }
 
-  template <typename T = QWidget> T *find(const QString &name) const {
-    return window->findChild<T *>(name);
-  }
   SummaryCard *tile(const QString &name) const { return find<SummaryCard>(name); }
-  QString text(const QString &name) const {
-    const auto *label = find<QLabel>(name);
-    return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
-  }
   bool shown(const QString &name) const {
     const QWidget *widget = find(name);
     return widget && widget->isVisibleTo(page);

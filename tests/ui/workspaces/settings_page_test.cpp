@@ -10,6 +10,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "support/layout_checks.h"
+#include "support/window_harness.h"
 #include "ui/kit/switch_toggle.h"
 #include "ui/main/detail_pane.h"
 #include "ui/main/main_window.h"
@@ -20,34 +21,16 @@ namespace {
 
 constexpr double kNow = 800000000.0;
 
-struct Harness {
-  MonitorDoubles doubles;
-  std::unique_ptr<SystemMonitor> monitor;
-  std::unique_ptr<MainWindow> window;
-
-  Harness() {
-    doubles.arguments << QStringLiteral("--ui-testing");
-    doubles.clock->set(kNow);
-    monitor = std::make_unique<SystemMonitor>(doubles.services());
-    window = std::make_unique<MainWindow>(*monitor);
-    window->show();
+struct Harness : WindowHarness {
+  Harness() : WindowHarness(kNow) {
     SystemSnapshot snapshot;
     snapshot.memory = MemorySnapshot(16, 9.8, 4, 2, 1, 40);
     snapshot.disk = DiskSnapshot(500, 120);
     snapshot.sampledAt = kNow;
-    monitor->assignSnapshot(snapshot);
-    monitor->assignSelectedRoute(AppRoute::settings);
-    QCoreApplication::processEvents();
-  }
-  ~Harness() {
-    window.reset();
-    monitor->waitForBackgroundWork();
+    showRoute(AppRoute::settings, snapshot);
   }
   SettingsPage *page() const {
     return qobject_cast<SettingsPage *>(window->detailPane()->workspacePage(AppRoute::settings));
-  }
-  template <typename T = QWidget> T *find(const QString &name) const {
-    return window->findChild<T *>(name);
   }
   void click(const QString &name) {
     auto *button = find<QAbstractButton>(name);

@@ -15,6 +15,7 @@
 #include "monitor/system_monitor.h"
 #include "platform/linux_process_launcher.h"
 #include "sampling/ps_output_parser.h"
+#include "support/window_harness.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/main/card_summary.h"
 #include "ui/main/confirmation_dialog.h"
@@ -63,32 +64,12 @@ private:
 };
 
 // The real window on a store fed by recorded sources, shown offscreen.
-struct Harness {
-  MonitorDoubles doubles;
-  std::unique_ptr<SystemMonitor> monitor;
-  std::unique_ptr<MainWindow> window;
-
-  explicit Harness(bool realKill = false) {
-    doubles.arguments << QStringLiteral("--ui-testing");
-    doubles.clock->set(kNow);
-    MonitorServices services = doubles.services();
-    if (realKill) services.launcher = std::make_shared<KillingLauncher>(doubles.launcher);
-    monitor = std::make_unique<SystemMonitor>(services);
-    window = std::make_unique<MainWindow>(*monitor);
-    window->show();
+struct Harness : WindowHarness {
+  explicit Harness(bool realKill = false)
+      : WindowHarness(kNow, [realKill](MonitorDoubles &doubles, MonitorServices &services) {
+          if (realKill) services.launcher = std::make_shared<KillingLauncher>(doubles.launcher);
+        }) {
     QCoreApplication::processEvents();
-  }
-  ~Harness() {
-    window.reset();
-    monitor->waitForBackgroundWork();
-  }
-
-  template <typename T = QWidget> T *find(const QString &name) const {
-    return window->findChild<T *>(name);
-  }
-  QString text(const QString &name) const {
-    const auto *label = find<QLabel>(name);
-    return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
   }
   void publish(const QList<ProcessSample> &processes) {
     monitor->assignLatestProcesses(processes);

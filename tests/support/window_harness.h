@@ -1,0 +1,52 @@
+#pragma once
+
+// The real main window on a store built from test doubles, shown offscreen
+// with "--ui-testing" (no first-run wizard) and a fixed clock. Page tests
+// derive from it and add what their page needs.
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <functional>
+#include <memory>
+
+#include "monitor/monitor_doubles.h"
+#include "monitor/system_monitor.h"
+#include "ui/main/main_window.h"
+
+struct WindowHarness {
+  MonitorDoubles doubles;
+  std::unique_ptr<SystemMonitor> monitor;
+  std::unique_ptr<MainWindow> window;
+
+  // `configure` may swap services (a launcher, a secret store) before the
+  // store is made.
+  explicit WindowHarness(
+      double now, const std::function<void(MonitorDoubles &, MonitorServices &)> &configure = {}) {
+    doubles.arguments << QStringLiteral("--ui-testing");
+    doubles.clock->set(now);
+    MonitorServices services = doubles.services();
+    if (configure) configure(doubles, services);
+    monitor = std::make_unique<SystemMonitor>(services);
+    window = std::make_unique<MainWindow>(*monitor);
+    window->show();
+  }
+  ~WindowHarness() {
+    window.reset();
+    monitor->waitForBackgroundWork();
+  }
+
+  // Publishes a first sample, so the pages exist, and shows `route`.
+  void showRoute(AppRoute route, const SystemSnapshot &sample) {
+    monitor->assignSnapshot(sample);
+    monitor->assignSelectedRoute(route);
+    QCoreApplication::processEvents();
+  }
+
+  template <typename T = QWidget> T *find(const QString &name) const {
+    return window->findChild<T *>(name);
+  }
+  QString text(const QString &name) const {
+    const auto *label = find<QLabel>(name);
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+  }
+};
