@@ -155,16 +155,58 @@ void FilledPanel::paintEvent(QPaintEvent *) {
   painter.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
-// ProtectedCapsule
+void paintOutlinedPanel(QWidget *widget) {
+  QPainter painter(widget);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  painter.fillPath(shape, TarnTheme::textBackground());
+  painter.setPen(QPen(TarnTheme::accentSoft(), 1));
+  painter.drawPath(shape);
+}
 
-namespace {
-const QFont &capsuleFont() {
+// CapsuleLabel
+
+CapsuleLabel::CapsuleLabel(QWidget *parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setFont(capsuleFont());
+  setContentsMargins(6, 2, 6, 2);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+const QFont &CapsuleLabel::capsuleFont() {
   static const QFont font = [] {
     QFont f = SystemStyle::font(SystemStyle::TextStyle::Caption2);
     f.setWeight(QFont::DemiBold);
     return f;
   }();
   return font;
+}
+
+void CapsuleLabel::paintFill(QPainter &painter, const QRectF &box) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor fill = SystemStyle::quaternary();
+  fill.setAlphaF(fill.alphaF() * 0.7f);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+  painter.restore();
+}
+
+void CapsuleLabel::paintEvent(QPaintEvent *event) {
+  {
+    QPainter painter(this);
+    paintFill(painter, QRectF(rect()));
+  }
+  QLabel::paintEvent(event);
+}
+
+// ProtectedCapsule
+
+namespace {
+const QFont &capsuleFont() {
+  return CapsuleLabel::capsuleFont();
 }
 const QString &protectedText() {
   static const QString text = QStringLiteral("Protected");
@@ -191,13 +233,9 @@ QSize ProtectedCapsule::capsuleSize() {
 QSize ProtectedCapsule::paint(QPainter &painter, const QPoint &topLeft, const QPalette &palette) {
   const QSize size = capsuleSize();
   const QRectF box(topLeft, size);
+  CapsuleLabel::paintFill(painter, box);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor fill = SystemStyle::quaternary();
-  fill.setAlphaF(fill.alphaF() * 0.7f);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(fill);
-  painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
   painter.setFont(capsuleFont());
   QColor text = palette.color(QPalette::WindowText);
   text.setAlphaF(SystemStyle::secondary().alphaF());

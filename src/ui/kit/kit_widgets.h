@@ -108,12 +108,29 @@ private:
   Fill fill_;
 };
 
+// Paints the text-background panel with a 1-point accentSoft outline over the
+// whole of `widget`, for panels that draw themselves.
+void paintOutlinedPanel(QWidget *widget);
+
 inline FilledPanel *rowCard(QWidget *parent) {
   return new FilledPanel(FilledPanel::Fill::control, 10, parent);
 }
 inline FilledPanel *innerPanel(int padding, QWidget *parent) {
   return new FilledPanel(FilledPanel::Fill::text, padding, parent);
 }
+
+// Caption2 semibold text on a faint capsule: status badges and the version.
+class CapsuleLabel : public QLabel {
+  Q_OBJECT
+public:
+  explicit CapsuleLabel(QWidget *parent = nullptr);
+  // The capsule's fill, drawn by a painter into `box`.
+  static void paintFill(QPainter &painter, const QRectF &box);
+  static const QFont &capsuleFont();
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+};
 
 // The "Protected" marker: caption2 semibold secondary text on a faint capsule.
 class ProtectedCapsule : public QLabel {

@@ -42,13 +42,7 @@ void SettingsSection::addRow(QLayout *row) {
 }
 
 void SettingsSection::paintEvent(QPaintEvent *) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  painter.fillPath(shape, TarnTheme::textBackground());
-  painter.setPen(QPen(TarnTheme::accentSoft(), 1));
-  painter.drawPath(shape);
+  paintOutlinedPanel(this);
 }
 
 QLabel *settingsCaption(const QString &text, const QString &name, QWidget *parent) {

@@ -58,15 +58,7 @@ public:
   explicit TranscriptFrame(QWidget *parent) : QWidget(parent) {}
 
 protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, TarnTheme::textBackground());
-    painter.setPen(QPen(TarnTheme::accentSoft(), 1));
-    painter.drawPath(shape);
-  }
+  void paintEvent(QPaintEvent *) override { paintOutlinedPanel(this); }
 };
 
 QLabel *captionLabel(const QString &text, QWidget *parent) {

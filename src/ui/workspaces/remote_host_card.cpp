@@ -70,34 +70,6 @@ QColor statusColor(RemoteHealth::Status status) {
   return TarnTheme::critical();
 }
 
-// The status text on a faint capsule.
-class StatusBadge : public QLabel {
-public:
-  explicit StatusBadge(QWidget *parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    QFont font = SystemStyle::font(SystemStyle::TextStyle::Caption2);
-    font.setWeight(QFont::DemiBold);
-    setFont(font);
-    setContentsMargins(6, 2, 6, 2);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  }
-
-protected:
-  void paintEvent(QPaintEvent *event) override {
-    {
-      QPainter painter(this);
-      painter.setRenderHint(QPainter::Antialiasing);
-      QColor fill = SystemStyle::quaternary();
-      fill.setAlphaF(fill.alphaF() * 0.7f);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(fill);
-      const QRectF box(rect());
-      painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    }
-    QLabel::paintEvent(event);
-  }
-};
-
 // A wheel turned to scroll the page passes the slider by instead of
 // rewriting the profile; once the slider has focus the wheel moves it.
 class ThresholdSlider : public QSlider {
@@ -216,7 +188,7 @@ void RemoteHostCard::buildTitleRow() {
   QFont font = title_->font();
   font.setWeight(QFont::Medium);
   title_->setFont(font);
-  badge_ = new StatusBadge(this);
+  badge_ = new CapsuleLabel(this);
   badge_->setObjectName(QStringLiteral("remote-host.status"));
   row->addWidget(dot_, 0, Qt::AlignVCenter);
   row->addWidget(title_, 1);
