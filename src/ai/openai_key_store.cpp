@@ -17,11 +17,16 @@ bool fitsInHeader(const QString &key) {
 
 void SystemMonitor::probeOpenAIKey() {
   const QString insightBefore = aiInsight();
+  const std::uint64_t changesBefore = openAIKeyChangesAsked_;
   services_.secrets->readInBackground(
       keychainService(), openAIKeyAccount(), this,
-      [this, insightBefore](const std::optional<QString> &key) {
+      [this, insightBefore, changesBefore](const std::optional<QString> &key) {
         // Only whether a key is there matters; the key itself is not kept.
-        if (!key || openAIKeySaved() || aiInsight() != insightBefore) return;
+        // A save or removal asked meanwhile knows better, even before it
+        // is answered.
+        if (!key || openAIKeySaved() || aiInsight() != insightBefore ||
+            openAIKeyChangesAsked_ != changesBefore)
+          return;
         assignOpenAIKeySaved(true);
         assignAiInsight(QStringLiteral("Enhanced AI recommendations are ready."));
       });
@@ -32,6 +37,25 @@ std::optional<QString> SystemMonitor::readOpenAIKey() const {
   return services_.secrets->read(keychainService(), openAIKeyAccount());
 }
 
+std::uint64_t SystemMonitor::askOpenAIKeyChange() {
+  assignOpenAIKeyBusy(true);
+  return ++openAIKeyChangesAsked_;
+}
+
+void SystemMonitor::answerOpenAIKeyChange(std::uint64_t ticket, std::function<void()> outcome) {
+  // The keychain makes the changes in the order asked; its answers are
+  // applied in that order too, so a save followed by a removal ends removed
+  // whichever answer comes first.
+  openAIKeyOutcomes_.insert(ticket, std::move(outcome));
+  while (!openAIKeyOutcomes_.isEmpty() &&
+         openAIKeyOutcomes_.firstKey() == openAIKeyChangesApplied_ + 1) {
+    const std::function<void()> next = openAIKeyOutcomes_.take(openAIKeyOutcomes_.firstKey());
+    ++openAIKeyChangesApplied_;
+    next();
+  }
+  assignOpenAIKeyBusy(openAIKeyChangesApplied_ != openAIKeyChangesAsked_);
+}
+
 void SystemMonitor::saveOpenAIKey() {
   const QString key = openAIKeyInput().trimmed();
   if (!key.startsWith(kSecretKeyPrefix) || !fitsInHeader(key)) {
@@ -40,33 +64,53 @@ void SystemMonitor::saveOpenAIKey() {
   }
   // Saving replaces the item in one step, so a failed save leaves the earlier
   // key in place; the flag is read back so it tells what is really stored.
-  QString error;
-  if (!services_.secrets->save(keychainService(), openAIKeyAccount(), key, &error)) {
-    assignOpenAIKeySaved(readOpenAIKey().has_value());
-    assignAiInsight(QStringLiteral("Could not save the key in Keychain."));
-    // The backend's reason, with the key already cut out of it.
-    recordActivity(QStringLiteral("Action"), error);
-    return;
-  }
-  assignOpenAIKeyInput(QString());
-  assignOpenAIKeySaved(true);
-  assignAiInsight(QStringLiteral("OpenAI key saved in Keychain. AI recommendations are ready."));
-  report(QStringLiteral("Saved OpenAI API key in Keychain."));
+  const std::uint64_t ticket = askOpenAIKeyChange();
+  services_.secrets->saveInBackground(
+      keychainService(), openAIKeyAccount(), key, this,
+      [this, ticket](bool saved, const QString &error) {
+        if (saved) {
+          answerOpenAIKeyChange(ticket, [this] {
+            assignOpenAIKeyInput(QString());
+            assignOpenAIKeySaved(true);
+            assignAiInsight(
+                QStringLiteral("OpenAI key saved in Keychain. AI recommendations are ready."));
+            report(QStringLiteral("Saved OpenAI API key in Keychain."));
+          });
+          return;
+        }
+        services_.secrets->readInBackground(
+            keychainService(), openAIKeyAccount(), this,
+            [this, ticket, error](const std::optional<QString> &stored) {
+              const bool stillSaved = stored.has_value();
+              answerOpenAIKeyChange(ticket, [this, stillSaved, error] {
+                assignOpenAIKeySaved(stillSaved);
+                assignAiInsight(QStringLiteral("Could not save the key in Keychain."));
+                // The backend's reason, with the key already cut out of it.
+                recordActivity(QStringLiteral("Action"), error);
+              });
+            });
+      });
 }
 
 void SystemMonitor::removeOpenAIKey() {
   // A missing item counts as removed; a keychain that refused the removal
   // still holds the key, which must not be reported as gone.
-  QString error;
-  if (!deleteOpenAIKeyFromKeychain(&error)) {
-    assignAiInsight(QStringLiteral("Could not remove the key from Keychain."));
-    recordActivity(QStringLiteral("Action"), error);
-    return;
-  }
-  assignOpenAIKeySaved(false);
-  assignOpenAIKeyInput(QString());
-  assignAiInsight(QStringLiteral("OpenAI key removed from Keychain."));
-  report(QStringLiteral("Removed OpenAI API key."));
+  const std::uint64_t ticket = askOpenAIKeyChange();
+  services_.secrets->removeInBackground(
+      keychainService(), openAIKeyAccount(), this,
+      [this, ticket](bool removed, const QString &error) {
+        answerOpenAIKeyChange(ticket, [this, removed, error] {
+          if (!removed) {
+            assignAiInsight(QStringLiteral("Could not remove the key from Keychain."));
+            recordActivity(QStringLiteral("Action"), error);
+            return;
+          }
+          assignOpenAIKeySaved(false);
+          assignOpenAIKeyInput(QString());
+          assignAiInsight(QStringLiteral("OpenAI key removed from Keychain."));
+          report(QStringLiteral("Removed OpenAI API key."));
+        });
+      });
 }
 
 bool SystemMonitor::deleteOpenAIKeyFromKeychain(QString *error) {

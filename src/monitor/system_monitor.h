@@ -150,6 +150,7 @@ public:
     storageAnalysisRootName,
     pendingStorageSuggestion,
     reportsFolder,
+    openAIKeyBusy,
   };
   Q_ENUM(Property)
 
@@ -331,6 +332,13 @@ private:
   // Asks the keychain whether a key is saved, off the main thread, and takes
   // the answer unless a key was saved or removed meanwhile.
   void probeOpenAIKey();
+  // Key saves and removals answer in the background; each outcome is applied
+  // only after those of every change asked before it.
+  std::uint64_t askOpenAIKeyChange();
+  void answerOpenAIKeyChange(std::uint64_t ticket, std::function<void()> outcome);
+  std::uint64_t openAIKeyChangesAsked_ = 0;
+  std::uint64_t openAIKeyChangesApplied_ = 0;
+  QMap<std::uint64_t, std::function<void()>> openAIKeyOutcomes_;
   void reportBlockedExecutable();
   // Sets a published flag through its raw assign and stores it under key.
   void setPersistedBool(bool value, void (SystemMonitor::*assign)(const bool &),
@@ -431,6 +439,8 @@ private:
                      PendingStorageSuggestion);
   // Absolute path of the folder that receives diagnostics files.
   TARNWICK_PUBLISHED(QString, reportsFolder, ReportsFolder);
+  // A save or removal of the OpenAI key waits for the keychain's answer.
+  TARNWICK_PUBLISHED(bool, openAIKeyBusy, OpenAIKeyBusy) = false;
 
   // Plain stored properties. The four dates are spacings of automatic steps
   // and live in memory only.

@@ -48,6 +48,16 @@ std::optional<QString> secretOf(const Answer &answer) {
   return secret;
 }
 
+bool saved(const Answer &answer) {
+  return answer.answered && answer.error == QKeychain::NoError;
+}
+
+// Nothing to remove is what the caller wanted.
+bool removed(const Answer &answer) {
+  return answer.answered &&
+         (answer.error == QKeychain::NoError || answer.error == QKeychain::EntryNotFound);
+}
+
 } // namespace
 
 // One thread for every job of the process, started on first use and kept for
@@ -142,35 +152,64 @@ std::optional<QString> KeychainSecretStore::read(const QString &service, const Q
   return secretOf(wait(Kind::read, service, account));
 }
 
-void KeychainSecretStore::readInBackground(const QString &service, const QString &account,
-                                           QObject *context, ReadDone done) {
+std::function<void(const Answer &)>
+KeychainSecretStore::deliverTo(QObject *context, std::function<void(const Answer &)> finished) {
   QPointer<QObject> receiver(context);
-  start(Kind::read, service, account, {}, [receiver, done](const Answer &answer) {
+  return [receiver, finished = std::move(finished)](const Answer &answer) {
     // Whether the receiver still exists is asked on the main thread, where it
     // lives and is deleted.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [receiver, done, secret = secretOf(answer)] {
-          if (receiver) done(secret);
+        [receiver, finished, answer] {
+          if (receiver) finished(answer);
         },
         Qt::QueuedConnection);
-  });
+  };
+}
+
+void KeychainSecretStore::readInBackground(const QString &service, const QString &account,
+                                           QObject *context, ReadDone done) {
+  start(Kind::read, service, account, {},
+        deliverTo(context,
+                  [done = std::move(done)](const Answer &answer) { done(secretOf(answer)); }));
 }
 
 bool KeychainSecretStore::save(const QString &service, const QString &account,
                                const QString &secret, QString *error) {
   const Answer answer = wait(Kind::save, service, account, secret);
-  if (answer.answered && answer.error == QKeychain::NoError) return true;
+  if (saved(answer)) return true;
   if (error) *error = failureSentence("save", answer, answerLimit_, secret);
   return false;
 }
 
 bool KeychainSecretStore::remove(const QString &service, const QString &account, QString *error) {
   const Answer answer = wait(Kind::remove, service, account);
-  // Nothing to remove is what the caller wanted.
-  if (answer.answered &&
-      (answer.error == QKeychain::NoError || answer.error == QKeychain::EntryNotFound))
-    return true;
+  if (removed(answer)) return true;
   if (error) *error = failureSentence("remove", answer, answerLimit_);
   return false;
+}
+
+void KeychainSecretStore::saveInBackground(const QString &service, const QString &account,
+                                           const QString &secret, QObject *context,
+                                           ChangeDone done) {
+  const auto limit = answerLimit_;
+  start(Kind::save, service, account, secret,
+        deliverTo(context, [done = std::move(done), limit, secret](const Answer &answer) {
+          if (saved(answer))
+            done(true, {});
+          else
+            done(false, failureSentence("save", answer, limit, secret));
+        }));
+}
+
+void KeychainSecretStore::removeInBackground(const QString &service, const QString &account,
+                                             QObject *context, ChangeDone done) {
+  const auto limit = answerLimit_;
+  start(Kind::remove, service, account, {},
+        deliverTo(context, [done = std::move(done), limit](const Answer &answer) {
+          if (removed(answer))
+            done(true, {});
+          else
+            done(false, failureSentence("remove", answer, limit));
+        }));
 }

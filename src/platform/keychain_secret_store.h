@@ -24,6 +24,10 @@ public:
   bool save(const QString &service, const QString &account, const QString &secret,
             QString *error = nullptr) override;
   bool remove(const QString &service, const QString &account, QString *error = nullptr) override;
+  void saveInBackground(const QString &service, const QString &account, const QString &secret,
+                        QObject *context, ChangeDone done) override;
+  void removeInBackground(const QString &service, const QString &account, QObject *context,
+                          ChangeDone done) override;
 
   // What a finished or abandoned job left; public for the helpers of the
   // implementation.
@@ -40,6 +44,10 @@ private:
   // job's answer or, after the limit, with an unanswered one.
   void start(Kind kind, const QString &service, const QString &account, const QString &secret,
              std::function<void(const Answer &)> finished);
+  // Hands `finished`'s work over to the main thread, where `context` is
+  // asked whether it still exists.
+  static std::function<void(const Answer &)>
+  deliverTo(QObject *context, std::function<void(const Answer &)> finished);
   Answer wait(Kind kind, const QString &service, const QString &account,
               const QString &secret = {});
 

@@ -29,3 +29,29 @@ bool MemorySecretStore::remove(const QString &service, const QString &account, Q
   items_.remove({service, account});
   return true;
 }
+
+void MemorySecretStore::saveInBackground(const QString &service, const QString &account,
+                                         const QString &secret, QObject *context, ChangeDone done) {
+  if (!holding_) return SecretStore::saveInBackground(service, account, secret, context, done);
+  Held held{false, {}, context, std::move(done)};
+  held.made = save(service, account, secret, &held.error);
+  held_.append(std::move(held));
+}
+
+void MemorySecretStore::removeInBackground(const QString &service, const QString &account,
+                                           QObject *context, ChangeDone done) {
+  if (!holding_) return SecretStore::removeInBackground(service, account, context, done);
+  Held held{false, {}, context, std::move(done)};
+  held.made = remove(service, account, &held.error);
+  held_.append(std::move(held));
+}
+
+void MemorySecretStore::releaseAnswer(qsizetype index) {
+  if (index < 0 || index >= held_.size()) return;
+  Held held = held_.takeAt(index);
+  if (!held.context) return;
+  QMetaObject::invokeMethod(
+      held.context,
+      [done = std::move(held.done), made = held.made, error = held.error] { done(made, error); },
+      Qt::QueuedConnection);
+}

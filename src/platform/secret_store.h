@@ -12,6 +12,9 @@
 class SecretStore {
 public:
   using ReadDone = std::function<void(const std::optional<QString> &secret)>;
+  // Whether the change took effect and, when it did not, a sentence fit for
+  // the user.
+  using ChangeDone = std::function<void(bool done, const QString &error)>;
 
   virtual ~SecretStore() = default;
   // The secret, or nothing when the item is missing, unreadable, not UTF-8 or
@@ -31,4 +34,22 @@ public:
   virtual bool save(const QString &service, const QString &account, const QString &secret,
                     QString *error = nullptr) = 0;
   virtual bool remove(const QString &service, const QString &account, QString *error = nullptr) = 0;
+  // save() and remove() without blocking the caller, answered as
+  // readInBackground answers. Changes are made in the order they are asked.
+  virtual void saveInBackground(const QString &service, const QString &account,
+                                const QString &secret, QObject *context, ChangeDone done) {
+    QString error;
+    const bool saved = save(service, account, secret, &error);
+    QMetaObject::invokeMethod(
+        context, [done = std::move(done), saved, error] { done(saved, error); },
+        Qt::QueuedConnection);
+  }
+  virtual void removeInBackground(const QString &service, const QString &account, QObject *context,
+                                  ChangeDone done) {
+    QString error;
+    const bool removed = remove(service, account, &error);
+    QMetaObject::invokeMethod(
+        context, [done = std::move(done), removed, error] { done(removed, error); },
+        Qt::QueuedConnection);
+  }
 };

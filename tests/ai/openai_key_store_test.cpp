@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,12 +15,18 @@ std::optional<QString> storedKey(MemorySecretStore &secrets) {
   return secrets.read(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount());
 }
 
+// Lets the keychain's answers, handed over on later turns, arrive.
+void settle(SystemMonitor &monitor) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.openAIKeyBusy(); }, 40000));
+}
+
 TEST(OpenAIKeyStore, SavesTheTrimmedKeyAndForgetsTheInput) {
   MonitorDoubles doubles;
   SystemMonitor monitor(doubles.services());
   monitor.assignOpenAIKeyInput("  sk-abc123\n");
 
   monitor.saveOpenAIKey();
+  settle(monitor);
 
   EXPECT_EQ(storedKey(*doubles.secrets), QString("sk-abc123"));
   EXPECT_EQ(monitor.readOpenAIKey(), QString("sk-abc123"));
@@ -43,6 +50,7 @@ TEST(OpenAIKeyStore, RefusesAKeyWithoutTheVendorPrefixWithoutTouchingTheStore) {
   monitor.assignOpenAIKeyInput("pk-abc123");
 
   monitor.saveOpenAIKey();
+  settle(monitor);
 
   EXPECT_EQ(monitor.aiInsight(), "That does not look like an OpenAI API key.");
   EXPECT_EQ(monitor.openAIKeyInput(), "pk-abc123");
@@ -64,6 +72,7 @@ TEST(OpenAIKeyStore, RefusesKeysThatCouldNotTravelInAHeader) {
     monitor.assignOpenAIKeyInput(QString::fromUtf8(typed));
 
     monitor.saveOpenAIKey();
+    settle(monitor);
 
     EXPECT_EQ(monitor.aiInsight(), "That does not look like an OpenAI API key.");
     EXPECT_EQ(monitor.openAIKeyInput(), QString::fromUtf8(typed));
@@ -85,6 +94,7 @@ TEST(OpenAIKeyStore, AFailedSaveTellsWhetherAKeyIsStillStored) {
 
   doubles.secrets->setFailing(true);
   monitor.saveOpenAIKey();
+  settle(monitor);
   doubles.secrets->setFailing(false);
 
   EXPECT_FALSE(monitor.openAIKeySaved());
@@ -126,6 +136,7 @@ TEST(OpenAIKeyStore, RoundTripsThroughTheSecretService) {
 
   monitor.assignOpenAIKeyInput(" sk-real-round-trip\n");
   monitor.saveOpenAIKey();
+  settle(monitor);
   EXPECT_TRUE(monitor.openAIKeySaved());
   EXPECT_EQ(monitor.readOpenAIKey(), QString("sk-real-round-trip"));
 
@@ -137,12 +148,14 @@ TEST(OpenAIKeyStore, RoundTripsThroughTheSecretService) {
   ASSERT_TRUE(failing.openAIKeySaved());
   failing.assignOpenAIKeyInput("sk-replacement");
   failing.saveOpenAIKey();
+  settle(failing);
   EXPECT_EQ(failing.aiInsight(), "Could not save the key in Keychain.");
   EXPECT_TRUE(failing.openAIKeySaved());
   EXPECT_EQ(keychain->read(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount()),
             QString("sk-real-round-trip"));
 
   monitor.removeOpenAIKey();
+  settle(monitor);
   EXPECT_FALSE(monitor.openAIKeySaved());
   EXPECT_EQ(monitor.readOpenAIKey(), std::nullopt);
   EXPECT_EQ(monitor.lastAction(), "Removed OpenAI API key.");
@@ -159,6 +172,7 @@ TEST(OpenAIKeyStore, AFailedSaveKeepsTheEarlierKey) {
 
   doubles.secrets->setFailing(true);
   monitor.saveOpenAIKey();
+  settle(monitor);
   doubles.secrets->setFailing(false);
 
   EXPECT_EQ(monitor.aiInsight(), "Could not save the key in Keychain.");
@@ -181,6 +195,7 @@ TEST(OpenAIKeyStore, RemoveDeletesTheItemAndReports) {
   monitor.assignOpenAIKeyInput("half typed");
 
   monitor.removeOpenAIKey();
+  settle(monitor);
 
   EXPECT_EQ(doubles.secrets->itemCount(), 0);
   EXPECT_FALSE(monitor.openAIKeySaved());
@@ -190,6 +205,7 @@ TEST(OpenAIKeyStore, RemoveDeletesTheItemAndReports) {
 
   // Removing again finds nothing to remove, which is not a failure.
   monitor.removeOpenAIKey();
+  settle(monitor);
   EXPECT_EQ(monitor.lastAction(), "Removed OpenAI API key.");
   EXPECT_EQ(monitor.activityLog().size(), 2);
 }
@@ -203,6 +219,7 @@ TEST(OpenAIKeyStore, ARefusedRemovalIsNotReportedAsDone) {
 
   doubles.secrets->setFailing(true);
   monitor.removeOpenAIKey();
+  settle(monitor);
 
   EXPECT_TRUE(monitor.openAIKeySaved());
   EXPECT_EQ(monitor.aiInsight(), "Could not remove the key from Keychain.");
@@ -212,9 +229,81 @@ TEST(OpenAIKeyStore, ARefusedRemovalIsNotReportedAsDone) {
             "Could not reach the keyring: it is unavailable.");
 }
 
+TEST(OpenAIKeyStore, ChangesWaitForTheKeychainAndApplyInTheOrderAsked) {
+  for (const bool removalAnswersFirst : {false, true}) {
+    SCOPED_TRACE(removalAnswersFirst ? "removal answers first" : "save answers first");
+    MonitorDoubles doubles;
+    SystemMonitor monitor(doubles.services());
+    QCoreApplication::sendPostedEvents(); // the start-up check
+    const QString insightBefore = monitor.aiInsight();
+    doubles.secrets->setHoldingAnswers(true);
+    monitor.assignOpenAIKeyInput("sk-abc123");
+
+    monitor.saveOpenAIKey();
+    monitor.removeOpenAIKey();
+    QCoreApplication::processEvents();
+
+    // Nothing is told before the keychain answers.
+    ASSERT_EQ(doubles.secrets->heldAnswers(), 2);
+    EXPECT_TRUE(monitor.openAIKeyBusy());
+    EXPECT_FALSE(monitor.openAIKeySaved());
+    EXPECT_EQ(monitor.aiInsight(), insightBefore);
+    EXPECT_EQ(monitor.openAIKeyInput(), "sk-abc123");
+    EXPECT_TRUE(monitor.activityLog().isEmpty());
+
+    doubles.secrets->releaseAnswer(removalAnswersFirst ? 1 : 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(monitor.openAIKeyBusy());
+    if (removalAnswersFirst) {
+      // The removal's outcome waits for the save's.
+      EXPECT_EQ(monitor.aiInsight(), insightBefore);
+      EXPECT_TRUE(monitor.activityLog().isEmpty());
+    } else {
+      EXPECT_TRUE(monitor.openAIKeySaved());
+      EXPECT_TRUE(monitor.openAIKeyInput().isEmpty());
+    }
+
+    doubles.secrets->releaseAnswer(0);
+    settle(monitor);
+    EXPECT_FALSE(monitor.openAIKeySaved());
+    EXPECT_EQ(monitor.aiInsight(), "OpenAI key removed from Keychain.");
+    EXPECT_EQ(monitor.lastAction(), "Removed OpenAI API key.");
+    ASSERT_EQ(monitor.activityLog().size(), 2);
+    EXPECT_EQ(monitor.activityLog()[0].detail, "Removed OpenAI API key.");
+    EXPECT_EQ(monitor.activityLog()[1].detail, "Saved OpenAI API key in Keychain.");
+    EXPECT_EQ(storedKey(*doubles.secrets), std::nullopt);
+  }
+}
+
+TEST(OpenAIKeyStore, AnAnswerForAStoreThatIsGoneIsDropped) {
+  struct Case {
+    const char *name;
+    bool held;    // answered only after the store is gone
+    bool failing; // the save fails, so the key is read back
+  };
+  for (const Case &c : {Case{"held answer", true, false}, Case{"next-turn answer", false, false},
+                        Case{"failed save", false, true}}) {
+    SCOPED_TRACE(c.name);
+    MonitorDoubles doubles;
+    auto monitor = std::make_unique<SystemMonitor>(doubles.services());
+    doubles.secrets->setHoldingAnswers(c.held);
+    doubles.secrets->setFailing(c.failing);
+    monitor->assignOpenAIKeyInput("sk-abc123");
+    monitor->saveOpenAIKey();
+    monitor->removeOpenAIKey();
+
+    monitor.reset();
+    doubles.secrets->releaseAnswer();
+    doubles.secrets->releaseAnswer();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doubles.secrets->heldAnswers(), 0);
+  }
+}
+
 // A keychain that answers late, or never: the store is complete at once with
-// no key assumed, and an answer that comes after the user saved or removed a
-// key is older than that and changes nothing.
+// no key assumed, and an answer that comes after the user asked to save or
+// remove a key is older than that and changes nothing.
 class LateSecretStore final : public SecretStore {
 public:
   std::optional<QString> read(const QString &, const QString &) override { return std::nullopt; }
@@ -261,8 +350,11 @@ TEST(OpenAIKeyStore, TheKeychainProbeNeverHoldsUpTheStore) {
     EXPECT_EQ(monitor.aiInsight(), local);
     ASSERT_EQ(late->pending.size(), 1);
 
+    // The probe answers before the keychain has answered the change asked
+    // meanwhile.
     c.meanwhile(monitor);
     if (c.answers) late->pending.first()(c.answer);
+    settle(monitor);
     EXPECT_EQ(monitor.openAIKeySaved(), c.saved);
     EXPECT_EQ(monitor.aiInsight(), c.insight);
   }

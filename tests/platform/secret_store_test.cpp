@@ -36,6 +36,32 @@ void expectSaveReadRemoveCycle(SecretStore &store, const QString &service, const
   EXPECT_TRUE(store.remove(service, account, &error)) << error.toStdString();
   EXPECT_EQ(store.read(service, account), std::nullopt);
   EXPECT_TRUE(store.remove(service, account, &error)) << error.toStdString();
+
+  // Changes without blocking: asked back to back, made and answered in the
+  // order asked, each on a later turn.
+  QStringList answers;
+  store.saveInBackground(service, account, first, &context, [&](bool done, const QString &why) {
+    answers << (done ? "saved" : "save failed: " + why);
+  });
+  store.removeInBackground(service, account, &context, [&](bool done, const QString &why) {
+    answers << (done ? "removed" : "remove failed: " + why);
+  });
+  EXPECT_TRUE(answers.isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 40000));
+  EXPECT_EQ(answers, QStringList({"saved", "removed"}));
+  EXPECT_EQ(store.read(service, account), std::nullopt);
+
+  // A receiver gone before the answer hears nothing, and the change is made.
+  bool heard = false;
+  {
+    QObject gone;
+    store.saveInBackground(service, account, second, &gone,
+                           [&](bool, const QString &) { heard = true; });
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store.read(service, account).has_value(); }, 20000));
+  QTest::qWait(50);
+  EXPECT_FALSE(heard);
+  EXPECT_TRUE(store.remove(service, account, &error)) << error.toStdString();
 }
 
 TEST(KeychainSecretStore, SavesReadsAndRemovesThroughTheSecretService) {

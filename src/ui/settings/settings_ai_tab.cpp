@@ -121,16 +121,24 @@ AISettingsTab::AISettingsTab(SystemMonitor &monitor, QWidget *parent)
 
 void AISettingsTab::sync() {
   const bool saved = monitor_.openAIKeySaved();
-  setLabelText(keyStatus_, saved ? QStringLiteral("OpenAI key saved in Keychain")
-                                 : QStringLiteral("No OpenAI key saved"));
-  const QColor statusColor = saved ? TarnTheme::good() : TarnTheme::warning();
+  // While the keychain has yet to answer a save or a removal, neither can be
+  // asked again and the key being saved cannot be edited.
+  const bool busy = monitor_.openAIKeyBusy();
+  if (busy)
+    setLabelText(keyStatus_, QStringLiteral("Waiting for Keychain…"));
+  else
+    setLabelText(keyStatus_, saved ? QStringLiteral("OpenAI key saved in Keychain")
+                                   : QStringLiteral("No OpenAI key saved"));
+  const QColor statusColor =
+      busy ? SystemStyle::secondary() : (saved ? TarnTheme::good() : TarnTheme::warning());
   if (keyStatus_->palette().color(QPalette::WindowText) != statusColor)
     setForeground(keyStatus_, statusColor);
-  if (removeKey_->isEnabled() != saved) removeKey_->setEnabled(saved);
+  if (removeKey_->isEnabled() != (saved && !busy)) removeKey_->setEnabled(saved && !busy);
 
   keyField_->sync();
+  if (keyField_->isEnabled() == busy) keyField_->setEnabled(!busy);
   const bool typed = !monitor_.openAIKeyInput().trimmed().isEmpty();
-  if (saveKey_->isEnabled() != typed) saveKey_->setEnabled(typed);
+  if (saveKey_->isEnabled() != (typed && !busy)) saveKey_->setEnabled(typed && !busy);
   model_->sync();
   for (BoundToggle *toggle : toggles_)
     toggle->sync();

@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "monitor/monitor_doubles.h"
@@ -53,6 +54,10 @@ struct Harness : WindowHarness {
     return widget;
   }
   QString text(const QString &name) const { return find<QLabel>(name)->text(); }
+  // Lets the keychain's answers, handed over on later turns, arrive.
+  void settleKeychain() const {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !monitor->openAIKeyBusy(); }));
+  }
   void click(const QString &name) const {
     QAbstractButton *button = find<QAbstractButton>(name);
     ASSERT_TRUE(button->isVisibleTo(sheet())) << name.toStdString();
@@ -143,6 +148,7 @@ TEST(SettingsSheetAI, ASavedKeyReachesTheSecretStoreAndIsShownNowhere) {
   EXPECT_EQ(h.monitor->openAIKeyInput(), key);
   EXPECT_TRUE(save->isEnabled());
   h.click("settings.ai.save-key");
+  h.settleKeychain();
 
   EXPECT_EQ(
       h.doubles.secrets->read(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount()),
@@ -158,11 +164,56 @@ TEST(SettingsSheetAI, ASavedKeyReachesTheSecretStoreAndIsShownNowhere) {
   for (const ActivityEvent &event : h.monitor->activityLog())
     EXPECT_FALSE(event.detail.contains(QStringLiteral("Abc123")));
 
-  // Removing asks nothing and takes effect at once.
+  // Removing asks nothing and takes effect once the keychain answers.
   h.click("settings.ai.remove-key");
+  h.settleKeychain();
   EXPECT_EQ(h.doubles.secrets->itemCount(), 0);
   EXPECT_EQ(h.text("settings.ai.key-status"), "No OpenAI key saved");
   EXPECT_FALSE(remove->isEnabled());
+}
+
+TEST(SettingsSheetAI, ASlowKeychainLeavesTheWindowFreeAndShowsTheWait) {
+  Harness h;
+  h.doubles.secrets->setHoldingAnswers(true);
+  QLineEdit *field = h.find<QLineEdit>("settings.ai.key-field");
+  QPushButton *save = h.find<QPushButton>("settings.ai.save-key");
+  QPushButton *remove = h.find<QPushButton>("settings.ai.remove-key");
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("sk-slow-Secret42"));
+
+  h.click("settings.ai.save-key");
+
+  // The window goes on handling events while the keychain says nothing.
+  bool ticked = false;
+  QTimer::singleShot(0, h.window.get(), [&] { ticked = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }));
+  ASSERT_EQ(h.doubles.secrets->heldAnswers(), 1);
+  EXPECT_EQ(h.text("settings.ai.key-status"), "Waiting for Keychain…");
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_FALSE(remove->isEnabled());
+  EXPECT_FALSE(field->isEnabled());
+  EXPECT_EQ(field->text(), "sk-slow-Secret42");
+  for (const QLabel *label : h.window->findChildren<QLabel *>())
+    EXPECT_FALSE(label->text().contains(QStringLiteral("Secret42")))
+        << label->objectName().toStdString();
+
+  h.doubles.secrets->releaseAnswer();
+  h.settleKeychain();
+  EXPECT_EQ(h.text("settings.ai.key-status"), "OpenAI key saved in Keychain");
+  EXPECT_TRUE(field->isEnabled());
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_TRUE(remove->isEnabled());
+  EXPECT_EQ(h.monitor->aiInsight(), "OpenAI key saved in Keychain. AI recommendations are ready.");
+
+  // A failed save keeps what was typed, for another try.
+  h.doubles.secrets->setHoldingAnswers(false);
+  h.doubles.secrets->setFailing(true);
+  QTest::keyClicks(field, QStringLiteral("sk-next"));
+  h.click("settings.ai.save-key");
+  h.settleKeychain();
+  EXPECT_EQ(field->text(), "sk-next");
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_EQ(h.monitor->aiInsight(), "Could not save the key in Keychain.");
 }
 
 TEST(SettingsSheetAI, ARefusedKeyStaysInTheFieldAndStoresNothing) {

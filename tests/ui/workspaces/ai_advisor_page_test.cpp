@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -23,6 +24,7 @@
 #include "ui/main/confirmation_dialog.h"
 #include "ui/main/detail_pane.h"
 #include "ui/main/main_window.h"
+#include "ui/main/sheet_host.h"
 #include "ui/main/theme.h"
 #include "ui/workspaces/advisor_cards.h"
 #include "ui/workspaces/ai_advisor_page.h"
@@ -358,6 +360,14 @@ public:
   bool remove(const QString &, const QString &account, QString *error) override {
     return inner_->remove(service(), account, error);
   }
+  void saveInBackground(const QString &, const QString &account, const QString &secret,
+                        QObject *context, ChangeDone done) override {
+    inner_->saveInBackground(service(), account, secret, context, std::move(done));
+  }
+  void removeInBackground(const QString &, const QString &account, QObject *context,
+                          ChangeDone done) override {
+    inner_->removeInBackground(service(), account, context, std::move(done));
+  }
   static bool harnessRunning() {
     return QDBusConnection::sessionBus().isConnected() &&
            qEnvironmentVariable("XDG_DATA_HOME").contains(QLatin1String("tarnwick-keyring."));
@@ -394,9 +404,31 @@ TEST(AIAdvisorPage, SavedKeyAnalyzeApproveAndRunThroughTheConfirmation) {
   });
   w.monitor->assignSnapshot(sample(95.0));
 
-  w.monitor->assignOpenAIKeyInput(QStringLiteral("  ") + key + QStringLiteral("\n"));
-  w.monitor->saveOpenAIKey();
+  // The key is typed into the settings sheet and saved with its button.
+  w.monitor->openSettings();
+  QCoreApplication::processEvents();
+  SheetHost *sheet = w.window->settingsSheet();
+  ASSERT_TRUE(sheet->isVisible());
+  auto *aiTab = sheet->findChild<QAbstractButton *>("settings.tab.ai");
+  ASSERT_NE(aiTab, nullptr);
+  QTest::mouseClick(aiTab, Qt::LeftButton);
+  auto *field = sheet->findChild<QLineEdit *>("settings.ai.key-field");
+  auto *save = sheet->findChild<QPushButton *>("settings.ai.save-key");
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(field->isVisibleTo(sheet));
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("  ") + key);
+  ASSERT_TRUE(save->isEnabled());
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.monitor->openAIKeyBusy(); }, 40000));
   ASSERT_TRUE(w.monitor->openAIKeySaved()) << w.monitor->aiInsight().toStdString();
+  EXPECT_TRUE(field->text().isEmpty());
+  auto *done = sheet->findChild<QAbstractButton *>("sheet.done");
+  ASSERT_NE(done, nullptr);
+  QTest::mouseClick(done, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(sheet->isVisible());
   EXPECT_EQ(keychain->read({}, SystemMonitor::openAIKeyAccount()), key);
   EXPECT_EQ(w.text("ai.connection-state"), "Enhanced AI connected");
 
@@ -440,6 +472,7 @@ TEST(AIAdvisorPage, SavedKeyAnalyzeApproveAndRunThroughTheConfirmation) {
   for (const QString &text : w.labelTexts())
     EXPECT_FALSE(text.contains(key)) << text.toStdString();
   w.monitor->removeOpenAIKey();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.monitor->openAIKeyBusy(); }, 40000));
 }
 
 TEST(AIAdvisorPageLayout, EveryPartFilledAtTheMinimumSize) {

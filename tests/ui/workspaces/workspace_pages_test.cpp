@@ -474,8 +474,9 @@ TEST(WorkspaceScreens, WritePagesAtMinimumAndLargeSizes) {
                       Recommendation::Severity::info, std::nullopt)});
   for (const QSize size : {QSize(1040, 660), QSize(1440, 900)}) {
     h.window->resize(size);
-    for (AppRoute route :
-         {AppRoute::load, AppRoute::optimize, AppRoute::optimizationSuggestions, AppRoute::chat}) {
+    for (AppRoute route : {AppRoute::load, AppRoute::optimize, AppRoute::optimizationSuggestions,
+                           AppRoute::aiAdvisor, AppRoute::chat, AppRoute::remoteMacs,
+                           AppRoute::history, AppRoute::settings}) {
       h.monitor->assignSelectedRoute(route);
       QCoreApplication::processEvents();
       const QString name = QStringLiteral("%1/%2-%3x%4.png")
