@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 
+#include "ui/main/coverage_fill.h"
 #include "ui/main/theme.h"
 
 namespace {
@@ -26,11 +27,9 @@ QPen dashedPen(const QColor &color, qreal on, qreal off) {
   return pen;
 }
 
-// The antialiasing rasteriser slows down sharply with the number of edges one
-// path crosses per scanline: a line that jumps across the scale at every sample
-// took hundreds of milliseconds as one path. Drawing in short pieces keeps the
-// cost linear in the number of samples.
-constexpr qsizetype kSegmentsPerRun = 8;
+// The rasteriser slows down sharply with the number of edges one path crosses
+// per scanline: filling in strips of a few samples keeps the cost linear in
+// the number of samples.
 constexpr qsizetype kSegmentsPerStrip = 16;
 
 // Fills the area under the line in strips of a few samples. The strips are
@@ -57,30 +56,16 @@ void fillArea(QPainter &painter, const QList<QPointF> &points, qreal h, const QC
   painter.restore();
 }
 
-// Strokes the polyline in runs. A run after the first starts a hair before its
-// first vertex, on the previous segment, so the miter join at that vertex is
-// drawn whole and covers the previous run's flat end.
+// Strokes the polyline as one path. Its outline is filled by coverage: a
+// line that jumps across the scale at every sample has an outline that
+// crosses each scanline hundreds of times, where the toolkit's antialiasing
+// rasteriser slows down sharply.
 void strokeLine(QPainter &painter, const QList<QPointF> &points, const QPen &pen) {
-  constexpr qreal kLeadIn = 1.0;
-  const qsizetype last = points.size() - 1;
-  qsizetype start = 0;
-  do {
-    const qsizetype end = std::min(start + kSegmentsPerRun, last);
-    QPainterPath run;
-    if (start == 0) {
-      run.moveTo(points[0]);
-    } else {
-      const QPointF back = points[start - 1] - points[start];
-      const qreal length = std::hypot(back.x(), back.y());
-      const qreal t = length > kLeadIn ? kLeadIn / length : 1.0;
-      run.moveTo(points[start] + back * t);
-      run.lineTo(points[start]);
-    }
-    for (qsizetype i = start + 1; i <= end; ++i)
-      run.lineTo(points[i]);
-    painter.strokePath(run, pen);
-    start = end;
-  } while (start < last);
+  QPainterPath line;
+  line.moveTo(points.first());
+  for (qsizetype i = 1; i < points.size(); ++i)
+    line.lineTo(points[i]);
+  fillPathByCoverage(painter, QPainterPathStroker(pen).createStroke(line), pen.color());
 }
 
 // Qt's raster engine hands each large batch of spans to the global thread
