@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "ui/main/card_section_title.h"
+#include "ui/main/picture_cache.h"
 #include "ui/main/symbol_icon.h"
 
 // The kit's own symbol drawings join the window's under the same prefix; a
@@ -374,8 +376,37 @@ bool DisclosureGroup::isExpanded() const {
   return toggle_->isChecked();
 }
 
+namespace {
+
+// The style draws a plain rule as a line, which the raster engine splits into
+// one span per pixel and, for a rule across a page, hands to worker threads on
+// every repaint. The rule is kept as a picture and copied instead.
+class DividerLine : public QFrame {
+public:
+  using QFrame::QFrame;
+
+protected:
+  void paintEvent(QPaintEvent *event) override {
+    QPainter painter(this);
+    const quint64 key = (quint64(quint32(frameStyle())) << 32) |
+                        (quint64(quint16(lineWidth())) << 16) | quint16(midLineWidth());
+    picture_.paint(painter, *this, event->rect(), key,
+                   [this](QPainter &canvas) { drawFrame(&canvas); });
+  }
+  void changeEvent(QEvent *event) override {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+      picture_.invalidate();
+  }
+
+private:
+  PictureCache picture_;
+};
+
+} // namespace
+
 QFrame *dividerLine(QWidget *parent) {
-  auto *line = new QFrame(parent);
+  auto *line = new DividerLine(parent);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Plain);
   QPalette palette = line->palette();

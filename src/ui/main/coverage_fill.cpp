@@ -10,10 +10,16 @@
 
 namespace {
 
-// c * a / 255, rounded, for 8-bit values: the toolkit's own blend rounding.
-uint byteMul(uint c, uint a) {
-  const uint t = c * a + 128;
-  return (t + (t >> 8)) >> 8;
+// Each channel of a premultiplied pixel times level / 255, rounded as the
+// toolkit's own blends round.
+QRgb scaled(QRgb pixel, uint level) {
+  QRgb t = (pixel & 0xff00ff) * level;
+  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+  t &= 0xff00ff;
+  QRgb u = ((pixel >> 8) & 0xff00ff) * level;
+  u = (u + ((u >> 8) & 0xff00ff) + 0x800080);
+  u &= 0xff00ff00;
+  return t | u;
 }
 
 } // namespace
@@ -145,36 +151,50 @@ double CoverageRaster::coverage(int x, int y) const {
   return cover(sum);
 }
 
-QImage CoverageRaster::ink(const QColor &color) const {
-  QImage image(area_.size(), QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) return image;
-  image.fill(0);
-  const QRgb premultiplied = qPremultiply(color.rgba());
-  const uint a = qAlpha(premultiplied), r = qRed(premultiplied), g = qGreen(premultiplied),
-             b = qBlue(premultiplied);
+template <typename Visit> void CoverageRaster::forEachCovered(Visit visit) const {
   // Sums below half a level round to nothing.
   constexpr float kNothing = 0.5f / 255.0f;
+  const bool winding = rule_ == Qt::WindingFill;
   for (int y = 0; y < area_.height(); ++y) {
     const Span &touched = touched_[static_cast<std::size_t>(y)];
     if (touched.first > touched.last) continue;
     const float *cells = cells_.data() + static_cast<std::ptrdiff_t>(y) * stride_;
-    auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
     // Outside the columns the edges touched the running sum is zero.
     const int end = std::min(touched.last + 1, area_.width());
     float sum = 0;
     for (int x = touched.first; x < end; ++x) {
       sum += cells[x];
-      const float covered = cover(sum);
+      const float windings = std::abs(sum);
+      if (windings < kNothing) continue;
+      const float covered = winding ? std::min(windings, 1.0f) : cover(sum);
       if (covered < kNothing) continue;
-      const uint level = static_cast<uint>(truncateToInt(covered * 255.0f + 0.5f));
-      line[x] =
-          level >= 255
-              ? premultiplied
-              : qRgba(static_cast<int>(byteMul(r, level)), static_cast<int>(byteMul(g, level)),
-                      static_cast<int>(byteMul(b, level)), static_cast<int>(byteMul(a, level)));
+      visit(x, y, static_cast<uint>(truncateToInt(covered * 255.0f + 0.5f)));
     }
   }
+}
+
+QImage CoverageRaster::ink(const QColor &color) const {
+  QImage image(area_.size(), QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return image;
+  image.fill(0);
+  const QRgb premultiplied = qPremultiply(color.rgba());
+  forEachCovered([&](int x, int y, uint level) {
+    reinterpret_cast<QRgb *>(image.scanLine(y))[x] = scaled(premultiplied, level);
+  });
   return image;
+}
+
+void CoverageRaster::blendOnto(QImage &target, const QColor &color) const {
+  const QRgb premultiplied = qPremultiply(color.rgba());
+  const QRect bounds = QRect(QPoint(0, 0), target.size()).translated(-area_.topLeft());
+  uchar *bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  forEachCovered([&](int x, int y, uint level) {
+    if (!bounds.contains(x, y)) return;
+    QRgb &pixel = reinterpret_cast<QRgb *>(bits + (y + area_.top()) * stride)[x + area_.left()];
+    const QRgb ink = scaled(premultiplied, level);
+    pixel = ink + scaled(pixel, 255 - qAlpha(ink));
+  });
 }
 
 void fillPathByCoverage(QPainter &painter, const QPainterPath &path, const QColor &color) {
@@ -213,6 +233,16 @@ void fillPathByCoverage(QPainter &painter, const QPainterPath &path, const QColo
   CoverageRaster raster(area, path.fillRule());
   for (const QPolygonF &polygon : polygons)
     raster.addPolygon(polygon);
+  // On an unshared image with nothing between the fill and its pixels, the
+  // ink is blended in place; otherwise it goes through the painter.
+  if (device->devType() == QInternal::Image && !painter.hasClipping() && painter.opacity() == 1.0 &&
+      painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+    auto *image = static_cast<QImage *>(painter.device());
+    if (image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached()) {
+      raster.blendOnto(*image, color);
+      return;
+    }
+  }
   QImage ink = raster.ink(color);
   ink.setDevicePixelRatio(ratio);
   // The ink is in device pixels already: lay it down 1:1.

@@ -28,6 +28,9 @@ public:
   void addPolygon(const QPolygonF &polygon);
   // Each pixel of the area, premultiplied `color` times the pixel's coverage.
   QImage ink(const QColor &color) const;
+  // Blends `color` times each pixel's coverage over `target` (premultiplied
+  // ARGB32), whose pixel (0, 0) lies at the area's origin, where they overlap.
+  void blendOnto(QImage &target, const QColor &color) const;
   // Coverage of the pixel at (x, y) in the area's coordinates, 0...1.
   double coverage(int x, int y) const;
 
@@ -36,6 +39,9 @@ private:
   void addClampedLine(QPointF from, QPointF to);
 
   float cover(float sum) const;
+  // Calls visit(x, y, level) for each pixel of the area (area coordinates)
+  // whose coverage rounds to a level of 1 to 255.
+  template <typename Visit> void forEachCovered(Visit visit) const;
 
   // The columns a row's edges wrote to; empty when first > last.
   struct Span {

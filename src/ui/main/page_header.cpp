@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -211,18 +212,28 @@ void PageHeader::syncThreshold() {
   threshold_->setValue(truncateToInt(threshold));
 }
 
-void PageHeader::paintEvent(QPaintEvent *) {
+void PageHeader::paintEvent(QPaintEvent *event) {
   QPainter painter(this);
-  const QRectF band = rect();
-  painter.fillRect(band, TarnTheme::controlBackground());
-  QLinearGradient wash(band.topLeft(), QPointF(band.right(), band.center().y()));
-  QColor accent = TarnTheme::accent();
-  accent.setAlphaF(0.09f);
-  wash.setColorAt(0, accent);
-  wash.setColorAt(1, Qt::transparent);
-  painter.fillRect(band, wash);
-  AppBadge::paintGlow(painter, badge_->geometry());
-  painter.setOpacity(0.75);
-  painter.fillRect(QRectF(band.left(), band.height() - 2, band.width(), 2),
-                   TarnTheme::badgeGradient());
+  const QRect badge = badge_->geometry();
+  const quint64 key = (quint64(quint32(badge.x())) << 32) | quint32(badge.y());
+  background_.paint(painter, *this, event->rect(), key, [this, badge](QPainter &canvas) {
+    const QRectF band = rect();
+    canvas.fillRect(band, TarnTheme::controlBackground());
+    QLinearGradient wash(band.topLeft(), QPointF(band.right(), band.center().y()));
+    QColor accent = TarnTheme::accent();
+    accent.setAlphaF(0.09f);
+    wash.setColorAt(0, accent);
+    wash.setColorAt(1, Qt::transparent);
+    canvas.fillRect(band, wash);
+    AppBadge::paintGlow(canvas, badge);
+    canvas.setOpacity(0.75);
+    canvas.fillRect(QRectF(band.left(), band.height() - 2, band.width(), 2),
+                    TarnTheme::badgeGradient());
+  });
+}
+
+void PageHeader::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    background_.invalidate();
 }
