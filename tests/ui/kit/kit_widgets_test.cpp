@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFrame>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -26,6 +29,36 @@ TEST(FlowLayout, WrapsButtonsInsteadOfWideningItsParent) {
   flow->setGeometry(box.rect());
   for (QPushButton *button : buttons)
     EXPECT_LE(button->geometry().right(), box.width());
+}
+
+// The rule is kept as a picture; it must look exactly like the frame it is,
+// and follow a change of colour or shape.
+TEST(DividerLine, LooksLikeAPlainRuleAndFollowsChanges) {
+  QWidget box;
+  QFrame *divider = dividerLine(&box);
+  auto *plain = new QFrame(&box);
+  plain->setFrameShape(QFrame::HLine);
+  plain->setFrameShadow(QFrame::Plain);
+  plain->setPalette(divider->palette());
+  const auto shot = [](QFrame *frame) {
+    QImage image(frame->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    frame->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+  };
+  for (const QSize size : {QSize(300, 3), QSize(41, 9)}) {
+    divider->resize(size);
+    plain->resize(size);
+    EXPECT_EQ(shot(divider), shot(plain)) << size.width() << "x" << size.height();
+  }
+  QPalette red = divider->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  divider->setPalette(red);
+  plain->setPalette(red);
+  EXPECT_EQ(shot(divider), shot(plain));
+  divider->setLineWidth(3);
+  plain->setLineWidth(3);
+  EXPECT_EQ(shot(divider), shot(plain));
 }
 
 TEST(ElidingLabel, CutsAtTheEndAndKeepsTheFullText) {
