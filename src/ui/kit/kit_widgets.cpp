@@ -26,9 +26,36 @@ namespace {
 const bool kitSymbolsRegistered = (registerKitSymbols(), true);
 } // namespace
 
+int WrappingLabel::heightForWidth(int width) const {
+  const QString current = text();
+  const QMargins margins = contentsMargins();
+  if (current != text_ || margins != margins_ || margin() != margin_ || indent() != indent_ ||
+      wordWrap() != wrap_ || textFormat() != format_) {
+    text_ = current;
+    margins_ = margins;
+    margin_ = margin();
+    indent_ = indent();
+    wrap_ = wordWrap();
+    format_ = textFormat();
+    measures_.fill(Measure());
+  }
+  for (const Measure &measure : measures_)
+    if (measure.width == width) return measure.height;
+  const int height = QLabel::heightForWidth(width);
+  measures_[next_] = Measure{width, height};
+  next_ = (next_ + 1) % measures_.size();
+  return height;
+}
+
+void WrappingLabel::changeEvent(QEvent *event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    measures_.fill(Measure());
+}
+
 QLabel *wrappingLabel(const QString &text, SystemStyle::TextStyle style, bool secondary,
                       QWidget *parent) {
-  auto *label = new QLabel(parent);
+  auto *label = new WrappingLabel(parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setFont(SystemStyle::font(style));

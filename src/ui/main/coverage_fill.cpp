@@ -137,7 +137,7 @@ void CoverageRaster::addClampedLine(QPointF from, QPointF to) {
 // under the winding rule, odd counts under the odd-even rule.
 float CoverageRaster::cover(float sum) const {
   const float windings = std::abs(sum);
-  if (rule_ == Qt::WindingFill) return std::min(windings, 1.0f);
+  if (rule_ == Qt::WindingFill || windings <= 1.0f) return std::min(windings, 1.0f);
   const float folded = std::fmod(windings, 2.0f);
   return folded > 1.0f ? 2.0f - folded : folded;
 }
@@ -185,15 +185,24 @@ QImage CoverageRaster::ink(const QColor &color) const {
 }
 
 void CoverageRaster::blendOnto(QImage &target, const QColor &color) const {
+  // Every pixel the raster visits must be one of the target's.
+  if (!target.rect().contains(area_) || target.format() != QImage::Format_ARGB32_Premultiplied)
+    return;
   const QRgb premultiplied = qPremultiply(color.rgba());
-  const QRect bounds = QRect(QPoint(0, 0), target.size()).translated(-area_.topLeft());
   uchar *bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
+  // Runs of pixels share a level; the scaled ink is worked out once a run.
+  uint lastLevel = 255;
+  QRgb ink = premultiplied;
+  uint keep = 255 - qAlpha(ink);
   forEachCovered([&](int x, int y, uint level) {
-    if (!bounds.contains(x, y)) return;
+    if (level != lastLevel) {
+      lastLevel = level;
+      ink = scaled(premultiplied, level);
+      keep = 255 - qAlpha(ink);
+    }
     QRgb &pixel = reinterpret_cast<QRgb *>(bits + (y + area_.top()) * stride)[x + area_.left()];
-    const QRgb ink = scaled(premultiplied, level);
-    pixel = ink + scaled(pixel, 255 - qAlpha(ink));
+    pixel = keep == 0 ? ink : ink + scaled(pixel, keep);
   });
 }
 
@@ -218,8 +227,11 @@ void fillPathByCoverage(QPainter &painter, const QPainterPath &path, const QColo
   QRectF bounds;
   for (const QPolygonF &polygon : polygons)
     bounds |= polygon.boundingRect();
-  const QRect pixels(0, 0, clampToInt(ceilToInt64(device->width() * ratio)),
-                     clampToInt(ceilToInt64(device->height() * ratio)));
+  // An image measures itself in pixels; other devices in logical units.
+  const QRect pixels = device->devType() == QInternal::Image
+                           ? static_cast<const QImage *>(device)->rect()
+                           : QRect(0, 0, clampToInt(ceilToInt64(device->width() * ratio)),
+                                   clampToInt(ceilToInt64(device->height() * ratio)));
   if (!std::isfinite(bounds.left()) || !std::isfinite(bounds.right()) ||
       !std::isfinite(bounds.top()) || !std::isfinite(bounds.bottom()))
     return;
@@ -238,7 +250,8 @@ void fillPathByCoverage(QPainter &painter, const QPainterPath &path, const QColo
   if (device->devType() == QInternal::Image && !painter.hasClipping() && painter.opacity() == 1.0 &&
       painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
     auto *image = static_cast<QImage *>(painter.device());
-    if (image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached()) {
+    if (image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached() &&
+        image->rect().contains(area)) {
       raster.blendOnto(*image, color);
       return;
     }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "ui/kit/keyed_rows.h"
 #include "ui/kit/kit_widgets.h"
@@ -59,6 +60,44 @@ TEST(DividerLine, LooksLikeAPlainRuleAndFollowsChanges) {
   divider->setLineWidth(3);
   plain->setLineWidth(3);
   EXPECT_EQ(shot(divider), shot(plain));
+}
+
+// The remembered heights are a plain label's, and never outlive a change of
+// text, font or margins.
+TEST(WrappingLabel, MeasuresLikeAPlainLabelThroughChanges) {
+  WrappingLabel kept;
+  QLabel plain;
+  for (QLabel *label : {static_cast<QLabel *>(&kept), &plain}) {
+    label->setWordWrap(true);
+    label->setText(QStringLiteral("A sentence long enough to wrap onto a few lines when narrow"));
+  }
+  const auto expectSame = [&](const char *step) {
+    SCOPED_TRACE(step);
+    for (int width : {60, 120, 400, 120, 60, 90, 75, 60})
+      EXPECT_EQ(kept.heightForWidth(width), plain.heightForWidth(width)) << width;
+  };
+  expectSame("first measure");
+  expectSame("measured again");
+  const std::function<void(QLabel *)> changes[] = {
+      [](QLabel *label) { label->setText(QStringLiteral("Short")); },
+      [](QLabel *label) {
+        label->setText(QStringLiteral("Now a much longer sentence that needs several lines"));
+      },
+      [](QLabel *label) {
+        QFont font = label->font();
+        font.setPointSizeF(font.pointSizeF() * 2);
+        label->setFont(font);
+      },
+      [](QLabel *label) { label->setContentsMargins(10, 10, 10, 10); },
+      [](QLabel *label) { label->setMargin(6); },
+      [](QLabel *label) { label->setIndent(30); },
+      [](QLabel *label) { label->setWordWrap(false); },
+  };
+  for (const auto &change : changes) {
+    change(&kept);
+    change(&plain);
+    expectSame("after a change");
+  }
 }
 
 TEST(ElidingLabel, CutsAtTheEndAndKeepsTheFullText) {
