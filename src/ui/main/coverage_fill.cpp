@@ -162,13 +162,19 @@ template <typename Visit> void CoverageRaster::forEachCovered(Visit visit) const
     // Outside the columns the edges touched the running sum is zero.
     const int end = std::min(touched.last + 1, area_.width());
     float sum = 0;
+    uint level = 0;
     for (int x = touched.first; x < end; ++x) {
-      sum += cells[x];
-      const float windings = std::abs(sum);
-      if (windings < kNothing) continue;
-      const float covered = winding ? std::min(windings, 1.0f) : cover(sum);
-      if (covered < kNothing) continue;
-      visit(x, y, static_cast<uint>(truncateToInt(covered * 255.0f + 0.5f)));
+      // Where no edge adds anything the sum, and so the level, stays.
+      const float cell = cells[x];
+      if (cell != 0.0f) {
+        sum += cell;
+        const float windings = std::abs(sum);
+        const float covered = windings < kNothing ? 0.0f
+                              : winding           ? std::min(windings, 1.0f)
+                                                  : cover(sum);
+        level = covered < kNothing ? 0u : static_cast<uint>(truncateToInt(covered * 255.0f + 0.5f));
+      }
+      if (level != 0) visit(x, y, level);
     }
   }
 }
