@@ -27,9 +27,25 @@ std::int64_t floorToInt64(double value);
 std::int64_t ceilToInt64(double value);
 // Clamps an int64 into int (for Qt APIs that take int).
 int clampToInt(std::int64_t value);
-// A guarded conversion straight to int.
+// Guarded conversions straight to int. Values inside the int range take an
+// inline path, so hot loops over pixels can use them.
 inline int truncateToInt(double value) {
+  if (value > -2147483648.0 && value < 2147483647.0) return static_cast<int>(value);
   return clampToInt(truncateToInt64(value));
+}
+inline int floorToInt(double value) {
+  if (value > -2147483648.0 && value < 2147483647.0) {
+    const int truncated = static_cast<int>(value);
+    return truncated > value ? truncated - 1 : truncated;
+  }
+  return clampToInt(floorToInt64(value));
+}
+inline int ceilToInt(double value) {
+  if (value > -2147483648.0 && value < 2147483647.0) {
+    const int truncated = static_cast<int>(value);
+    return truncated < value ? truncated + 1 : truncated;
+  }
+  return clampToInt(ceilToInt64(value));
 }
 
 // Strict parsing over the whole text: no blanks, no "nan"/"inf", no trailing junk.

@@ -31,6 +31,23 @@ TEST(Values, GuardedConversionsNeverInvokeUndefinedBehaviour) {
   EXPECT_EQ(truncateToInt(1e12), std::numeric_limits<int>::max());
 }
 
+// The int conversions agree with the int64 ones clamped, across the edges of
+// the int range where their inline path hands over.
+TEST(Values, IntConversionsMatchTheClampedWideOnes) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {0.0,          -0.0,          2.5,           -2.5,          7.0,
+                           -7.0,         0.999,         -0.001,        2147483646.5,  2147483647.0,
+                           2147483647.5, -2147483647.5, -2147483648.0, -2147483648.5, 1e12,
+                           -1e12,        nan,           inf,           -inf};
+  for (double value : values) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(truncateToInt(value), clampToInt(truncateToInt64(value)));
+    EXPECT_EQ(floorToInt(value), clampToInt(floorToInt64(value)));
+    EXPECT_EQ(ceilToInt(value), clampToInt(ceilToInt64(value)));
+  }
+}
+
 TEST(Values, StrictParsing) {
   EXPECT_EQ(parseDouble(std::string_view("12.5")), 12.5);
   EXPECT_EQ(parseDouble(std::string_view("-3")), -3.0);

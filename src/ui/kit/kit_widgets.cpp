@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "ui/main/card_section_title.h"
+#include "ui/main/picture_cache.h"
 #include "ui/main/symbol_icon.h"
 
 // The kit's own symbol drawings join the window's under the same prefix; a
@@ -24,9 +26,36 @@ namespace {
 const bool kitSymbolsRegistered = (registerKitSymbols(), true);
 } // namespace
 
+int WrappingLabel::heightForWidth(int width) const {
+  const QString current = text();
+  const QMargins margins = contentsMargins();
+  if (current != text_ || margins != margins_ || margin() != margin_ || indent() != indent_ ||
+      wordWrap() != wrap_ || textFormat() != format_) {
+    text_ = current;
+    margins_ = margins;
+    margin_ = margin();
+    indent_ = indent();
+    wrap_ = wordWrap();
+    format_ = textFormat();
+    measures_.fill(Measure());
+  }
+  for (const Measure &measure : measures_)
+    if (measure.width == width) return measure.height;
+  const int height = QLabel::heightForWidth(width);
+  measures_[next_] = Measure{width, height};
+  next_ = (next_ + 1) % measures_.size();
+  return height;
+}
+
+void WrappingLabel::changeEvent(QEvent *event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    measures_.fill(Measure());
+}
+
 QLabel *wrappingLabel(const QString &text, SystemStyle::TextStyle style, bool secondary,
                       QWidget *parent) {
-  auto *label = new QLabel(parent);
+  auto *label = new WrappingLabel(parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setFont(SystemStyle::font(style));
@@ -432,9 +461,37 @@ void ColorDot::paintEvent(QPaintEvent *) {
   painter.setBrush(color_);
   painter.drawEllipse(QRectF(rect()));
 }
+namespace {
+
+// The style draws a plain rule as a line, which the raster engine splits into
+// one span per pixel and, for a rule across a page, hands to worker threads on
+// every repaint. The rule is kept as a picture and copied instead.
+class DividerLine : public QFrame {
+public:
+  using QFrame::QFrame;
+
+protected:
+  void paintEvent(QPaintEvent *event) override {
+    QPainter painter(this);
+    const quint64 key = (quint64(quint32(frameStyle())) << 32) |
+                        (quint64(quint16(lineWidth())) << 16) | quint16(midLineWidth());
+    picture_.paint(painter, *this, event->rect(), key,
+                   [this](QPainter &canvas) { drawFrame(&canvas); });
+  }
+  void changeEvent(QEvent *event) override {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+      picture_.invalidate();
+  }
+
+private:
+  PictureCache picture_;
+};
+
+} // namespace
 
 QFrame *dividerLine(QWidget *parent) {
-  auto *line = new QFrame(parent);
+  auto *line = new DividerLine(parent);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Plain);
   QPalette palette = line->palette();

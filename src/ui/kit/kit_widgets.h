@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPushButton>
 #include <QToolButton>
+#include <array>
 
 #include "ui/main/card_frame.h"
 #include "ui/main/theme.h"
@@ -51,6 +52,34 @@ void setForeground(QWidget *widget, const QColor &color);
 
 // A label cut at its end to `lines` lines (1 or 2), the full text kept in
 // the "fullText" property and the tooltip.
+// A label that remembers its height for the last few widths until its text,
+// font or margins change. Layouts ask every word-wrapped label for its height
+// on each pass through a page, and working it out lays the text out anew.
+class WrappingLabel : public QLabel {
+public:
+  using QLabel::QLabel;
+
+  int heightForWidth(int width) const override;
+
+protected:
+  void changeEvent(QEvent *event) override;
+
+private:
+  struct Measure {
+    int width = -1;
+    int height = 0;
+  };
+  // What the heights were measured for.
+  mutable QString text_;
+  mutable QMargins margins_;
+  mutable int margin_ = 0;
+  mutable int indent_ = 0;
+  mutable bool wrap_ = false;
+  mutable Qt::TextFormat format_ = Qt::AutoText;
+  mutable std::array<Measure, 4> measures_{};
+  mutable std::size_t next_ = 0;
+};
+
 class ElidingLabel : public QLabel {
   Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "ui/main/app_badge.h"
 
+#include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "model/values.h"
@@ -58,25 +60,33 @@ void AppBadge::paintGlow(QPainter &painter, const QRect &badge) {
   painter.drawImage(badge.topLeft() - QPoint(m, m), glow);
 }
 
-void AppBadge::paintEvent(QPaintEvent *) {
+void AppBadge::paintEvent(QPaintEvent *event) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF disc(0, 0, kSide, kSide);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(TarnTheme::ink());
-  painter.drawEllipse(disc);
+  picture_.paint(painter, *this, event->rect(), 0, [this](QPainter &canvas) {
+    canvas.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(0, 0, kSide, kSide);
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(TarnTheme::ink());
+    canvas.drawEllipse(disc);
 
-  // The gradient is in object-bounding coordinates, so a brush spreads it
-  // over whatever shape it fills.
-  const QRectF ring = disc.adjusted(kRingInset, kRingInset, -kRingInset, -kRingInset);
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(QBrush(TarnTheme::badgeGradient()), kRingWidth));
-  painter.drawEllipse(
-      ring.adjusted(kRingWidth / 2, kRingWidth / 2, -kRingWidth / 2, -kRingWidth / 2));
+    // The gradient is in object-bounding coordinates, so a brush spreads it
+    // over whatever shape it fills.
+    const QRectF ring = disc.adjusted(kRingInset, kRingInset, -kRingInset, -kRingInset);
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setPen(QPen(QBrush(TarnTheme::badgeGradient()), kRingWidth));
+    canvas.drawEllipse(
+        ring.adjusted(kRingWidth / 2, kRingWidth / 2, -kRingWidth / 2, -kRingWidth / 2));
 
-  const qreal ratio = devicePixelRatioF();
-  const QPixmap symbol = symbolPixmap(QStringLiteral("waveform.path.ecg"), kSymbolSize,
-                                      TarnTheme::badgeGradient(), ratio);
-  const QSizeF size = QSizeF(symbol.size()) / symbol.devicePixelRatio();
-  painter.drawPixmap(QPointF((kSide - size.width()) / 2, (kSide - size.height()) / 2), symbol);
+    const qreal ratio = devicePixelRatioF();
+    const QPixmap symbol = symbolPixmap(QStringLiteral("waveform.path.ecg"), kSymbolSize,
+                                        TarnTheme::badgeGradient(), ratio);
+    const QSizeF size = QSizeF(symbol.size()) / symbol.devicePixelRatio();
+    canvas.drawPixmap(QPointF((kSide - size.width()) / 2, (kSide - size.height()) / 2), symbol);
+  });
+}
+
+void AppBadge::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    picture_.invalidate();
 }

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include "ui/main/picture_cache.h"
+
 class QPainter;
 
 class AppBadge : public QWidget {
@@ -21,4 +23,8 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
+  void changeEvent(QEvent *event) override;
+
+private:
+  PictureCache picture_;
 };

@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "ui/kit/kit_widgets.h"
 #include "ui/main/plain_tool_tip.h"
 #include "ui/main/theme.h"
 
@@ -44,7 +45,7 @@ private:
 SummaryCard::SummaryCard(const QString &title, const QString &value, const QString &detail,
                          QWidget *parent)
     : CardFrame(14, Shadow::None, parent), title_(new QLabel(this)),
-      value_(new ElidedValueLabel(this)), detail_(new QLabel(this)) {
+      value_(new ElidedValueLabel(this)), detail_(new WrappingLabel(this)) {
   setMinimumHeight(112);
   auto *stack = new QVBoxLayout(this);
   stack->setSpacing(8);

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -11,8 +12,10 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/main/card_shadow.h"
+#include "ui/main/kept_scroll_bar.h"
 #include "ui/main/overview_page.h"
 #include "ui/main/page_header.h"
+#include "ui/main/picture_cache.h"
 #include "ui/main/route_labels.h"
 #include "ui/main/theme.h"
 #include "ui/workspaces/workspace_frame.h"
@@ -27,11 +30,21 @@ public:
   explicit DetailBackground(QWidget *parent) : QWidget(parent) {}
 
 protected:
-  void paintEvent(QPaintEvent *) override {
+  void paintEvent(QPaintEvent *event) override {
     QPainter painter(this);
-    painter.fillRect(rect(), TarnTheme::windowBackground());
-    painter.fillRect(rect(), TarnTheme::backgroundGradient());
+    picture_.paint(painter, *this, event->rect(), 0, [this](QPainter &canvas) {
+      canvas.fillRect(rect(), TarnTheme::windowBackground());
+      canvas.fillRect(rect(), TarnTheme::backgroundGradient());
+    });
   }
+  void changeEvent(QEvent *event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+      picture_.invalidate();
+  }
+
+private:
+  PictureCache picture_;
 };
 
 // The scrolled column of a page. Its height comes from the height its texts
@@ -139,6 +152,7 @@ QScrollArea *DetailPane::ensureRoutePage(AppRoute route) {
   scroll->setObjectName(QStringLiteral("detail.scroll.") + rawValue(route));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
+  scroll->setVerticalScrollBar(new KeptScrollBar(Qt::Vertical, scroll));
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll->viewport()->setAutoFillBackground(false);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/kit/kit_widgets.h"
 #include "ui/main/gauge_ring.h"
 #include "ui/main/gauge_rules.h"
 #include "ui/main/theme.h"
@@ -14,7 +15,7 @@
 namespace {
 
 QLabel *plainLabel(QWidget *parent, const QString &name, const QFont &font) {
-  auto *label = new QLabel(parent);
+  auto *label = new WrappingLabel(parent);
   label->setObjectName(name);
   label->setTextFormat(Qt::PlainText);
   label->setFont(font);

@@ -3,7 +3,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
+#include "ui/main/coverage_fill.h"
 #include "ui/main/gauge_rules.h"
 #include "ui/main/theme.h"
 
@@ -18,8 +20,16 @@ void paintGaugeRing(QPainter &painter, const QRectF &frame, double drawnValue, c
 
   QColor track = SystemStyle::quaternary();
   track.setAlphaF(track.alphaF() * 0.7f);
-  painter.setPen(QPen(track, kGaugeRingLineWidth, Qt::SolidLine, Qt::FlatCap));
-  painter.drawEllipse(frame);
+  // The ring's outlines are filled by coverage: the toolkit's antialiased
+  // stroke hands each ring to worker threads, and the ring is drawn anew on
+  // every pass that moves its value.
+  QPainterPath circle;
+  circle.addEllipse(frame);
+  fillPathByCoverage(
+      painter,
+      QPainterPathStroker(QPen(track, kGaugeRingLineWidth, Qt::SolidLine, Qt::FlatCap))
+          .createStroke(circle),
+      track);
 
   const qreal degrees = gaugeArcDegrees(drawnValue);
   if (degrees > 0) {
@@ -28,8 +38,11 @@ void paintGaugeRing(QPainter &painter, const QRectF &frame, double drawnValue, c
     QPainterPath arc;
     arc.arcMoveTo(frame, 90.0);
     arc.arcTo(frame, 90.0, -degrees);
-    painter.setPen(QPen(tint, kGaugeRingLineWidth, Qt::SolidLine, Qt::RoundCap));
-    painter.drawPath(arc);
+    fillPathByCoverage(
+        painter,
+        QPainterPathStroker(QPen(tint, kGaugeRingLineWidth, Qt::SolidLine, Qt::RoundCap))
+            .createStroke(arc),
+        tint);
   }
 
   const QFont numberFont = SystemStyle::sizedFont(28, QFont::DemiBold);

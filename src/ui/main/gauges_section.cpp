@@ -5,11 +5,13 @@
 #include <QVBoxLayout>
 
 #include "model/local_records.h"
+#include "ui/kit/kit_widgets.h"
 #include "ui/main/gauge_card.h"
 #include "ui/main/gauge_rules.h"
 #include "ui/main/theme.h"
 
-GaugesSection::GaugesSection(QWidget *parent) : QWidget(parent), pressureText_(new QLabel(this)) {
+GaugesSection::GaugesSection(QWidget *parent)
+    : QWidget(parent), pressureText_(new WrappingLabel(this)) {
   setObjectName(QStringLiteral("overview.gauges"));
   // As tall as the gauges need at the width given: a cap at the size hint
   // (worked out at the hint's own, wider width) would cut a detail that wraps

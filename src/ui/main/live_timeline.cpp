@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "model/local_records.h"
+#include "ui/kit/kit_widgets.h"
 #include "ui/main/card_section_title.h"
 #include "ui/main/live_timeline_model.h"
 #include "ui/main/live_timeline_stat_cell.h"
@@ -15,7 +16,7 @@ namespace {
 
 QLabel *plainLabel(QWidget *parent, const QString &name, SystemStyle::TextStyle style,
                    const QColor &color) {
-  auto *label = new QLabel(parent);
+  auto *label = new WrappingLabel(parent);
   label->setObjectName(name);
   label->setTextFormat(Qt::PlainText);
   label->setFont(SystemStyle::font(style));

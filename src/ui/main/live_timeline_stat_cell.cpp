@@ -5,29 +5,11 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/kit/kit_widgets.h"
 #include "ui/main/live_timeline_model.h"
 #include "ui/main/theme.h"
 
-namespace {
-
-class Dot : public QWidget {
-public:
-  Dot(const QColor &color, QWidget *parent) : QWidget(parent), color_(color) { setFixedSize(7, 7); }
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color_);
-    painter.drawEllipse(QRectF(rect()));
-  }
-
-private:
-  QColor color_;
-};
-
-} // namespace
+namespace {} // namespace
 
 TimelineStatCell::TimelineStatCell(const QString &label, const QColor &dotColor, QWidget *parent)
     : QWidget(parent), value_(new QLabel(this)) {
@@ -53,7 +35,7 @@ TimelineStatCell::TimelineStatCell(const QString &label, const QColor &dotColor,
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(5);
-  row->addWidget(new Dot(dotColor, this), 0, Qt::AlignVCenter);
+  row->addWidget(new ColorDot(7, dotColor, this), 0, Qt::AlignVCenter);
   row->addLayout(texts);
 }
 

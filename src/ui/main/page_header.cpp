@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -11,6 +12,7 @@
 
 #include "model/values.h"
 #include "monitor/system_monitor.h"
+#include "ui/kit/kit_widgets.h"
 #include "ui/main/app_badge.h"
 #include "ui/main/plain_tool_tip.h"
 #include "ui/main/route_actions_bar.h"
@@ -40,33 +42,13 @@ void setTextIfChanged(QLabel *label, const QString &text) {
 }
 
 // The version capsule: quaternary fill behind caption2 text.
-class VersionBadge : public QLabel {
+class VersionBadge : public CapsuleLabel {
 public:
-  explicit VersionBadge(QWidget *parent) : QLabel(parent) {
+  explicit VersionBadge(QWidget *parent) : CapsuleLabel(parent) {
     setObjectName(QStringLiteral("page.version"));
-    setTextFormat(Qt::PlainText);
-    QFont font = SystemStyle::font(SystemStyle::TextStyle::Caption2);
-    font.setWeight(QFont::DemiBold);
-    setFont(font);
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, SystemStyle::secondary());
     setPalette(palette);
-    setContentsMargins(6, 2, 6, 2);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  }
-
-protected:
-  void paintEvent(QPaintEvent *event) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = SystemStyle::quaternary();
-    fill.setAlphaF(fill.alphaF() * 0.7f);
-    const QRectF box = rect();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.end();
-    QLabel::paintEvent(event);
   }
 };
 
@@ -211,18 +193,28 @@ void PageHeader::syncThreshold() {
   threshold_->setValue(truncateToInt(threshold));
 }
 
-void PageHeader::paintEvent(QPaintEvent *) {
+void PageHeader::paintEvent(QPaintEvent *event) {
   QPainter painter(this);
-  const QRectF band = rect();
-  painter.fillRect(band, TarnTheme::controlBackground());
-  QLinearGradient wash(band.topLeft(), QPointF(band.right(), band.center().y()));
-  QColor accent = TarnTheme::accent();
-  accent.setAlphaF(0.09f);
-  wash.setColorAt(0, accent);
-  wash.setColorAt(1, Qt::transparent);
-  painter.fillRect(band, wash);
-  AppBadge::paintGlow(painter, badge_->geometry());
-  painter.setOpacity(0.75);
-  painter.fillRect(QRectF(band.left(), band.height() - 2, band.width(), 2),
-                   TarnTheme::badgeGradient());
+  const QRect badge = badge_->geometry();
+  const quint64 key = (quint64(quint32(badge.x())) << 32) | quint32(badge.y());
+  background_.paint(painter, *this, event->rect(), key, [this, badge](QPainter &canvas) {
+    const QRectF band = rect();
+    canvas.fillRect(band, TarnTheme::controlBackground());
+    QLinearGradient wash(band.topLeft(), QPointF(band.right(), band.center().y()));
+    QColor accent = TarnTheme::accent();
+    accent.setAlphaF(0.09f);
+    wash.setColorAt(0, accent);
+    wash.setColorAt(1, Qt::transparent);
+    canvas.fillRect(band, wash);
+    AppBadge::paintGlow(canvas, badge);
+    canvas.setOpacity(0.75);
+    canvas.fillRect(QRectF(band.left(), band.height() - 2, band.width(), 2),
+                    TarnTheme::badgeGradient());
+  });
+}
+
+void PageHeader::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    background_.invalidate();
 }

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include "ui/main/picture_cache.h"
+
 #include "monitor/app_route.h"
 
 class AppBadge;
@@ -28,9 +30,13 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
 private:
   void syncThreshold();
+
+  // The band, its wash, the badge's glow and the bottom rule.
+  PictureCache background_;
 
   SystemMonitor &monitor_;
   AppRoute route_ = AppRoute::overview;

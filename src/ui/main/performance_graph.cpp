@@ -3,12 +3,10 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
+#include "ui/main/coverage_fill.h"
 #include "ui/main/theme.h"
 
 namespace {
@@ -26,79 +24,37 @@ QPen dashedPen(const QColor &color, qreal on, qreal off) {
   return pen;
 }
 
-// The antialiasing rasteriser slows down sharply with the number of edges one
-// path crosses per scanline: a line that jumps across the scale at every sample
-// took hundreds of milliseconds as one path. Drawing in short pieces keeps the
-// cost linear in the number of samples.
-constexpr qsizetype kSegmentsPerRun = 8;
-constexpr qsizetype kSegmentsPerStrip = 16;
-
-// Fills the area under the line in strips of a few samples. The strips are
-// filled without antialiasing: their only slanted edges lie under the 2-point
-// line, which is drawn over them, and their vertical edges then meet without
-// a seam. The visible result matches one antialiased fill.
+// Fills the area under the line as one path, by coverage like the line: a
+// jagged area's outline crosses each scanline as often as the line does.
 void fillArea(QPainter &painter, const QList<QPointF> &points, qreal h, const QColor &color) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  const qsizetype last = points.size() - 1;
-  qsizetype start = 0;
-  do {
-    const qsizetype end = std::min(start + kSegmentsPerStrip, last);
-    QPainterPath strip;
-    strip.setFillRule(Qt::WindingFill);
-    strip.moveTo(points[start].x(), h);
-    for (qsizetype i = start; i <= end; ++i)
-      strip.lineTo(points[i]);
-    strip.lineTo(points[end].x(), h);
-    strip.closeSubpath();
-    painter.fillPath(strip, color);
-    start = end;
-  } while (start < last);
-  painter.restore();
+  QPainterPath area;
+  area.moveTo(points.first().x(), h);
+  for (const QPointF &point : points)
+    area.lineTo(point);
+  area.lineTo(points.last().x(), h);
+  area.closeSubpath();
+  fillPathByCoverage(painter, area, color);
 }
 
-// Strokes the polyline in runs. A run after the first starts a hair before its
-// first vertex, on the previous segment, so the miter join at that vertex is
-// drawn whole and covers the previous run's flat end.
+// Strokes the polyline as one path. Its outline is filled by coverage: a
+// line that jumps across the scale at every sample has an outline that
+// crosses each scanline hundreds of times, where the toolkit's antialiasing
+// rasteriser slows down sharply.
 void strokeLine(QPainter &painter, const QList<QPointF> &points, const QPen &pen) {
-  constexpr qreal kLeadIn = 1.0;
-  const qsizetype last = points.size() - 1;
-  qsizetype start = 0;
-  do {
-    const qsizetype end = std::min(start + kSegmentsPerRun, last);
-    QPainterPath run;
-    if (start == 0) {
-      run.moveTo(points[0]);
-    } else {
-      const QPointF back = points[start - 1] - points[start];
-      const qreal length = std::hypot(back.x(), back.y());
-      const qreal t = length > kLeadIn ? kLeadIn / length : 1.0;
-      run.moveTo(points[start] + back * t);
-      run.lineTo(points[start]);
-    }
-    for (qsizetype i = start + 1; i <= end; ++i)
-      run.lineTo(points[i]);
-    painter.strokePath(run, pen);
-    start = end;
-  } while (start < last);
+  QPainterPath line;
+  line.moveTo(points.first());
+  for (qsizetype i = 1; i < points.size(); ++i)
+    line.lineTo(points[i]);
+  fillPathByCoverage(painter, QPainterPathStroker(pen).createStroke(line), pen.color());
 }
 
-// Qt's raster engine hands each large batch of spans to the global thread
-// pool unless it already runs on one of that pool's threads. An antialiased
-// jagged line makes hundreds of such batches per drawing, and on a busy
-// machine the hand-offs cost half as much again as the drawing. Drawing the
-// whole image on one pool thread keeps every batch on that thread; the caller
-// waits, so the result is the same picture at the same moment. When no pool
-// thread is free at once the drawing happens here instead.
-void drawOnOnePoolThread(const std::function<void()> &draw) {
-  QSemaphore done;
-  if (QThreadPool::globalInstance()->tryStart([&draw, &done] {
-        draw();
-        done.release();
-      }))
-    done.acquire();
-  else
-    draw();
+// One straight line, stroked by coverage like the series: the toolkit's
+// antialiased stroke hands a page-tall dashed line to worker threads.
+void strokeSegment(QPainter &painter, QPointF from, QPointF to, const QPen &pen) {
+  QPainterPath segment;
+  segment.moveTo(from);
+  segment.lineTo(to);
+  fillPathByCoverage(painter, QPainterPathStroker(pen).createStroke(segment), pen.color());
 }
 
 } // namespace
@@ -111,18 +67,17 @@ void drawGraph(QPainter &painter, const GraphPlan &plan, const QSizeF &size) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setBrush(Qt::NoBrush);
 
-  painter.setPen(QPen(withOpacity(SystemStyle::secondary(), 0.14), 1.0));
+  const QPen grid(withOpacity(SystemStyle::secondary(), 0.14), 1.0);
   for (qreal y : plan.gridYs)
-    painter.drawLine(QPointF(0, y), QPointF(w, y));
+    strokeSegment(painter, QPointF(0, y), QPointF(w, y), grid);
 
-  if (plan.thresholdY) {
-    painter.setPen(dashedPen(withOpacity(TarnTheme::critical(), 0.55), 5, 4));
-    painter.drawLine(QPointF(0, *plan.thresholdY), QPointF(w, *plan.thresholdY));
-  }
+  if (plan.thresholdY)
+    strokeSegment(painter, QPointF(0, *plan.thresholdY), QPointF(w, *plan.thresholdY),
+                  dashedPen(withOpacity(TarnTheme::critical(), 0.55), 5, 4));
 
-  painter.setPen(dashedPen(withOpacity(TarnTheme::good(), 0.35), 2, 3));
+  const QPen marker = dashedPen(withOpacity(TarnTheme::good(), 0.35), 2, 3);
   for (qreal x : plan.markerXs)
-    painter.drawLine(QPointF(x, 0), QPointF(x, h));
+    strokeSegment(painter, QPointF(x, 0), QPointF(x, h), marker);
 
   for (const GraphSeriesPlan &line : plan.series) {
     if (line.fillsArea) fillArea(painter, line.points, h, withOpacity(line.color, 0.1));
@@ -172,10 +127,8 @@ void StableLineGraph::paintEvent(QPaintEvent *) {
     cache_.fill(Qt::transparent);
     const QSizeF area = size();
     const GraphPlan plan = planGraph(series_, warningThreshold_, eventFractions_, area);
-    drawOnOnePoolThread([this, &plan, area] {
-      QPainter canvas(&cache_);
-      drawGraph(canvas, plan, area);
-    });
+    QPainter canvas(&cache_);
+    drawGraph(canvas, plan, area);
     cacheStale_ = false;
     ++renderCount_;
   }

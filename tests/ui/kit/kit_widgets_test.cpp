@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFrame>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "ui/kit/keyed_rows.h"
 #include "ui/kit/kit_widgets.h"
@@ -26,6 +30,74 @@ TEST(FlowLayout, WrapsButtonsInsteadOfWideningItsParent) {
   flow->setGeometry(box.rect());
   for (QPushButton *button : buttons)
     EXPECT_LE(button->geometry().right(), box.width());
+}
+
+// The rule is kept as a picture; it must look exactly like the frame it is,
+// and follow a change of colour or shape.
+TEST(DividerLine, LooksLikeAPlainRuleAndFollowsChanges) {
+  QWidget box;
+  QFrame *divider = dividerLine(&box);
+  auto *plain = new QFrame(&box);
+  plain->setFrameShape(QFrame::HLine);
+  plain->setFrameShadow(QFrame::Plain);
+  plain->setPalette(divider->palette());
+  const auto shot = [](QFrame *frame) {
+    QImage image(frame->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    frame->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+  };
+  for (const QSize size : {QSize(300, 3), QSize(41, 9)}) {
+    divider->resize(size);
+    plain->resize(size);
+    EXPECT_EQ(shot(divider), shot(plain)) << size.width() << "x" << size.height();
+  }
+  QPalette red = divider->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  divider->setPalette(red);
+  plain->setPalette(red);
+  EXPECT_EQ(shot(divider), shot(plain));
+  divider->setLineWidth(3);
+  plain->setLineWidth(3);
+  EXPECT_EQ(shot(divider), shot(plain));
+}
+
+// The remembered heights are a plain label's, and never outlive a change of
+// text, font or margins.
+TEST(WrappingLabel, MeasuresLikeAPlainLabelThroughChanges) {
+  WrappingLabel kept;
+  QLabel plain;
+  for (QLabel *label : {static_cast<QLabel *>(&kept), &plain}) {
+    label->setWordWrap(true);
+    label->setText(QStringLiteral("A sentence long enough to wrap onto a few lines when narrow"));
+  }
+  const auto expectSame = [&](const char *step) {
+    SCOPED_TRACE(step);
+    for (int width : {60, 120, 400, 120, 60, 90, 75, 60})
+      EXPECT_EQ(kept.heightForWidth(width), plain.heightForWidth(width)) << width;
+  };
+  expectSame("first measure");
+  expectSame("measured again");
+  const std::function<void(QLabel *)> changes[] = {
+      [](QLabel *label) { label->setText(QStringLiteral("Short")); },
+      [](QLabel *label) {
+        label->setText(QStringLiteral("Now a much longer sentence that needs several lines"));
+      },
+      [](QLabel *label) {
+        QFont font = label->font();
+        font.setPointSizeF(font.pointSizeF() * 2);
+        label->setFont(font);
+      },
+      [](QLabel *label) { label->setContentsMargins(10, 10, 10, 10); },
+      [](QLabel *label) { label->setMargin(6); },
+      [](QLabel *label) { label->setIndent(30); },
+      [](QLabel *label) { label->setWordWrap(false); },
+  };
+  for (const auto &change : changes) {
+    change(&kept);
+    change(&plain);
+    expectSame("after a change");
+  }
 }
 
 TEST(ElidingLabel, CutsAtTheEndAndKeepsTheFullText) {

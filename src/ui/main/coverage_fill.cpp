@@ -1,0 +1,273 @@
+#include "ui/main/coverage_fill.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "model/values.h"
+
+namespace {
+
+// Each channel of a premultiplied pixel times level / 255, rounded as the
+// toolkit's own blends round.
+QRgb scaled(QRgb pixel, uint level) {
+  QRgb t = (pixel & 0xff00ff) * level;
+  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+  t &= 0xff00ff;
+  QRgb u = ((pixel >> 8) & 0xff00ff) * level;
+  u = (u + ((u >> 8) & 0xff00ff) + 0x800080);
+  u &= 0xff00ff00;
+  return t | u;
+}
+
+} // namespace
+
+CoverageRaster::CoverageRaster(const QRect &area, Qt::FillRule rule)
+    : area_(area), rule_(rule), stride_(std::max(area.width(), 0) + 2),
+      cells_(static_cast<std::size_t>(stride_) *
+                 static_cast<std::size_t>(std::max(area.height(), 0)),
+             0.0f),
+      touched_(static_cast<std::size_t>(std::max(area.height(), 0))) {}
+
+void CoverageRaster::addPolygon(const QPolygonF &polygon) {
+  if (polygon.size() < 2 || area_.isEmpty()) return;
+  const QPointF origin = area_.topLeft();
+  QPointF previous = polygon.last() - origin;
+  for (const QPointF &point : polygon) {
+    const QPointF current = point - origin;
+    addLine(previous, current);
+    previous = current;
+  }
+}
+
+// Edges left or right of the grid still decide the winding of the pixels
+// beside them: such parts are moved onto the grid's side, where they add the
+// same cover to every pixel to their right.
+void CoverageRaster::addLine(QPointF from, QPointF to) {
+  if (!std::isfinite(from.x()) || !std::isfinite(from.y()) || !std::isfinite(to.x()) ||
+      !std::isfinite(to.y()))
+    return;
+  const qreal right = area_.width();
+  // Split where the edge crosses x = 0 and x = right.
+  qreal cuts[2];
+  int count = 0;
+  for (qreal edge : {qreal(0), right}) {
+    if ((from.x() < edge) != (to.x() < edge) && from.x() != to.x()) {
+      const qreal t = (edge - from.x()) / (to.x() - from.x());
+      if (t > 0 && t < 1) cuts[count++] = t;
+    }
+  }
+  if (count == 2 && cuts[0] > cuts[1]) std::swap(cuts[0], cuts[1]);
+  QPointF start = from;
+  for (int i = 0; i <= count; ++i) {
+    const QPointF end = i < count ? from + (to - from) * cuts[i] : to;
+    addClampedLine(QPointF(std::clamp(start.x(), qreal(0), right), start.y()),
+                   QPointF(std::clamp(end.x(), qreal(0), right), end.y()));
+    start = end;
+  }
+}
+
+// Adds the signed area an edge (with x inside 0...width) leaves in each cell
+// it crosses; a running sum along a row then gives each pixel's coverage.
+void CoverageRaster::addClampedLine(QPointF from, QPointF to) {
+  if (from.y() == to.y()) return;
+  double dir = 1.0;
+  if (from.y() > to.y()) {
+    std::swap(from, to);
+    dir = -1.0;
+  }
+  const double height = area_.height();
+  if (to.y() <= 0 || from.y() >= height) return;
+  const double dxdy = (to.x() - from.x()) / (to.y() - from.y());
+  double x = from.x();
+  double top = from.y();
+  if (top < 0) {
+    x -= top * dxdy;
+    top = 0;
+  }
+  const double bottom = std::min(to.y(), height);
+  const int firstRow = floorToInt(top);
+  const int endRow = ceilToInt(bottom);
+  const double maxX = area_.width();
+  for (int y = firstRow; y < endRow; ++y) {
+    float *row = cells_.data() + static_cast<std::ptrdiff_t>(y) * stride_;
+    const double dy = std::min<double>(y + 1, bottom) - std::max<double>(y, top);
+    const double next = std::clamp(x + dxdy * dy, 0.0, maxX);
+    const double d = dy * dir;
+    const double x0 = std::min(x, next);
+    const double x1 = std::max(x, next);
+    const int x0i = floorToInt(x0);
+    const int x1i = ceilToInt(x1);
+    const double x0floor = x0i;
+    const double x1ceil = x1i;
+    Span &touched = touched_[static_cast<std::size_t>(y)];
+    touched.first = std::min(touched.first, x0i);
+    touched.last = std::max(touched.last, x1i);
+    if (x1i <= x0i + 1) {
+      // Within one pixel: split by the mean x.
+      const double xmf = 0.5 * (x + next) - x0floor;
+      row[x0i] += static_cast<float>(d - d * xmf);
+      row[x0i + 1] += static_cast<float>(d * xmf);
+    } else {
+      const double s = 1.0 / (x1 - x0);
+      const double x0f = x0 - x0floor;
+      const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
+      const double x1f = x1 - x1ceil + 1;
+      const double am = 0.5 * s * x1f * x1f;
+      row[x0i] += static_cast<float>(d * a0);
+      if (x1i == x0i + 2) {
+        row[x0i + 1] += static_cast<float>(d * (1 - a0 - am));
+      } else {
+        const double a1 = s * (1.5 - x0f);
+        row[x0i + 1] += static_cast<float>(d * (a1 - a0));
+        for (int xi = x0i + 2; xi < x1i - 1; ++xi)
+          row[xi] += static_cast<float>(d * s);
+        const double a2 = a1 + (x1i - x0i - 3) * s;
+        row[x1i - 1] += static_cast<float>(d * (1 - a2 - am));
+      }
+      row[x1i] += static_cast<float>(d * am);
+    }
+    x = next;
+  }
+}
+
+// The accumulated signed area counts windings: any non-zero count covers
+// under the winding rule, odd counts under the odd-even rule.
+float CoverageRaster::cover(float sum) const {
+  const float windings = std::abs(sum);
+  if (rule_ == Qt::WindingFill || windings <= 1.0f) return std::min(windings, 1.0f);
+  const float folded = std::fmod(windings, 2.0f);
+  return folded > 1.0f ? 2.0f - folded : folded;
+}
+
+double CoverageRaster::coverage(int x, int y) const {
+  if (x < 0 || y < 0 || x >= area_.width() || y >= area_.height()) return 0;
+  const float *row = cells_.data() + static_cast<std::ptrdiff_t>(y) * stride_;
+  float sum = 0;
+  for (int i = 0; i <= x; ++i)
+    sum += row[i];
+  return cover(sum);
+}
+
+template <typename Visit> void CoverageRaster::forEachCovered(Visit visit) const {
+  // Sums below half a level round to nothing.
+  constexpr float kNothing = 0.5f / 255.0f;
+  const bool winding = rule_ == Qt::WindingFill;
+  for (int y = 0; y < area_.height(); ++y) {
+    const Span &touched = touched_[static_cast<std::size_t>(y)];
+    if (touched.first > touched.last) continue;
+    const float *cells = cells_.data() + static_cast<std::ptrdiff_t>(y) * stride_;
+    // Outside the columns the edges touched the running sum is zero.
+    const int end = std::min(touched.last + 1, area_.width());
+    float sum = 0;
+    uint level = 0;
+    for (int x = touched.first; x < end; ++x) {
+      // Where no edge adds anything the sum, and so the level, stays.
+      const float cell = cells[x];
+      if (cell != 0.0f) {
+        sum += cell;
+        const float windings = std::abs(sum);
+        const float covered = windings < kNothing ? 0.0f
+                              : winding           ? std::min(windings, 1.0f)
+                                                  : cover(sum);
+        level = covered < kNothing ? 0u : static_cast<uint>(truncateToInt(covered * 255.0f + 0.5f));
+      }
+      if (level != 0) visit(x, y, level);
+    }
+  }
+}
+
+QImage CoverageRaster::ink(const QColor &color) const {
+  QImage image(area_.size(), QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return image;
+  image.fill(0);
+  const QRgb premultiplied = qPremultiply(color.rgba());
+  forEachCovered([&](int x, int y, uint level) {
+    reinterpret_cast<QRgb *>(image.scanLine(y))[x] = scaled(premultiplied, level);
+  });
+  return image;
+}
+
+void CoverageRaster::blendOnto(QImage &target, const QColor &color) const {
+  // Every pixel the raster visits must be one of the target's.
+  if (!target.rect().contains(area_) || target.format() != QImage::Format_ARGB32_Premultiplied)
+    return;
+  const QRgb premultiplied = qPremultiply(color.rgba());
+  uchar *bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  // Runs of pixels share a level; the scaled ink is worked out once a run.
+  uint lastLevel = 255;
+  QRgb ink = premultiplied;
+  uint keep = 255 - qAlpha(ink);
+  forEachCovered([&](int x, int y, uint level) {
+    if (level != lastLevel) {
+      lastLevel = level;
+      ink = scaled(premultiplied, level);
+      keep = 255 - qAlpha(ink);
+    }
+    QRgb &pixel = reinterpret_cast<QRgb *>(bits + (y + area_.top()) * stride)[x + area_.left()];
+    pixel = keep == 0 ? ink : ink + scaled(pixel, keep);
+  });
+}
+
+void fillPathByCoverage(QPainter &painter, const QPainterPath &path, const QColor &color) {
+  if (path.isEmpty() || color.alpha() == 0 || !painter.device()) return;
+  const QPaintDevice *device = painter.device();
+  const qreal ratio = device->devicePixelRatio();
+  const QTransform toDevice = painter.deviceTransform();
+  // Curves are flattened four times finer than the path's own default, to
+  // the toolkit rasteriser's precision.
+  bool curved = false;
+  for (int i = 0; i < path.elementCount() && !curved; ++i)
+    curved = path.elementAt(i).type == QPainterPath::CurveToElement;
+  constexpr qreal kFiner = 4.0;
+  QList<QPolygonF> polygons =
+      path.toSubpathPolygons(curved ? toDevice * QTransform::fromScale(kFiner, kFiner) : toDevice);
+  if (curved) {
+    for (QPolygonF &polygon : polygons)
+      for (QPointF &point : polygon)
+        point /= kFiner;
+  }
+  QRectF bounds;
+  for (const QPolygonF &polygon : polygons)
+    bounds |= polygon.boundingRect();
+  // An image measures itself in pixels; other devices in logical units.
+  const QRect pixels = device->devType() == QInternal::Image
+                           ? static_cast<const QImage *>(device)->rect()
+                           : QRect(0, 0, clampToInt(ceilToInt64(device->width() * ratio)),
+                                   clampToInt(ceilToInt64(device->height() * ratio)));
+  if (!std::isfinite(bounds.left()) || !std::isfinite(bounds.right()) ||
+      !std::isfinite(bounds.top()) || !std::isfinite(bounds.bottom()))
+    return;
+  const QRect area =
+      QRect(QPoint(clampToInt(floorToInt64(bounds.left())), clampToInt(floorToInt64(bounds.top()))),
+            QPoint(clampToInt(ceilToInt64(bounds.right())),
+                   clampToInt(ceilToInt64(bounds.bottom())))) &
+      pixels;
+  if (area.isEmpty()) return;
+
+  CoverageRaster raster(area, path.fillRule());
+  for (const QPolygonF &polygon : polygons)
+    raster.addPolygon(polygon);
+  // On an unshared image with nothing between the fill and its pixels, the
+  // ink is blended in place; otherwise it goes through the painter.
+  if (device->devType() == QInternal::Image && !painter.hasClipping() && painter.opacity() == 1.0 &&
+      painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+    auto *image = static_cast<QImage *>(painter.device());
+    if (image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached() &&
+        image->rect().contains(area)) {
+      raster.blendOnto(*image, color);
+      return;
+    }
+  }
+  QImage ink = raster.ink(color);
+  ink.setDevicePixelRatio(ratio);
+  // The ink is in device pixels already: lay it down 1:1.
+  painter.save();
+  painter.resetTransform();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(QPointF(area.topLeft()) / ratio, ink);
+  painter.restore();
+}

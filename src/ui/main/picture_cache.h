@@ -1,0 +1,30 @@
+#pragma once
+
+// A widget's drawing kept as an image at the widget's pixel size and made
+// again only when what it shows changes. Qt's raster engine hands every large
+// gradient, translucent or antialiased fill to worker threads, and on a busy
+// machine the hand-offs cost more than the drawing; copying a kept image is
+// one blend on the painting thread.
+
+#include <QImage>
+#include <QRect>
+#include <functional>
+
+class QPainter;
+class QWidget;
+
+class PictureCache {
+public:
+  // Copies the part of the picture under `dirty` (widget coordinates) with
+  // `painter`. The picture is drawn anew with `draw` (on a transparent canvas
+  // in widget coordinates) when `key` differs from the last one, or the
+  // widget's size or pixel ratio changed.
+  void paint(QPainter &painter, const QWidget &widget, const QRect &dirty, quint64 key,
+             const std::function<void(QPainter &)> &draw);
+  // The next paint draws the picture anew (after a palette or style change).
+  void invalidate() { picture_ = QImage(); }
+
+private:
+  QImage picture_;
+  quint64 key_ = 0;
+};
