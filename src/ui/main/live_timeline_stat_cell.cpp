@@ -9,8 +9,6 @@
 #include "ui/main/live_timeline_model.h"
 #include "ui/main/theme.h"
 
-namespace {} // namespace
-
 TimelineStatCell::TimelineStatCell(const QString &label, const QColor &dotColor, QWidget *parent)
     : QWidget(parent), value_(new QLabel(this)) {
   auto *caption = new QLabel(this);
