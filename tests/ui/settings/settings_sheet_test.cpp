@@ -369,6 +369,9 @@ TEST(SettingsSheetLocal, ButtonsCallTheStoreAndTheUpdater) {
   h.click("settings.local.setup-wizard");
   EXPECT_TRUE(h.monitor->showSetupWizard());
   EXPECT_TRUE(h.monitor->showSettings());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(h.window->setupWizardSheet()->isVisible());
+  EXPECT_TRUE(h.sheet()->isVisible());
 }
 
 TEST(SettingsSheetLocal, LaunchAtLoginButtonsWriteAndRemoveTheEntry) {
