@@ -28,8 +28,15 @@ std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
 } // namespace
 
 std::optional<HostCPULoadTicks> parseProcStatCPUTicks(const QByteArray &procStat) {
-  for (const QByteArray &line : procStat.split('\n')) {
-    const QList<QByteArray> fields = line.simplified().split(' ');
+  // Only the first "cpu" line counts; the long lines after it (one per
+  // core, the interrupt counts) are never split.
+  qsizetype start = 0;
+  while (start < procStat.size()) {
+    qsizetype end = procStat.indexOf('\n', start);
+    if (end < 0) end = procStat.size();
+    const QByteArrayView line(procStat.constData() + start, end - start);
+    start = end + 1;
+    const QList<QByteArray> fields = line.toByteArray().simplified().split(' ');
     if (fields.isEmpty() || fields.first() != "cpu") continue;
     // user nice system idle [iowait irq softirq steal guest guest_nice]
     std::vector<std::uint64_t> counters;

@@ -6,28 +6,32 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// Reads a whole small file into `buffer`; false when it cannot be opened or
-// read (the process ended, or the file is not ours to read). `at` is a
-// folder descriptor `path` is relative to, or AT_FDCWD.
-bool readSmallFile(const QByteArray &path, QByteArray &buffer, int at = AT_FDCWD) {
-  const int fd = ::openat(at, path.constData(), O_RDONLY | O_CLOEXEC);
+// Reads a whole small file into `buffer`, straight into its storage so a
+// reused buffer allocates nothing; false when it cannot be opened or read
+// (the process ended, or the file is not ours to read). `at` is a folder
+// descriptor `path` is relative to, or AT_FDCWD.
+bool readSmallFile(const char *path, QByteArray &buffer, int at = AT_FDCWD) {
+  const int fd = ::openat(at, path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  buffer.resize(0);
-  char chunk[4096];
+  constexpr qsizetype kChunk = 4096;
+  qsizetype used = 0;
   bool ok = true;
   for (;;) {
-    const ssize_t count = ::read(fd, chunk, sizeof chunk);
+    if (buffer.size() < used + kChunk) buffer.resize(used + kChunk);
+    const ssize_t count = ::read(fd, buffer.data() + used, size_t(kChunk));
     if (count > 0) {
-      buffer.append(chunk, qsizetype(count));
+      used += qsizetype(count);
       // A short read is the end: /proc writes a file's text in one go, and
       // this saves a read per file on every pass.
-      if (count < ssize_t(sizeof chunk)) break;
+      if (count < ssize_t(kChunk)) break;
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
@@ -35,6 +39,7 @@ bool readSmallFile(const QByteArray &path, QByteArray &buffer, int at = AT_FDCWD
     break;
   }
   ::close(fd);
+  buffer.resize(used);
   return ok;
 }
 
@@ -49,7 +54,7 @@ std::optional<std::uint64_t> unsignedNumber(QByteArrayView text) {
 // The first number of /proc/uptime: seconds since boot.
 std::optional<double> uptimeSeconds(const QString &root) {
   QByteArray text;
-  if (!readSmallFile(QFile::encodeName(root + QStringLiteral("/uptime")), text))
+  if (!readSmallFile(QFile::encodeName(root + QStringLiteral("/uptime")).constData(), text))
     return std::nullopt;
   const qsizetype blank = text.indexOf(' ');
   bool ok = false;
@@ -60,7 +65,8 @@ std::optional<double> uptimeSeconds(const QString &root) {
 // MemTotal of /proc/meminfo in bytes; 0 when it cannot be had.
 double memoryTotalBytes(const QString &root) {
   QByteArray text;
-  if (!readSmallFile(QFile::encodeName(root + QStringLiteral("/meminfo")), text)) return 0;
+  if (!readSmallFile(QFile::encodeName(root + QStringLiteral("/meminfo")).constData(), text))
+    return 0;
   const QByteArray key("MemTotal:");
   const qsizetype at = text.indexOf(key);
   if (at < 0) return 0;
@@ -88,7 +94,7 @@ QString executablePath(const QByteArray &processFolder) {
 
 // argv[0] when it is an absolute path.
 QString absoluteFirstArgument(const QByteArray &processFolder, QByteArray &buffer) {
-  if (!readSmallFile(processFolder + "/cmdline", buffer)) return {};
+  if (!readSmallFile((processFolder + "/cmdline").constData(), buffer)) return {};
   const qsizetype end = buffer.indexOf('\0');
   const QByteArray first = end < 0 ? buffer : buffer.left(end);
   return first.startsWith('/') ? QFile::decodeName(first) : QString();
@@ -191,33 +197,44 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
   const QByteArray root = QFile::encodeName(host_.root);
 
   // Everything is read outside the lock; only the exchange of the previous
-  // pass's ticks is serialised.
+  // pass's ticks is serialised. The copy of the last pass's table is shared,
+  // not copied, unless another pass replaces it meanwhile.
+  QHash<std::int64_t, Seen> known;
+  {
+    QMutexLocker locker(&mutex_);
+    known = previous_;
+  }
   DIR *folder = ::opendir(root.constData());
   if (!folder) return reading;
   QByteArray buffer;
   buffer.reserve(4096);
+  char statPath[NAME_MAX + sizeof "/stat"];
   while (const dirent *entry = ::readdir(folder)) {
     const QByteArrayView name(entry->d_name);
     const auto pid = unsignedNumber(name);
     if (!pid || *pid == 0) continue;
-    const QByteArray processFolder = root + '/' + name.toByteArray();
+    std::snprintf(statPath, sizeof statPath, "%s/stat", entry->d_name);
     // A process that ends between the listing and this read is skipped.
-    if (!readSmallFile(name.toByteArray() + "/stat", buffer, ::dirfd(folder))) continue;
-    const std::optional<ProcStatFields> stat = parseProcStatLine(buffer);
+    if (!readSmallFile(statPath, buffer, ::dirfd(folder))) continue;
+    std::optional<ProcStatFields> stat = parseProcStatLine(buffer);
     if (!stat) continue;
 
     Read entryRead;
-    entryRead.seen = Seen{stat->busyTicks, stat->startTicks};
     ProcessRow &row = entryRead.row;
     row.pid = std::int64_t(*pid);
-    const QString statName = QString::fromUtf8(stat->name);
-    if (stat->isKernelThread()) {
-      row.command = u'[' + statName + u']';
+    const auto before = known.constFind(row.pid);
+    if (before != known.constEnd() && before->startTicks == stat->startTicks &&
+        before->name == stat->name) {
+      row.command = before->command;
+    } else if (stat->isKernelThread()) {
+      row.command = u'[' + QString::fromUtf8(stat->name) + u']';
     } else {
+      const QByteArray processFolder = root + '/' + name.toByteArray();
       row.command = executablePath(processFolder);
       if (row.command.isEmpty()) row.command = absoluteFirstArgument(processFolder, buffer);
-      if (row.command.isEmpty()) row.command = statName;
+      if (row.command.isEmpty()) row.command = QString::fromUtf8(stat->name);
     }
+    entryRead.seen = Seen{stat->busyTicks, stat->startTicks, std::move(stat->name), row.command};
     const double residentBytes = double(stat->residentPages) * double(host_.pageSize);
     row.rssMB = residentBytes / 1024.0 * 0.0009765625;
     row.memoryPercent = totalBytes > 0 ? residentBytes / totalBytes * 100.0 : 0.0;
@@ -233,6 +250,7 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
     return lived > 0 ? double(seen.busyTicks) / hz / lived * 100.0 : 0.0;
   };
 
+  known = {};
   QMutexLocker locker(&mutex_);
   // A pass that read before the one stored last is older than it: its rows
   // get their lifetime figures and leave the newer reading in place.

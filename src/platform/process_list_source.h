@@ -85,7 +85,9 @@ struct ProcHost {
 // by its start time) gets its average over its whole life, as ps gives.
 // The command is the executable's path (/proc/PID/exe), else an absolute
 // argv[0], else the name from the stat line; kernel threads are "[name]".
-// Processes that end while being read are left out.
+// Processes that end while being read are left out. A process's command is
+// looked up once and kept while its pid, start time and name stay the same
+// (an exec renames it), so a steady pass reads one file per process.
 class ProcProcessListSource final : public ProcessListSource {
 public:
   explicit ProcProcessListSource(ProcHost host = ProcHost::current());
@@ -95,6 +97,9 @@ private:
   struct Seen {
     std::uint64_t busyTicks = 0;
     std::uint64_t startTicks = 0;
+    // The stat line's name the command was found under, and the command.
+    QByteArray name;
+    QString command;
   };
 
   ProcHost host_;

@@ -168,6 +168,28 @@ TEST_F(FakeProc, AnOlderOverlappingPassLeavesTheNewerReadingInPlace) {
   EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(300).cpu, 50.0);
 }
 
+// Commands are looked up again whenever the process behind a pid may have
+// changed: an exec renames it, and a reused pid starts at another time.
+TEST_F(FakeProc, CommandFollowsExecAndPidReuse) {
+  process(400, statLine(400, "sh", 0, 1000), "/bin/sh");
+  process(401, statLine(401, "old", 0, 1000), "/usr/bin/old");
+  process(402, statLine(402, "kept", 0, 1000), "/usr/bin/kept");
+  ProcProcessListSource reader = source();
+  auto rows = byPid(reader.readProcessList({}));
+  EXPECT_EQ(rows.at(400).command, "/bin/sh");
+  EXPECT_EQ(rows.at(401).command, "/usr/bin/old");
+
+  now += 1.0;
+  for (const char *pid : {"400", "401"})
+    ASSERT_TRUE(QFile::remove(dir.filePath(QString::fromLatin1(pid) + "/exe")));
+  process(400, statLine(400, "ls", 0, 1000), "/usr/bin/ls");
+  process(401, statLine(401, "old", 0, 5000), "/usr/bin/new");
+  rows = byPid(reader.readProcessList({}));
+  EXPECT_EQ(rows.at(400).command, "/usr/bin/ls");
+  EXPECT_EQ(rows.at(401).command, "/usr/bin/new");
+  EXPECT_EQ(rows.at(402).command, "/usr/bin/kept");
+}
+
 TEST(ProcProcessList, MissingTreeGivesNothing) {
   ProcHost host = ProcHost::current();
   host.root = QStringLiteral("/nonexistent/proc");

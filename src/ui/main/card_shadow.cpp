@@ -98,12 +98,31 @@ const QImage &imageFor(const QSize &size) {
 
 } // namespace CardShadow
 
+namespace {
+
+// The cards under `parent` in the order findChildren gives them, without
+// entering hidden widgets: nothing under one shows, and this runs on every
+// repaint of anything inside the host, which may hold whole hidden pages.
+void collectShownCards(const QWidget *parent, QList<const CardFrame *> &cards) {
+  for (const QObject *child : parent->children()) {
+    if (!child->isWidgetType()) continue;
+    const auto *widget = static_cast<const QWidget *>(child);
+    if (widget->isHidden()) continue;
+    if (const auto *card = qobject_cast<const CardFrame *>(widget)) cards.append(card);
+    collectShownCards(widget, cards);
+  }
+}
+
+} // namespace
+
 CardShadowHost::CardShadowHost(QWidget *parent) : QWidget(parent) {}
 
 void CardShadowHost::paintEvent(QPaintEvent *event) {
   QPainter painter(this);
   const QRegion &dirty = event->region();
-  for (const CardFrame *card : findChildren<CardFrame *>()) {
+  QList<const CardFrame *> cards;
+  collectShownCards(this, cards);
+  for (const CardFrame *card : cards) {
     if (!card->hasShadow() || !card->isVisibleTo(this)) continue;
     const QRect bounds(card->mapTo(this, QPoint(0, 0)), card->size());
     const QRect shadow = CardShadow::shadowRect(bounds);

@@ -91,15 +91,18 @@ void CoverageRaster::addClampedLine(QPointF from, QPointF to) {
   const int firstRow = floorToInt(top);
   const int endRow = ceilToInt(bottom);
   const double maxX = area_.width();
-  for (int y = firstRow; y < endRow; ++y) {
+  // Moving the start down to the grid's top may round it off the grid.
+  x = std::clamp(x, 0.0, maxX);
+  // One row's share of the edge, dy of its height.
+  const auto addRow = [&](int y, double dy) __attribute__((always_inline)) {
     float *row = cells_.data() + static_cast<std::ptrdiff_t>(y) * stride_;
-    const double dy = std::min<double>(y + 1, bottom) - std::max<double>(y, top);
     const double next = std::clamp(x + dxdy * dy, 0.0, maxX);
     const double d = dy * dir;
     const double x0 = std::min(x, next);
     const double x1 = std::max(x, next);
-    const int x0i = floorToInt(x0);
-    const int x1i = ceilToInt(x1);
+    // x lies within 0...width here, so a plain truncation is the floor.
+    const int x0i = static_cast<int>(x0);
+    const int x1i = static_cast<int>(x1) + (static_cast<int>(x1) < x1 ? 1 : 0);
     const double x0floor = x0i;
     const double x1ceil = x1i;
     Span &touched = touched_[static_cast<std::size_t>(y)];
@@ -130,7 +133,18 @@ void CoverageRaster::addClampedLine(QPointF from, QPointF to) {
       row[x1i] += static_cast<float>(d * am);
     }
     x = next;
-  }
+  };
+  const auto partRow = [&](int y) {
+    addRow(y, std::min<double>(y + 1, bottom) - std::max<double>(y, top));
+  };
+  if (firstRow >= endRow) return;
+  partRow(firstRow);
+  // The rows between the first and the last are crossed whole: the same sums
+  // as the general step with a height of exactly 1, which lets the compiler
+  // drop the row's clipping from the loop a steep edge spends its time in.
+  for (int y = firstRow + 1; y < endRow - 1; ++y)
+    addRow(y, 1.0);
+  if (endRow - 1 > firstRow) partRow(endRow - 1);
 }
 
 // The accumulated signed area counts windings: any non-zero count covers
