@@ -16,6 +16,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "support/layout_checks.h"
+#include "support/window_harness.h"
 #include "ui/main/card_frame.h"
 #include "ui/main/detail_pane.h"
 #include "ui/main/main_window.h"
@@ -66,13 +67,10 @@ void fill(SystemMonitor &monitor) {
 }
 
 TEST(OverviewLayout, NothingIsCutAndNoTextsOverlapAtBothSizes) {
-  MonitorDoubles doubles;
-  doubles.arguments << QStringLiteral("--ui-testing");
-  doubles.clock->set(kNow);
-  SystemMonitor monitor(doubles.services());
-  MainWindow window(monitor);
+  WindowHarness harness(kNow);
+  SystemMonitor &monitor = *harness.monitor;
+  MainWindow &window = *harness.window;
   fill(monitor);
-  window.show();
 
   for (const QSize size : {window.minimumSize(), QSize(1440, 900)}) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
@@ -107,13 +105,10 @@ TEST(OverviewLayout, NothingIsCutAndNoTextsOverlapAtBothSizes) {
 // size: wrapped texts measured at their narrowest must not leave a blank run
 // under the last card.
 TEST(PageColumnLayout, EveryRouteEndsWithItsPage) {
-  MonitorDoubles doubles;
-  doubles.arguments << QStringLiteral("--ui-testing");
-  doubles.clock->set(kNow);
-  SystemMonitor monitor(doubles.services());
-  MainWindow window(monitor);
+  WindowHarness harness(kNow);
+  SystemMonitor &monitor = *harness.monitor;
+  MainWindow &window = *harness.window;
   fill(monitor);
-  window.show();
   window.resize(window.minimumSize());
 
   for (const AppRoute route : allAppRoutes) {
