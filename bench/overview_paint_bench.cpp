@@ -15,6 +15,7 @@
 #include "ui/main/gauges_section.h"
 #include "ui/main/live_timeline.h"
 #include "ui/main/live_timeline_model.h"
+#include "widget_bench_main.h"
 
 namespace {
 
@@ -132,11 +133,5 @@ BENCHMARK(TimelineDerivation)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runWidgetBenchmarks(argc, argv);
 }

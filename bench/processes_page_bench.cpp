@@ -13,6 +13,7 @@
 #include "ui/main/detail_pane.h"
 #include "ui/main/main_window.h"
 #include "ui/workspaces/processes_page.h"
+#include "widget_bench_main.h"
 
 namespace {
 
@@ -110,12 +111,5 @@ BENCHMARK(ProcessesTablePaint)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runWidgetBenchmarks(argc, argv);
 }
