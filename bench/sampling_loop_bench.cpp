@@ -2,12 +2,13 @@
 // CPU time of the program and of the commands it starts, and the apply step
 // the main thread runs after every pass. The whole-pass figures are taken
 // with the process list read from ps and from /proc, with the machine topped
-// up to 500 and to 2,000 processes, next to what top spends on one refresh
-// of the same machine.
+// up to 500 and to 2,000 processes, next to the /proc process list alone and
+// what top spends on one refresh of the same machine.
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "platform/memory_secret_store.h"
+#include "platform/process_list_source.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,6 +121,24 @@ void BM_SamplingPassOnThisMachine(benchmark::State &state) {
   state.counters["processes"] = processCount();
 }
 
+// The /proc process list alone, in steady state: every pass after the first
+// meets processes it has read before. Argument: the number of processes the
+// machine is brought up to (0: as it is).
+void BM_ProcessListReadOnThisMachine(benchmark::State &state) {
+  if (state.range(0) > 0) population().growTo(int(state.range(0)));
+  ProcProcessListSource source;
+  benchmark::DoNotOptimize(source.readProcessList({}));
+  double self = 0;
+  for (auto _ : state) {
+    const double before = cpuSeconds(RUSAGE_SELF);
+    benchmark::DoNotOptimize(source.readProcessList({}));
+    self += cpuSeconds(RUSAGE_SELF) - before;
+  }
+  state.counters["cpu_ms_self"] =
+      benchmark::Counter(self * 1000.0, benchmark::Counter::kAvgIterations);
+  state.counters["processes"] = processCount();
+}
+
 // CPU of one "top -b -d 4 -n COUNT" run, in seconds.
 double topRunSeconds(int refreshes) {
   char path[] = "/usr/bin/top";
@@ -167,6 +186,10 @@ void registerWholePassBenchmarks() {
           ->Args({source, processes})
           ->Unit(benchmark::kMillisecond)
           ->Iterations(20);
+    benchmark::RegisterBenchmark("BM_ProcessListReadOnThisMachine", BM_ProcessListReadOnThisMachine)
+        ->Arg(processes)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(50);
     if (processes > 0)
       benchmark::RegisterBenchmark("BM_TopRefreshOnThisMachine", BM_TopRefreshOnThisMachine)
           ->Arg(processes)

@@ -10,23 +10,28 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 namespace {
 
-// Reads a whole small file into `buffer`, straight into its storage so a
-// reused buffer allocates nothing; false when it cannot be opened or read
-// (the process ended, or the file is not ours to read). `at` is a folder
-// descriptor `path` is relative to, or AT_FDCWD.
-bool readSmallFile(const char *path, QByteArray &buffer, int at = AT_FDCWD) {
-  const int fd = ::openat(at, path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// Reads an open file to its end into `buffer`, straight into its storage so
+// a reused buffer allocates nothing; false when a read fails (the process
+// ended, or the file is not ours to read). `fromStart` reads with pread from
+// offset 0 whatever the file's position, so a kept /proc file is read again.
+bool readOpenFile(int fd, QByteArray &buffer, bool fromStart) {
   constexpr qsizetype kChunk = 4096;
   qsizetype used = 0;
   bool ok = true;
   for (;;) {
     if (buffer.size() < used + kChunk) buffer.resize(used + kChunk);
-    const ssize_t count = ::read(fd, buffer.data() + used, size_t(kChunk));
+    const ssize_t count = fromStart ? ::pread(fd, buffer.data() + used, size_t(kChunk), off_t(used))
+                                    : ::read(fd, buffer.data() + used, size_t(kChunk));
     if (count > 0) {
       used += qsizetype(count);
       // A short read is the end: /proc writes a file's text in one go, and
@@ -38,9 +43,99 @@ bool readSmallFile(const char *path, QByteArray &buffer, int at = AT_FDCWD) {
     ok = count == 0;
     break;
   }
-  ::close(fd);
   buffer.resize(used);
   return ok;
+}
+
+// Reads a whole small file into `buffer`; false when it cannot be opened or
+// read. `at` is a folder descriptor `path` is relative to, or AT_FDCWD.
+bool readSmallFile(const char *path, QByteArray &buffer, int at = AT_FDCWD) {
+  const int fd = ::openat(at, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = readOpenFile(fd, buffer, false);
+  ::close(fd);
+  return ok;
+}
+
+// Only a procfs gives files that stay bound to the task they were opened
+// for; a folder of plain files (a recorded tree) is read afresh every time.
+bool isProcFileSystem(const QString &root) {
+#ifdef __linux__
+  struct statfs info {};
+  return ::statfs(QFile::encodeName(root).constData(), &info) == 0 &&
+         info.f_type == PROC_SUPER_MAGIC;
+#else
+  Q_UNUSED(root);
+  return false;
+#endif
+}
+
+// How many stat files may stay open between passes: at most a quarter of the
+// soft descriptor limit, so the rest of the program (files, sockets, the
+// pipes of its children) keeps the most of it, and never more than 256; the
+// limit itself is left as it is.
+qsizetype keptStatFileCap() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur == RLIM_INFINITY) return 256;
+  return qsizetype(std::min<rlim_t>(256, limit.rlim_cur / 4));
+}
+
+// Open stat files by pid, closed when the table goes out of scope with
+// whatever it still holds.
+struct StatFileTable {
+  QHash<std::int64_t, int> files;
+
+  StatFileTable() = default;
+  StatFileTable(const StatFileTable &) = delete;
+  StatFileTable &operator=(const StatFileTable &) = delete;
+  ~StatFileTable() { closeAll(files); }
+
+  static void closeAll(QHash<std::int64_t, int> &files) {
+    for (const int fd : std::as_const(files))
+      ::close(fd);
+    files.clear();
+  }
+};
+
+// Reads the stat file of `pid` (at `path` relative to the folder `at`) on a
+// procfs: through the descriptor the last pass kept for it, moved out of
+// `kept` into `keeping`, else opened afresh and added to `keeping` while it
+// holds fewer than `cap`. False when the process cannot be read.
+bool readKeptStatFile(std::int64_t pid, const char *path, int at, QByteArray &buffer,
+                      StatFileTable &kept, StatFileTable &keeping, qsizetype cap) {
+  const auto keep = [&](int fd) {
+    if (keeping.files.size() < cap)
+      keeping.files.insert(pid, fd);
+    else
+      ::close(fd);
+  };
+  if (const auto found = kept.files.find(pid); found != kept.files.end()) {
+    const int fd = *found;
+    kept.files.erase(found);
+    // Once the task a procfs file was opened for is gone, reading it fails
+    // (ESRCH) even when its pid belongs to a newer process by now. On that
+    // or any other failure, or an empty read, the file is opened again once:
+    // a fresh open finds whichever process holds the pid now.
+    if (readOpenFile(fd, buffer, true) && !buffer.isEmpty()) {
+      keep(fd);
+      return true;
+    }
+    ::close(fd);
+  }
+  // Close-on-exec: a kept file must not leak into the commands this program
+  // starts.
+  const int fd = ::openat(at, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!readOpenFile(fd, buffer, true)) {
+    ::close(fd);
+    return false;
+  }
+  if (buffer.isEmpty())
+    ::close(fd);
+  else
+    keep(fd);
+  return true;
 }
 
 std::optional<std::uint64_t> unsignedNumber(QByteArrayView text) {
@@ -181,6 +276,11 @@ ProcessListReading CommandProcessListSource::readProcessList(const CommandTextRu
 ProcProcessListSource::ProcProcessListSource(ProcHost host) : host_(std::move(host)) {
   if (!host_.monotonicSeconds) host_.monotonicSeconds = defaultMonotonicSeconds;
   if (host_.ticksPerSecond == 0) host_.ticksPerSecond = 100;
+  keepsStatFiles_ = isProcFileSystem(host_.root);
+}
+
+ProcProcessListSource::~ProcProcessListSource() {
+  StatFileTable::closeAll(statFiles_);
 }
 
 ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunner &) {
@@ -199,13 +299,22 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
   // Everything is read outside the lock; only the exchange of the previous
   // pass's ticks is serialised. The copy of the last pass's table is shared,
   // not copied, unless another pass replaces it meanwhile.
+  DIR *folder = ::opendir(root.constData());
+  if (!folder) return reading;
   QHash<std::int64_t, Seen> known;
+  // The stat files the last pass kept are taken whole, leaving the table
+  // empty: an overlapping pass opens its own files instead of reading these
+  // at the same time. Files of processes this pass does not meet are closed
+  // with `kept` when it ends.
+  StatFileTable kept;
+  StatFileTable keeping;
+  const qsizetype cap = keepsStatFiles_ ? keptStatFileCap() : 0;
   {
     QMutexLocker locker(&mutex_);
     known = previous_;
+    kept.files.swap(statFiles_);
   }
-  DIR *folder = ::opendir(root.constData());
-  if (!folder) return reading;
+  keeping.files.reserve(std::min(cap, kept.files.size() + 16));
   QByteArray buffer;
   buffer.reserve(4096);
   char statPath[NAME_MAX + sizeof "/stat"];
@@ -215,7 +324,13 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
     if (!pid || *pid == 0) continue;
     std::snprintf(statPath, sizeof statPath, "%s/stat", entry->d_name);
     // A process that ends between the listing and this read is skipped.
-    if (!readSmallFile(statPath, buffer, ::dirfd(folder))) continue;
+    if (keepsStatFiles_) {
+      if (!readKeptStatFile(std::int64_t(*pid), statPath, ::dirfd(folder), buffer, kept, keeping,
+                            cap))
+        continue;
+    } else if (!readSmallFile(statPath, buffer, ::dirfd(folder))) {
+      continue;
+    }
     std::optional<ProcStatFields> stat = parseProcStatLine(buffer);
     if (!stat) continue;
 
@@ -276,6 +391,10 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
     previous_ = std::move(current);
     previousAt_ = now;
   }
+  // Should another pass have put its files back meanwhile, those stay and
+  // this pass's are closed with `keeping`.
+  if (statFiles_.isEmpty()) statFiles_.swap(keeping.files);
+  locker.unlock();
   return reading;
 }
 

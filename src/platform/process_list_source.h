@@ -87,10 +87,16 @@ struct ProcHost {
 // argv[0], else the name from the stat line; kernel threads are "[name]".
 // Processes that end while being read are left out. A process's command is
 // looked up once and kept while its pid, start time and name stay the same
-// (an exec renames it), so a steady pass reads one file per process.
+// (an exec renames it), so a steady pass reads one file per process. On a
+// real procfs the stat files of up to a few hundred processes stay open
+// between passes, so that read is a single pread; the source owns those
+// descriptors and is neither copied nor moved (hold it by pointer).
 class ProcProcessListSource final : public ProcessListSource {
 public:
   explicit ProcProcessListSource(ProcHost host = ProcHost::current());
+  ~ProcProcessListSource() override;
+  ProcProcessListSource(const ProcProcessListSource &) = delete;
+  ProcProcessListSource &operator=(const ProcProcessListSource &) = delete;
   ProcessListReading readProcessList(const CommandTextRunner &run) override;
 
 private:
@@ -103,9 +109,15 @@ private:
   };
 
   ProcHost host_;
+  // Whether host_.root is a procfs, whose open stat files follow their task.
+  bool keepsStatFiles_ = false;
   QMutex mutex_;
   QHash<std::int64_t, Seen> previous_;
   std::optional<double> previousAt_;
+  // pid -> open descriptor of its stat file, between passes. A pass takes
+  // the whole table under the mutex and puts it back at its end, so no
+  // descriptor is ever read by two passes at once.
+  QHash<std::int64_t, int> statFiles_;
 };
 
 // The test double: gives recorded rows and never runs anything.

@@ -2,9 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
+#include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -194,6 +199,92 @@ TEST(ProcProcessList, MissingTreeGivesNothing) {
   ProcHost host = ProcHost::current();
   host.root = QStringLiteral("/nonexistent/proc");
   EXPECT_TRUE(ProcProcessListSource(host).readProcessList({}).rows.isEmpty());
+}
+
+// This machine's /proc, where the reader keeps each process's stat file open
+// between passes: at most min(256, a quarter of the soft descriptor limit).
+qsizetype keptFileCap() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
+  return qsizetype(std::min<rlim_t>(256, limit.rlim_cur / 4));
+}
+
+QStringList openDescriptors() {
+  return QDir(QStringLiteral("/proc/self/fd"))
+      .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The /proc/PID/stat files this program has open, one entry per descriptor.
+QStringList openStatFiles() {
+  QStringList files;
+  for (const QString &fd : openDescriptors()) {
+    char target[256];
+    const QByteArray link = "/proc/self/fd/" + fd.toLatin1();
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    const QString path = QString::fromLatin1(target, length);
+    if (path.startsWith(QLatin1String("/proc/")) && path.contains(QLatin1String("/stat")))
+      files.append(path);
+  }
+  return files;
+}
+
+bool listsPid(const ProcessListReading &reading, std::int64_t pid) {
+  return std::any_of(reading.rows.begin(), reading.rows.end(),
+                     [pid](const ProcessRow &row) { return row.pid == pid; });
+}
+
+TEST(ProcProcessListOnThisMachine, KeepsStatFilesOfLiveProcessesOnly) {
+  const QStringList statFilesBefore = openStatFiles();
+  QProcess child;
+  child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+  ASSERT_TRUE(child.waitForStarted());
+  const std::int64_t pid = child.processId();
+  const QString childStat = QStringLiteral("/proc/%1/stat").arg(pid);
+  const qsizetype descriptorsBefore = openDescriptors().size();
+  const qsizetype cap = keptFileCap();
+
+  auto source = std::make_unique<ProcProcessListSource>();
+  for (int pass = 1; pass <= 2; ++pass) {
+    EXPECT_TRUE(listsPid(source->readProcessList({}), pid)) << "pass " << pass;
+    EXPECT_LE(openDescriptors().size() - descriptorsBefore, cap) << "pass " << pass;
+    QStringList statFiles = openStatFiles();
+    EXPECT_EQ(statFiles.removeDuplicates(), 0) << "one file per process, pass " << pass;
+    // Below the cap every process read has its file kept.
+    if (statFiles.size() < cap) {
+      EXPECT_TRUE(statFiles.contains(childStat));
+    }
+  }
+
+  child.kill();
+  ASSERT_TRUE(child.waitForFinished());
+  EXPECT_FALSE(listsPid(source->readProcessList({}), pid));
+  EXPECT_FALSE(openStatFiles().contains(childStat));
+
+  source.reset();
+  EXPECT_EQ(openStatFiles(), statFilesBefore);
+  EXPECT_LE(openDescriptors().size(), descriptorsBefore);
+}
+
+// Two passes at once never share a file, and the one that puts its files
+// back last closes them rather than leaking them.
+TEST(ProcProcessListOnThisMachine, OverlappingPassesKeepOneFilePerProcess) {
+  const QStringList statFilesBefore = openStatFiles();
+  auto source = std::make_unique<ProcProcessListSource>();
+  const auto passes = [&source] {
+    for (int pass = 0; pass < 25; ++pass)
+      EXPECT_TRUE(listsPid(source->readProcessList({}), ::getpid()));
+  };
+  std::thread first(passes);
+  std::thread second(passes);
+  first.join();
+  second.join();
+
+  QStringList statFiles = openStatFiles();
+  EXPECT_EQ(statFiles.removeDuplicates(), 0);
+  EXPECT_LE(statFiles.size() - statFilesBefore.size(), keptFileCap());
+  source.reset();
+  EXPECT_EQ(openStatFiles(), statFilesBefore);
 }
 
 TEST(CommandProcessList, AsksPsThroughTheRunner) {
