@@ -65,10 +65,6 @@ QLabel *wrappingLabel(const QString &text, SystemStyle::TextStyle style, bool se
   return label;
 }
 
-void setLabelText(QLabel *label, const QString &text) {
-  if (label->text() != text) label->setText(text);
-}
-
 QPushButton *labelledButton(const QString &title, const QString &symbol, QWidget *parent) {
   auto *button = new QPushButton(symbolIcon(symbol), title, parent);
   button->setProperty("symbolName", symbol);

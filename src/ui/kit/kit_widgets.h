@@ -14,6 +14,7 @@
 #include <array>
 
 #include "ui/main/card_frame.h"
+#include "ui/main/label_slot.h"
 #include "ui/main/theme.h"
 
 class QButtonGroup;
@@ -24,8 +25,6 @@ class SectionTitle;
 // A wrapping label: laid out at its full height, never truncated.
 QLabel *wrappingLabel(const QString &text, SystemStyle::TextStyle style, bool secondary,
                       QWidget *parent);
-// Sets the text only when it differs, so an unchanged sync costs no relayout.
-void setLabelText(QLabel *label, const QString &text);
 // A button with a title beside a named symbol.
 QPushButton *labelledButton(const QString &title, const QString &symbol, QWidget *parent);
 

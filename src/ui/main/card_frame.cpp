@@ -65,7 +65,7 @@ void CardFrame::resizeEvent(QResizeEvent *event) {
   updateShadow(geometry());
 }
 
-void CardFrame::paintEvent(QPaintEvent *event) {
+const QImage &CardFrame::body() const {
   const qreal ratio = devicePixelRatioF();
   const QSize pixels = (QSizeF(size()) * ratio).toSize();
   if (body_.size() != pixels || body_.devicePixelRatio() != ratio) {
@@ -78,9 +78,15 @@ void CardFrame::paintEvent(QPaintEvent *event) {
     paintCardBackground(canvas, bounds);
     paintCardOutline(canvas, bounds);
   }
+  return body_;
+}
+
+void CardFrame::paintEvent(QPaintEvent *event) {
+  const QImage &picture = body();
+  const qreal ratio = picture.devicePixelRatio();
   QPainter painter(this);
   const QRect dirty = event->rect() & rect();
-  painter.drawImage(QRectF(dirty), body_,
+  painter.drawImage(QRectF(dirty), picture,
                     QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
 }
 

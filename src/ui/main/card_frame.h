@@ -26,6 +26,8 @@ public:
 
   // The nearest CardShadowHost around it paints the shadow (card_shadow.h).
   bool hasShadow() const { return shadow_ == Shadow::Soft; }
+  // The body (background and outline) at the card's size and pixel ratio.
+  const QImage &body() const;
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -41,5 +43,5 @@ private:
   Shadow shadow_;
   // The body (background and outline) at the card's size: a repaint under a
   // changed label copies its part instead of filling the gradient again.
-  QImage body_;
+  mutable QImage body_;
 };

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/kit_widgets.h"
+#include "ui/main/label_slot.h"
 #include "ui/main/plain_tool_tip.h"
 #include "ui/main/theme.h"
 
@@ -67,7 +68,7 @@ SummaryCard::SummaryCard(const QString &title, const QString &value, const QStri
 
   stack->addWidget(title_);
   stack->addWidget(value_);
-  stack->addWidget(detail_);
+  stack->addWidget(inLabelSlot(detail_));
   stack->addStretch(1);
   setContent(title, value, detail);
 }

@@ -6,13 +6,10 @@
 #include <QVBoxLayout>
 
 #include "monitor/system_monitor.h"
+#include "ui/main/label_slot.h"
 #include "ui/main/theme.h"
 
 namespace {
-
-void setTextIfChanged(QLabel *label, const QString &text) {
-  if (label->text() != text) label->setText(text);
-}
 
 } // namespace
 
@@ -58,9 +55,9 @@ ConfirmationDialog::ConfirmationDialog(SystemMonitor &monitor, QWidget *window)
 
 void ConfirmationDialog::showTexts(const ConfirmationRequest *request) {
   const QString title = request ? request->title : QStringLiteral("Confirm Action");
-  setTextIfChanged(title_, title);
+  setLabelText(title_, title);
   if (windowTitle() != title) setWindowTitle(title);
-  setTextIfChanged(message_, request ? request->message : QString());
+  setLabelText(message_, request ? request->message : QString());
   const QString confirmTitle = request ? request->confirmTitle : QStringLiteral("Confirm");
   if (confirm_->text() != confirmTitle) confirm_->setText(confirmTitle);
 }

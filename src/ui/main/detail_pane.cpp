@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/main/busy_indicator.h"
 #include "ui/main/card_shadow.h"
 #include "ui/main/kept_scroll_bar.h"
 #include "ui/main/overview_page.h"
@@ -64,10 +64,7 @@ QWidget *makeProgressView(QWidget *parent) {
   view->setObjectName(QStringLiteral("detail.progress"));
   auto *stack = new QVBoxLayout(view);
   stack->addStretch(1);
-  auto *spinner = new QProgressBar(view);
-  spinner->setRange(0, 0); // busy: no known end
-  spinner->setTextVisible(false);
-  spinner->setFixedWidth(160);
+  auto *spinner = new BusyIndicator(24, view);
   stack->addWidget(spinner, 0, Qt::AlignHCenter);
   auto *label = new QLabel(QStringLiteral("Sampling this Mac..."), view);
   label->setObjectName(QStringLiteral("detail.progress.label"));

@@ -10,6 +10,7 @@
 #include "ui/kit/kit_widgets.h"
 #include "ui/main/gauge_ring.h"
 #include "ui/main/gauge_rules.h"
+#include "ui/main/label_slot.h"
 #include "ui/main/theme.h"
 
 namespace {
@@ -27,10 +28,6 @@ void setTextColor(QLabel *label, const QColor &color) {
   if (palette.color(QPalette::WindowText) == color) return;
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
-}
-
-void setTextIfChanged(QLabel *label, const QString &text) {
-  if (label->text() != text) label->setText(text);
 }
 
 } // namespace
@@ -62,7 +59,7 @@ GaugeCard::GaugeCard(QWidget *parent)
   texts->setSpacing(6);
   texts->addWidget(title_);
   texts->addWidget(status_);
-  texts->addWidget(detail_);
+  texts->addWidget(inLabelSlot(detail_));
   texts->addStretch(1);
 
   auto *row = new QHBoxLayout(this);
@@ -73,11 +70,11 @@ GaugeCard::GaugeCard(QWidget *parent)
 
 void GaugeCard::setGauge(const QString &title, double value, const QString &detail,
                          const QColor &tint) {
-  setTextIfChanged(title_, title);
-  setTextIfChanged(status_, gaugeStatusWord(gaugeDrawnValue(value)));
-  setTextIfChanged(detail_, detail);
+  setLabelText(title_, title);
+  setLabelText(status_, gaugeStatusWord(gaugeDrawnValue(value)));
+  setLabelText(detail_, detail);
   setTextColor(status_, tint);
-  const bool ringChanged = !(value_ == value) || tint_ != tint;
+  const bool ringChanged = gaugeArcValue(value_) != gaugeArcValue(value) || tint_ != tint;
   value_ = value;
   tint_ = tint;
   ringSlot_->setProperty("ringText", ringText());
@@ -113,7 +110,8 @@ void GaugeCard::paintEvent(QPaintEvent *event) {
     ring_.setDevicePixelRatio(ratio);
     ring_.fill(Qt::transparent);
     QPainter canvas(&ring_);
-    paintGaugeRing(canvas, QRectF(QPointF(0, 0), QSizeF(slot.size())), value_, tint_);
+    paintGaugeRing(canvas, QRectF(QPointF(0, 0), QSizeF(slot.size())), gaugeArcValue(value_),
+                   tint_);
     ringStale_ = false;
   }
   QPainter painter(this);

@@ -12,6 +12,10 @@ double gaugeDrawnValue(double value) {
   return value > 100 ? 100 : value;
 }
 
+double gaugeArcValue(double value) {
+  return double(roundHalfAwayToInt64(gaugeDrawnValue(value) * 10)) / 10;
+}
+
 QString gaugeRingText(double drawnValue) {
   return QString::number(roundHalfAwayToInt64(drawnValue));
 }

@@ -13,6 +13,10 @@ struct SystemSnapshot;
 // The value a ring draws: clamped to 0...100; a figure that is not a number
 // draws as 0.
 double gaugeDrawnValue(double value);
+// The value the ring's arc is drawn at: the drawn value to a tenth, a
+// fraction of a pixel on any ring, so a figure that barely moves between
+// samples (memory on a quiet machine) draws nothing anew.
+double gaugeArcValue(double value);
 // The drawn value as a whole number, halves away from zero ("43" for 42.5).
 QString gaugeRingText(double drawnValue);
 // "High" from 85, "Elevated" from 70, "Normal" below; inclusive bounds.

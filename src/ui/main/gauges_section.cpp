@@ -8,6 +8,7 @@
 #include "ui/kit/kit_widgets.h"
 #include "ui/main/gauge_card.h"
 #include "ui/main/gauge_rules.h"
+#include "ui/main/label_slot.h"
 #include "ui/main/theme.h"
 
 GaugesSection::GaugesSection(QWidget *parent)
@@ -43,7 +44,7 @@ GaugesSection::GaugesSection(QWidget *parent)
   pressureText_->setPalette(secondary);
   // An empty sentence still keeps its line, so the row does not jump.
   pressureText_->setMinimumHeight(pressureText_->fontMetrics().height());
-  stack->addWidget(pressureText_);
+  stack->addWidget(inLabelSlot(pressureText_));
 }
 
 void GaugesSection::setSnapshot(const SystemSnapshot &snapshot) {

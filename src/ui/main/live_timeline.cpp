@@ -7,6 +7,7 @@
 #include "model/local_records.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/main/card_section_title.h"
+#include "ui/main/label_slot.h"
 #include "ui/main/live_timeline_model.h"
 #include "ui/main/live_timeline_stat_cell.h"
 #include "ui/main/performance_graph.h"
@@ -24,10 +25,6 @@ QLabel *plainLabel(QWidget *parent, const QString &name, SystemStyle::TextStyle 
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
   return label;
-}
-
-void setTextIfChanged(QLabel *label, const QString &text) {
-  if (label->text() != text) label->setText(text);
 }
 
 } // namespace
@@ -52,7 +49,7 @@ LiveTimelineCard::LiveTimelineCard(QWidget *parent)
   card->setSpacing(10);
   card->addWidget(new SectionTitle(QStringLiteral("Live Performance Timeline"),
                                    QStringLiteral("waveform.path.ecg"), this));
-  card->addWidget(caption_);
+  card->addWidget(inLabelSlot(caption_));
 
   auto *statsRow = new QHBoxLayout;
   statsRow->setSpacing(18);
@@ -70,7 +67,7 @@ LiveTimelineCard::LiveTimelineCard(QWidget *parent)
     statsRow->addWidget(stats_[i], 0, Qt::AlignVCenter);
   }
   statsRow->addStretch(1);
-  statsRow->addWidget(averages_, 0, Qt::AlignVCenter);
+  statsRow->addWidget(inLabelSlot(averages_), 0, Qt::AlignVCenter);
 
   graph_->setObjectName(QStringLiteral("overview.timeline.graph"));
   graph_->setFixedHeight(190);
@@ -80,7 +77,7 @@ LiveTimelineCard::LiveTimelineCard(QWidget *parent)
   legend->addStretch(1);
   legend->addWidget(warn_);
   legend->addStretch(1);
-  legend->addWidget(lastTime_);
+  legend->addWidget(inLabelSlot(lastTime_));
 
   auto *inner = new QVBoxLayout;
   inner->setSpacing(10);
@@ -93,14 +90,14 @@ LiveTimelineCard::LiveTimelineCard(QWidget *parent)
 void LiveTimelineCard::setData(const SystemSnapshot &snapshot, const QList<HistoryPoint> &history,
                                const QList<ActivityEvent> &activityLog, double warningThreshold) {
   const TimelineModel model = deriveTimeline(snapshot, history, activityLog);
-  setTextIfChanged(caption_, timelineCaption(model.elapsedSeconds));
+  setLabelText(caption_, timelineCaption(model.elapsedSeconds));
   stats_[0]->setValue(model.cpuNow);
   stats_[1]->setValue(model.memoryNow);
   stats_[2]->setValue(model.peakCPU);
   stats_[3]->setValue(model.peakMemory);
-  setTextIfChanged(averages_, timelineAveragesText(model.averageCPU, model.averageMemory));
+  setLabelText(averages_, timelineAveragesText(model.averageCPU, model.averageMemory));
   graph_->setGraph(timelineSeries(model), warningThreshold, model.eventFractions);
-  setTextIfChanged(firstTime_, timelineTimeText(model.firstDate));
-  setTextIfChanged(warn_, timelineWarnText(warningThreshold));
-  setTextIfChanged(lastTime_, timelineTimeText(model.lastDate));
+  setLabelText(firstTime_, timelineTimeText(model.firstDate));
+  setLabelText(warn_, timelineWarnText(warningThreshold));
+  setLabelText(lastTime_, timelineTimeText(model.lastDate));
 }

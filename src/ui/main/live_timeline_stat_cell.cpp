@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/kit_widgets.h"
+#include "ui/main/label_slot.h"
 #include "ui/main/live_timeline_model.h"
 #include "ui/main/theme.h"
 
@@ -28,7 +29,7 @@ TimelineStatCell::TimelineStatCell(const QString &label, const QColor &dotColor,
   auto *texts = new QVBoxLayout;
   texts->setSpacing(1);
   texts->addWidget(caption);
-  texts->addWidget(value_);
+  texts->addWidget(inLabelSlot(value_));
 
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);

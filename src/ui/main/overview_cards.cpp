@@ -18,8 +18,10 @@
 #include "monitor/system_monitor.h"
 #include "platform/clock.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/main/busy_indicator.h"
 #include "ui/main/card_section_title.h"
 #include "ui/main/card_summary.h"
+#include "ui/main/label_slot.h"
 #include "ui/main/overview_cards_model.h"
 #include "ui/main/route_actions.h"
 #include "ui/main/symbol_icon.h"
@@ -40,10 +42,6 @@ QLabel *textLabel(QWidget *parent, const QString &name, const QFont &font, const
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
   return label;
-}
-
-void setText(QLabel *label, const QString &text) {
-  if (label->text() != text) label->setText(text);
 }
 
 void setTextColor(QWidget *widget, const QColor &color) {
@@ -160,10 +158,8 @@ TopAppMemoryCard::TopAppMemoryCard(QWidget *parent)
   chart_->setFixedHeight(220);
   auto *samplingStack = new QVBoxLayout(sampling_);
   samplingStack->addStretch(1);
-  auto *spinner = new QProgressBar(sampling_);
-  spinner->setRange(0, 0);
-  spinner->setTextVisible(false);
-  spinner->setFixedWidth(120);
+  auto *spinner = new BusyIndicator(24, sampling_);
+  spinner->setObjectName(QStringLiteral("overview.topAppMemory.busy"));
   samplingStack->addWidget(spinner, 0, Qt::AlignHCenter);
   auto *samplingLabel = textLabel(sampling_, QStringLiteral("overview.topAppMemory.sampling"),
                                   SystemStyle::font(Style::Body), SystemStyle::secondary());
@@ -209,7 +205,7 @@ TopAppMemoryCard::TopAppMemoryCard(QWidget *parent)
 
 void TopAppMemoryCard::sync(const SystemSnapshot &snapshot) {
   const QList<AppMemoryRow> shown = topAppMemoryRows(snapshot.appImpacts);
-  setText(subtitle_, shown.isEmpty() ? QStringLiteral("Collecting app impact samples…")
+  setLabelText(subtitle_, shown.isEmpty() ? QStringLiteral("Collecting app impact samples…")
                                      : QStringLiteral("Largest app groups by resident memory "
                                                       "right now"));
   if (shown.isEmpty()) {
@@ -224,7 +220,7 @@ void TopAppMemoryCard::sync(const SystemSnapshot &snapshot) {
       const AppMemoryRow &data = shown[static_cast<qsizetype>(i)];
       setElidedText(row.name, data.name);
       row.bar->setFraction(data.fraction);
-      setText(row.size, appMemorySizeText(data.totalMemoryMB, locale));
+      setLabelText(row.size, appMemorySizeText(data.totalMemoryMB, locale));
     }
     if (row.widget->isHidden() == used) row.widget->setVisible(used);
   }
@@ -367,12 +363,12 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent,
 
 void DiskAutopilotCard::sync(const SystemSnapshot &snapshot) {
   const QLocale locale;
-  setText(status_, monitor_.diskAutopilotStatus());
-  setText(free_, diskFreeText(snapshot.disk, locale));
-  setText(capacity_, diskCapacityText(snapshot.disk, locale));
+  setLabelText(status_, monitor_.diskAutopilotStatus());
+  setLabelText(free_, diskFreeText(snapshot.disk, locale));
+  setLabelText(capacity_, diskCapacityText(snapshot.disk, locale));
 
   const DiskTrust trust = diskTrust(monitor_.aiTrustRecords(), monitor_.services().clock->now());
-  setText(trust_, diskTrustLabel(trust));
+  setLabelText(trust_, diskTrustLabel(trust));
   const QColor tint = trust.unlocked ? TarnTheme::good() : TarnTheme::warning();
   setTextColor(trust_, tint);
   if (trustBar_->palette().color(QPalette::Highlight) != tint) {
@@ -393,7 +389,7 @@ void DiskAutopilotCard::sync(const SystemSnapshot &snapshot) {
   emergency_->setProperty("destructive", !stopped);
   setTextColor(emergency_, stopped ? SystemStyle::primary() : SystemStyle::red());
 
-  setText(rules_, diskRuleText(monitor_.diskCleanupAgeDays(), monitor_.diskMaxCleanupGB()));
+  setLabelText(rules_, diskRuleText(monitor_.diskCleanupAgeDays(), monitor_.diskMaxCleanupGB()));
 
   const QList<DiskStorageOffender> &areas = monitor_.diskStorageOffenders();
   if (areasEmpty_->isHidden() != !areas.isEmpty()) areasEmpty_->setVisible(areas.isEmpty());
@@ -406,7 +402,7 @@ void DiskAutopilotCard::sync(const SystemSnapshot &snapshot) {
       const DiskStorageOffender &area = areas[static_cast<qsizetype>(i)];
       setElidedText(row.name, area.name);
       setElidedText(row.path, abbreviatingHome(area.path, home));
-      setText(row.size, storageAreaSizeText(area.bytes, locale));
+      setLabelText(row.size, storageAreaSizeText(area.bytes, locale));
     }
     if (row.widget->isHidden() == used) row.widget->setVisible(used);
   }
@@ -456,7 +452,7 @@ void RecommendationsCard::sync(const SystemSnapshot &snapshot) {
       overviewAdvice(snapshot, monitor_.warningThreshold(), monitor_.remoteHealth());
   title_->setTitle(advice.title);
   title_->setSystemImage(advice.systemImage);
-  setText(detail_, advice.detail);
+  setLabelText(detail_, advice.detail);
   setButtonText(analyze_, monitor_.openAIKeySaved() ? QStringLiteral("Ask AI")
                                                     : QStringLiteral("Local Analysis"));
   if (analyze_->isEnabled() == monitor_.aiBusy()) analyze_->setEnabled(!monitor_.aiBusy());
@@ -487,7 +483,7 @@ RecentActivityCard::RecentActivityCard(SystemMonitor &monitor, QWidget *parent)
 }
 
 void RecentActivityCard::sync() {
-  setText(text_, recentActivityText(monitor_.activityLog()));
+  setLabelText(text_, recentActivityText(monitor_.activityLog()));
 }
 
 // --- Session insights ------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/main/app_badge.h"
+#include "ui/main/label_slot.h"
 #include "ui/main/plain_tool_tip.h"
 #include "ui/main/route_actions_bar.h"
 #include "ui/main/route_labels.h"
@@ -35,10 +36,6 @@ QLabel *styledLabel(QWidget *parent, const char *name, const QFont &font, const 
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
   return label;
-}
-
-void setTextIfChanged(QLabel *label, const QString &text) {
-  if (label->text() != text) label->setText(text);
 }
 
 // The version capsule: quaternary fill behind caption2 text.
@@ -177,8 +174,8 @@ PageHeader::PageHeader(SystemMonitor &monitor, QWidget *parent)
 
 void PageHeader::sync(AppRoute route) {
   route_ = route;
-  setTextIfChanged(title_, pageTitle(route));
-  setTextIfChanged(subtitle_, routeSubtitle(route));
+  setLabelText(title_, pageTitle(route));
+  setLabelText(subtitle_, routeSubtitle(route));
   status_->setSentence(monitor_.lastAction());
   syncThreshold();
   actions_->sync(route);
@@ -186,7 +183,7 @@ void PageHeader::sync(AppRoute route) {
 
 void PageHeader::syncThreshold() {
   const double threshold = monitor_.warningThreshold();
-  setTextIfChanged(thresholdLabel_, thresholdLabelText(threshold));
+  setLabelText(thresholdLabel_, thresholdLabelText(threshold));
   // The slider moves in whole steps; a fractional threshold shows at its
   // whole part, as the label does, and is left as it is in the store.
   const QSignalBlocker blocker(threshold_);

@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -14,6 +13,7 @@
 
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/main/busy_indicator.h"
 #include "ui/main/card_summary.h"
 #include "ui/workspaces/chat_message_row.h"
 #include "ui/workspaces/suggestions_page.h"
@@ -150,11 +150,8 @@ ChatPage::ChatPage(SystemMonitor &monitor, QWidget *parent)
   auto *thinkingRow = new QHBoxLayout(thinking_);
   thinkingRow->setContentsMargins(0, 0, 0, 0);
   thinkingRow->setSpacing(6);
-  auto *spinner = new QProgressBar(thinking_);
+  auto *spinner = new BusyIndicator(14, thinking_);
   spinner->setObjectName(QStringLiteral("chat.thinking.progress"));
-  spinner->setRange(0, 0);
-  spinner->setTextVisible(false);
-  spinner->setFixedSize(36, 8);
   thinkingRow->addWidget(spinner, 0, Qt::AlignVCenter);
   auto *thinkingText = captionLabel(QStringLiteral("Thinking"), thinking_);
   thinkingText->setObjectName(QStringLiteral("chat.thinking.text"));

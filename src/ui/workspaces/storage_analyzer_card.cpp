@@ -3,12 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/main/busy_indicator.h"
 #include "ui/main/symbol_icon.h"
 
 namespace {
@@ -59,7 +59,7 @@ bool StorageAnalyzerContent::fileActionsAvailable() {
 StorageAnalyzerContent::StorageAnalyzerContent(SystemMonitor &monitor, QWidget *parent)
     : QWidget(parent), monitor_(monitor),
       analyze_(labelledButton({}, QStringLiteral("sparkle.magnifyingglass"), this)),
-      busy_(new QProgressBar(this)),
+      busy_(new BusyIndicator(16, this)),
       privacy_(wrappingLabel(
           QStringLiteral("The analyzer reviews accessible files in Downloads, Desktop, Documents, "
                          "Movies, and Pictures. File contents and paths stay on this Mac. OpenAI "
@@ -75,9 +75,6 @@ StorageAnalyzerContent::StorageAnalyzerContent(SystemMonitor &monitor, QWidget *
   analyze_->setObjectName(QStringLiteral("storage.analyze"));
   analyzerRow->addWidget(analyze_);
   busy_->setObjectName(QStringLiteral("storage.busy"));
-  busy_->setRange(0, 0);
-  busy_->setTextVisible(false);
-  busy_->setFixedWidth(60);
   analyzerRow->addWidget(busy_);
   analyzerRow->addStretch(1);
   auto *caption = new QLabel(QStringLiteral("100 MB minimum · personal folders only"), this);

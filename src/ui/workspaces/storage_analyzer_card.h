@@ -11,7 +11,7 @@
 #include "ui/kit/keyed_rows.h"
 
 class QLabel;
-class QProgressBar;
+class BusyIndicator;
 class QPushButton;
 class SystemMonitor;
 
@@ -35,7 +35,7 @@ private:
 
   SystemMonitor &monitor_;
   QPushButton *analyze_;
-  QProgressBar *busy_;
+  BusyIndicator *busy_;
   QLabel *privacy_;
   QWidget *rowsBox_;
   std::unique_ptr<KeyedRows<QUuid, QWidget>> rows_;

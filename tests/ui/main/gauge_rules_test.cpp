@@ -33,6 +33,14 @@ TEST(GaugeRules, RingValueTextAndStatus) {
   }
 }
 
+TEST(GaugeRules, ArcValueIsTheDrawnValueToATenth) {
+  const std::pair<double, double> cases[] = {
+      {42.04, 42.0}, {42.06, 42.1}, {2.9871, 3.0}, {99.96, 100}, {-1, 0}, {130, 100}, {kNaN, 0},
+  };
+  for (const auto &[value, arc] : cases)
+    EXPECT_DOUBLE_EQ(gaugeArcValue(value), arc) << value;
+}
+
 TEST(GaugeRules, LoadLevelBoundsAreInclusive) {
   const std::pair<double, LoadLevel> cases[] = {
       {69.99, LoadLevel::good},    {70.0, LoadLevel::warning}, {84.99, LoadLevel::warning},

@@ -1,0 +1,108 @@
+#include "ui/main/busy_indicator.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimerEvent>
+#include <QtMath>
+
+#include "ui/main/card_frame.h"
+#include "ui/main/theme.h"
+
+namespace {
+
+// The card under `widget` when every widget between them leaves its
+// background unpainted (plain containers), else null.
+const CardFrame *cardBehind(const QWidget *widget) {
+  for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+    if (const auto *card = qobject_cast<const CardFrame *>(up)) return card;
+    const QMetaObject *type = up->metaObject();
+    const bool plain = type == &QWidget::staticMetaObject ||
+                       (type == &QStackedWidget::staticMetaObject &&
+                        static_cast<const QStackedWidget *>(up)->frameShape() == QFrame::NoFrame);
+    if (!plain || up->autoFillBackground() || up->testAttribute(Qt::WA_StyledBackground) ||
+        up->isWindow())
+      return nullptr;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+BusyIndicator::BusyIndicator(int diameter, QWidget *parent) : QWidget(parent), diameter_(diameter) {
+  setFixedSize(diameter, diameter);
+  setAccessibleName(QStringLiteral("Busy"));
+}
+
+QSize BusyIndicator::sizeHint() const {
+  return {diameter_, diameter_};
+}
+
+const QImage &BusyIndicator::frame(int step) {
+  QImage &image = frames_[static_cast<std::size_t>(step)];
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (image.size() == pixels && image.devicePixelRatio() == ratio) return image;
+  image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal radius = std::min(width(), height()) / 2.0;
+  const qreal thickness = std::max(1.5, radius / 4.5);
+  painter.translate(width() / 2.0, height() / 2.0);
+  QColor ink = SystemStyle::secondary();
+  for (int spoke = 0; spoke < spokes; ++spoke) {
+    // The bright spoke, then each one behind it fainter.
+    const int behind = (step - spoke + spokes) % spokes;
+    QColor color = ink;
+    color.setAlphaF(static_cast<float>(ink.alphaF() * (1.0 - 0.75 * behind / (spokes - 1))));
+    painter.setPen(QPen(color, thickness, Qt::SolidLine, Qt::RoundCap));
+    const qreal angle = 2 * M_PI * spoke / spokes - M_PI / 2;
+    const QPointF direction(std::cos(angle), std::sin(angle));
+    painter.drawLine(direction * (radius * 0.45), direction * (radius - thickness / 2));
+  }
+  return image;
+}
+
+void BusyIndicator::paintEvent(QPaintEvent *event) {
+  QPainter painter(this);
+  if (card_) {
+    const QImage &body = card_->body();
+    const qreal ratio = body.devicePixelRatio();
+    const QRect under(mapTo(card_, event->rect().topLeft()), event->rect().size());
+    painter.drawImage(QRectF(event->rect()), body,
+                      QRectF(QPointF(under.topLeft()) * ratio, QSizeF(under.size()) * ratio));
+  }
+  painter.drawImage(QPointF(0, 0), frame(step_));
+}
+
+void BusyIndicator::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  card_ = cardBehind(this);
+  setAttribute(Qt::WA_OpaquePaintEvent, card_ != nullptr);
+  timer_.start(stepMilliseconds, Qt::CoarseTimer, this);
+}
+
+void BusyIndicator::hideEvent(QHideEvent *event) {
+  QWidget::hideEvent(event);
+  timer_.stop();
+}
+
+void BusyIndicator::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) frames_ = {};
+}
+
+void BusyIndicator::timerEvent(QTimerEvent *event) {
+  if (event->timerId() != timer_.timerId()) {
+    QWidget::timerEvent(event);
+    return;
+  }
+  // Scrolled out of sight or covered by its window's other widgets: the
+  // step would repaint nothing.
+  if (visibleRegion().isEmpty()) return;
+  step_ = (step_ + 1) % spokes;
+  update();
+}
