@@ -476,8 +476,7 @@ protected:
   }
   void changeEvent(QEvent *event) override {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-      picture_.invalidate();
+    if (changesLook(event)) picture_.invalidate();
   }
 
 private:

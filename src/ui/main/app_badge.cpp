@@ -87,6 +87,5 @@ void AppBadge::paintEvent(QPaintEvent *event) {
 
 void AppBadge::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-    picture_.invalidate();
+  if (changesLook(event)) picture_.invalidate();
 }

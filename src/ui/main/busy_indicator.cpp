@@ -92,7 +92,7 @@ void BusyIndicator::hideEvent(QHideEvent *event) {
 
 void BusyIndicator::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) frames_ = {};
+  if (changesLook(event)) frames_ = {};
 }
 
 void BusyIndicator::timerEvent(QTimerEvent *event) {

@@ -92,6 +92,5 @@ void CardFrame::paintEvent(QPaintEvent *event) {
 
 void CardFrame::changeEvent(QEvent *event) {
   QFrame::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-    body_ = QImage();
+  if (changesLook(event)) body_ = QImage();
 }

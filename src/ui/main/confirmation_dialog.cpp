@@ -9,10 +9,6 @@
 #include "ui/main/label_slot.h"
 #include "ui/main/theme.h"
 
-namespace {
-
-} // namespace
-
 ConfirmationDialog::ConfirmationDialog(SystemMonitor &monitor, QWidget *window)
     : QDialog(window), monitor_(monitor), title_(new QLabel(this)), message_(new QLabel(this)),
       confirm_(new QPushButton(this)), cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {

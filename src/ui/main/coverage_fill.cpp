@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <algorithm>
 #include <cmath>
 
@@ -284,4 +285,8 @@ void fillPathByCoverage(QPainter &painter, const QPainterPath &path, const QColo
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(QPointF(area.topLeft()) / ratio, ink);
   painter.restore();
+}
+
+void strokePathByCoverage(QPainter &painter, const QPainterPath &path, const QPen &pen) {
+  fillPathByCoverage(painter, QPainterPathStroker(pen).createStroke(path), pen.color());
 }

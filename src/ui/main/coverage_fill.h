@@ -17,6 +17,7 @@
 
 class QPainter;
 class QPainterPath;
+class QPen;
 
 // Signed-area accumulation over a fixed pixel grid: add closed polygons in
 // pixel coordinates, then read each pixel's coverage under the fill rule.
@@ -59,3 +60,6 @@ private:
 // Fills `path` (under the painter's transform and clip) with `color`,
 // antialiased, as QPainter::fillPath would.
 void fillPathByCoverage(QPainter &painter, const QPainterPath &path, const QColor &color);
+// Strokes `path` with `pen` (its width, caps, joins and dashes) by filling
+// the stroke's outline by coverage, as QPainter::strokePath would.
+void strokePathByCoverage(QPainter &painter, const QPainterPath &path, const QPen &pen);

@@ -39,8 +39,7 @@ protected:
   }
   void changeEvent(QEvent *event) override {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-      picture_.invalidate();
+    if (changesLook(event)) picture_.invalidate();
   }
 
 private:

@@ -95,8 +95,7 @@ QString GaugeCard::ringText() const {
 
 void GaugeCard::changeEvent(QEvent *event) {
   CardFrame::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-    ringStale_ = true;
+  if (changesLook(event)) ringStale_ = true;
 }
 
 void GaugeCard::paintEvent(QPaintEvent *event) {

@@ -3,7 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
+#include <QPen>
 
 #include "ui/main/coverage_fill.h"
 #include "ui/main/gauge_rules.h"
@@ -25,11 +25,8 @@ void paintGaugeRing(QPainter &painter, const QRectF &frame, double drawnValue, c
   // every pass that moves its value.
   QPainterPath circle;
   circle.addEllipse(frame);
-  fillPathByCoverage(
-      painter,
-      QPainterPathStroker(QPen(track, kGaugeRingLineWidth, Qt::SolidLine, Qt::FlatCap))
-          .createStroke(circle),
-      track);
+  strokePathByCoverage(painter, circle,
+                       QPen(track, kGaugeRingLineWidth, Qt::SolidLine, Qt::FlatCap));
 
   const qreal degrees = gaugeArcDegrees(drawnValue);
   if (degrees > 0) {
@@ -38,11 +35,8 @@ void paintGaugeRing(QPainter &painter, const QRectF &frame, double drawnValue, c
     QPainterPath arc;
     arc.arcMoveTo(frame, 90.0);
     arc.arcTo(frame, 90.0, -degrees);
-    fillPathByCoverage(
-        painter,
-        QPainterPathStroker(QPen(tint, kGaugeRingLineWidth, Qt::SolidLine, Qt::RoundCap))
-            .createStroke(arc),
-        tint);
+    strokePathByCoverage(painter, arc,
+                         QPen(tint, kGaugeRingLineWidth, Qt::SolidLine, Qt::RoundCap));
   }
 
   const QFont numberFont = SystemStyle::sizedFont(28, QFont::DemiBold);

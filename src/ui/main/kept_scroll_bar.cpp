@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include "ui/main/theme.h"
+
 KeptScrollBar::KeptScrollBar(Qt::Orientation orientation, QWidget *parent)
     : QScrollBar(orientation, parent) {}
 
@@ -51,6 +53,5 @@ void KeptScrollBar::paintEvent(QPaintEvent *event) {
 
 void KeptScrollBar::changeEvent(QEvent *event) {
   QScrollBar::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-    picture_.invalidate();
+  if (changesLook(event)) picture_.invalidate();
 }

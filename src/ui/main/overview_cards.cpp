@@ -206,8 +206,8 @@ TopAppMemoryCard::TopAppMemoryCard(QWidget *parent)
 void TopAppMemoryCard::sync(const SystemSnapshot &snapshot) {
   const QList<AppMemoryRow> shown = topAppMemoryRows(snapshot.appImpacts);
   setLabelText(subtitle_, shown.isEmpty() ? QStringLiteral("Collecting app impact samples…")
-                                     : QStringLiteral("Largest app groups by resident memory "
-                                                      "right now"));
+                                          : QStringLiteral("Largest app groups by resident memory "
+                                                           "right now"));
   if (shown.isEmpty()) {
     if (chart_->currentWidget() != sampling_) chart_->setCurrentWidget(sampling_);
     return;

@@ -212,6 +212,5 @@ void PageHeader::paintEvent(QPaintEvent *event) {
 
 void PageHeader::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-    background_.invalidate();
+  if (changesLook(event)) background_.invalidate();
 }

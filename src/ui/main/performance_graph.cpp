@@ -45,16 +45,13 @@ void strokeLine(QPainter &painter, const QList<QPointF> &points, const QPen &pen
   line.moveTo(points.first());
   for (qsizetype i = 1; i < points.size(); ++i)
     line.lineTo(points[i]);
-  fillPathByCoverage(painter, QPainterPathStroker(pen).createStroke(line), pen.color());
+  strokePathByCoverage(painter, line, pen);
 }
 
 // One straight line, stroked by coverage like the series: the toolkit's
 // antialiased stroke hands a page-tall dashed line to worker threads.
 void strokeSegment(QPainter &painter, QPointF from, QPointF to, const QPen &pen) {
-  QPainterPath segment;
-  segment.moveTo(from);
-  segment.lineTo(to);
-  fillPathByCoverage(painter, QPainterPathStroker(pen).createStroke(segment), pen.color());
+  strokeLine(painter, {from, to}, pen);
 }
 
 } // namespace
@@ -112,7 +109,7 @@ void StableLineGraph::setGraph(QList<StableGraphSeries> series,
 
 void StableLineGraph::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+  if (changesLook(event)) {
     cacheStale_ = true;
     update();
   }

@@ -10,8 +10,8 @@
 #include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
 #include "ui/main/theme.h"
-#include "ui/settings/setup_wizard_view.h"
 #include "ui/settings/settings_view.h"
+#include "ui/settings/setup_wizard_view.h"
 
 SheetHost::SheetHost(SystemMonitor &monitor, Binding binding, QWidget *window)
     : QDialog(window), monitor_(monitor), binding_(std::move(binding)),

@@ -1,5 +1,6 @@
 #include "ui/main/theme.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -133,3 +134,7 @@ QFont font(TextStyle style) {
 }
 
 } // namespace SystemStyle
+
+bool changesLook(const QEvent *event) {
+  return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
+}

@@ -35,6 +35,11 @@ const QLinearGradient &backgroundGradient();
 // The toolkit-level colours and text styles the views use beside the theme:
 // the standard red/orange/green (kept apart from the theme's status colours on
 // purpose), the secondary and quaternary foreground styles, and the text styles.
+class QEvent;
+
+// A palette or style change: everything a widget keeps drawn is drawn anew.
+bool changesLook(const QEvent *event);
+
 namespace SystemStyle {
 
 // True when the application palette is a dark appearance.
