@@ -9,6 +9,7 @@
 
 #include "ui/main/card_frame.h"
 #include "ui/main/theme.h"
+#include "ui/main/picture_cache.h"
 
 namespace {
 
@@ -72,8 +73,9 @@ void BusyIndicator::paintEvent(QPaintEvent *event) {
     const QImage &body = card_->body();
     const qreal ratio = body.devicePixelRatio();
     const QRect under(mapTo(card_, event->rect().topLeft()), event->rect().size());
-    painter.drawImage(QRectF(event->rect()), body,
-                      QRectF(QPointF(under.topLeft()) * ratio, QSizeF(under.size()) * ratio));
+    drawImageOnPaintingThread(
+        painter, QRectF(event->rect()), body,
+        QRectF(QPointF(under.topLeft()) * ratio, QSizeF(under.size()) * ratio));
   }
   painter.drawImage(QPointF(0, 0), frame(step_));
 }

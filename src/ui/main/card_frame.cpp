@@ -8,6 +8,7 @@
 
 #include "ui/main/card_shadow.h"
 #include "ui/main/theme.h"
+#include "ui/main/picture_cache.h"
 
 namespace {
 constexpr qreal kCornerRadius = 12.0;
@@ -86,8 +87,8 @@ void CardFrame::paintEvent(QPaintEvent *event) {
   const qreal ratio = picture.devicePixelRatio();
   QPainter painter(this);
   const QRect dirty = event->rect() & rect();
-  painter.drawImage(QRectF(dirty), picture,
-                    QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+  drawImageOnPaintingThread(painter, QRectF(dirty), picture,
+                            QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
 }
 
 void CardFrame::changeEvent(QEvent *event) {

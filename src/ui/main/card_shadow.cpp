@@ -10,6 +10,7 @@
 #include "model/values.h"
 #include "ui/main/card_frame.h"
 #include "ui/main/theme.h"
+#include "ui/main/picture_cache.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void CardShadowHost::paintEvent(QPaintEvent *event) {
     const QImage &image = CardShadow::imageFor(card->size());
     const QRect hidden = bounds.adjusted(inset, inset, -inset, -inset);
     if (hidden.isEmpty()) {
-      painter.drawImage(shadow.topLeft(), image);
+      drawImageOnPaintingThread(painter, QPointF(shadow.topLeft()), image);
       continue;
     }
     const QRect bands[] = {
@@ -149,6 +150,7 @@ void CardShadowHost::paintEvent(QPaintEvent *event) {
         QRect(hidden.right() + 1, hidden.top(), shadow.right() - hidden.right(), hidden.height())};
     for (const QRect &band : bands)
       if (band.isValid() && dirty.intersects(band))
-        painter.drawImage(band.topLeft(), image, band.translated(-shadow.topLeft()));
+        drawImageOnPaintingThread(painter, QRectF(band), image,
+                                  QRectF(band.translated(-shadow.topLeft())));
   }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "model/values.h"
+#include "ui/main/picture_cache.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ void fillPathByCoverage(QPainter &painter, const QPainterPath &path, const QColo
   painter.save();
   painter.resetTransform();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QPointF(area.topLeft()) / ratio, ink);
+  drawImageOnPaintingThread(painter, QPointF(area.topLeft()) / ratio, ink);
   painter.restore();
 }
 

@@ -12,6 +12,7 @@
 #include "ui/main/gauge_rules.h"
 #include "ui/main/label_slot.h"
 #include "ui/main/theme.h"
+#include "ui/main/picture_cache.h"
 
 namespace {
 
@@ -114,5 +115,5 @@ void GaugeCard::paintEvent(QPaintEvent *event) {
     ringStale_ = false;
   }
   QPainter painter(this);
-  painter.drawImage(slot.topLeft(), ring_);
+  drawImageOnPaintingThread(painter, QPointF(slot.topLeft()), ring_);
 }

@@ -8,6 +8,7 @@
 
 #include "ui/main/coverage_fill.h"
 #include "ui/main/theme.h"
+#include "ui/main/picture_cache.h"
 
 namespace {
 
@@ -130,5 +131,5 @@ void StableLineGraph::paintEvent(QPaintEvent *) {
     ++renderCount_;
   }
   QPainter painter(this);
-  painter.drawImage(QPointF(0, 0), cache_);
+  drawImageOnPaintingThread(painter, QPointF(0, 0), cache_);
 }

@@ -1,7 +1,34 @@
 #include "ui/main/picture_cache.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <QWidget>
+
+namespace {
+
+// The raster engine keeps a blend of fewer than 96 rows on the calling thread.
+constexpr int kRowsPerBand = 64;
+
+} // namespace
+
+void drawImageOnPaintingThread(QPainter &painter, const QRectF &target, const QImage &image,
+                               const QRectF &source) {
+  if (source.height() <= kRowsPerBand || target.isEmpty()) {
+    painter.drawImage(target, image, source);
+    return;
+  }
+  const qreal scale = target.height() / source.height();
+  for (qreal row = 0; row < source.height(); row += kRowsPerBand) {
+    const qreal rows = std::min<qreal>(kRowsPerBand, source.height() - row);
+    painter.drawImage(QRectF(target.left(), target.top() + row * scale, target.width(), rows * scale),
+                      image, QRectF(source.left(), source.top() + row, source.width(), rows));
+  }
+}
+
+void drawImageOnPaintingThread(QPainter &painter, const QPointF &topLeft, const QImage &image) {
+  drawImageOnPaintingThread(painter, QRectF(topLeft, image.deviceIndependentSize()), image,
+                            QRectF(image.rect()));
+}
 
 void PictureCache::paint(QPainter &painter, const QWidget &widget, const QRect &dirty, quint64 key,
                          const std::function<void(QPainter &)> &draw) {
@@ -18,6 +45,6 @@ void PictureCache::paint(QPainter &painter, const QWidget &widget, const QRect &
   }
   const QRect part = dirty & widget.rect();
   if (part.isEmpty()) return;
-  painter.drawImage(QRectF(part), picture_,
-                    QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+  drawImageOnPaintingThread(painter, QRectF(part), picture_,
+                            QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
 }

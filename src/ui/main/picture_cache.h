@@ -7,11 +7,23 @@
 // one blend on the painting thread.
 
 #include <QImage>
+#include <QPointF>
 #include <QRect>
 #include <functional>
 
 class QPainter;
+class QRectF;
 class QWidget;
+
+// Copies `source` (in `image`'s pixels) onto `target` in bands of a few dozen
+// rows. Under a clip of more than one rectangle (a repaint of several changed
+// widgets) the raster engine splits a copy of more rows across its worker
+// threads, and waking them costs more than the copy; a band is blended on the
+// painting thread.
+void drawImageOnPaintingThread(QPainter &painter, const QRectF &target, const QImage &image,
+                               const QRectF &source);
+// The whole image with its top-left corner at `topLeft`.
+void drawImageOnPaintingThread(QPainter &painter, const QPointF &topLeft, const QImage &image);
 
 class PictureCache {
 public:
