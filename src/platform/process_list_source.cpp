@@ -157,6 +157,15 @@ std::optional<double> uptimeSeconds(const QString &root) {
   return ok && seconds >= 0 ? std::optional<double>(seconds) : std::nullopt;
 }
 
+// The fifth field of /proc/loadavg: the last pid the kernel handed out in
+// this pid namespace, to a process or a thread.
+std::optional<std::uint64_t> lastHandedOutPid(const QString &root, QByteArray &buffer) {
+  if (!readSmallFile(QFile::encodeName(root + QStringLiteral("/loadavg")).constData(), buffer))
+    return std::nullopt;
+  const QList<QByteArray> fields = buffer.simplified().split(' ');
+  return fields.size() >= 5 ? unsignedNumber(fields[4]) : std::nullopt;
+}
+
 // MemTotal of /proc/meminfo in bytes; 0 when it cannot be had.
 double memoryTotalBytes(const QString &root) {
   QByteArray text;
@@ -296,12 +305,22 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
   const std::optional<double> uptime = uptimeSeconds(host_.root);
   const QByteArray root = QFile::encodeName(host_.root);
 
+  QByteArray buffer;
+  buffer.reserve(4096);
+  // Read before the listing: a process started after this reading changes
+  // the number the next pass compares with, so that pass lists again.
+  const std::optional<std::uint64_t> lastPid = lastHandedOutPid(host_.root, buffer);
+
   // Everything is read outside the lock; only the exchange of the previous
   // pass's ticks is serialised. The copy of the last pass's table is shared,
   // not copied, unless another pass replaces it meanwhile.
-  DIR *folder = ::opendir(root.constData());
-  if (!folder) return reading;
   QHash<std::int64_t, Seen> known;
+  // No pid handed out since the last listing means no process started since:
+  // the processes are the ones listed then, less those that ended, whose
+  // reads fail. Listing a procfs folder walks every task of the machine, the
+  // dearest read of a pass.
+  QList<std::int64_t> listed;
+  bool relist = true;
   // The stat files the last pass kept are taken whole, leaving the table
   // empty: an overlapping pass opens its own files instead of reading these
   // at the same time. Files of processes this pass does not meet are closed
@@ -313,30 +332,57 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
     QMutexLocker locker(&mutex_);
     known = previous_;
     kept.files.swap(statFiles_);
+    if (lastPid && lastPid == lastPidAtListing_) {
+      listed = listedPids_;
+      relist = false;
+    }
   }
   keeping.files.reserve(std::min(cap, kept.files.size() + 16));
-  QByteArray buffer;
-  buffer.reserve(4096);
-  char statPath[NAME_MAX + sizeof "/stat"];
-  while (const dirent *entry = ::readdir(folder)) {
-    const QByteArrayView name(entry->d_name);
-    const auto pid = unsignedNumber(name);
-    if (!pid || *pid == 0) continue;
-    std::snprintf(statPath, sizeof statPath, "%s/stat", entry->d_name);
+  DIR *folder = nullptr;
+  if (relist) {
+    folder = ::opendir(root.constData());
+    if (!folder) return reading;
+  }
+  const int at = folder ? ::dirfd(folder) : AT_FDCWD;
+  const QByteArray prefix = folder ? QByteArray() : root + '/';
+  QList<std::int64_t> met;
+  met.reserve(relist ? known.size() + 16 : listed.size());
+  char number[24];
+  QByteArray statPath;
+  qsizetype next = 0;
+  for (;;) {
+    std::uint64_t pid = 0;
+    QByteArrayView name;
+    if (folder) {
+      const dirent *entry = ::readdir(folder);
+      if (!entry) break;
+      name = QByteArrayView(entry->d_name);
+      const auto parsed = unsignedNumber(name);
+      if (!parsed || *parsed == 0) continue;
+      pid = *parsed;
+    } else {
+      if (next >= listed.size()) break;
+      pid = std::uint64_t(listed[next++]);
+      const auto [end, error] = std::to_chars(number, number + sizeof number, pid);
+      name = QByteArrayView(number, end - number);
+    }
+    statPath = prefix;
+    statPath.append(name.data(), name.size()).append("/stat");
     // A process that ends between the listing and this read is skipped.
     if (keepsStatFiles_) {
-      if (!readKeptStatFile(std::int64_t(*pid), statPath, ::dirfd(folder), buffer, kept, keeping,
+      if (!readKeptStatFile(std::int64_t(pid), statPath.constData(), at, buffer, kept, keeping,
                             cap))
         continue;
-    } else if (!readSmallFile(statPath, buffer, ::dirfd(folder))) {
+    } else if (!readSmallFile(statPath.constData(), buffer, at)) {
       continue;
     }
     std::optional<ProcStatFields> stat = parseProcStatLine(buffer);
     if (!stat) continue;
+    met.append(std::int64_t(pid));
 
     Read entryRead;
     ProcessRow &row = entryRead.row;
-    row.pid = std::int64_t(*pid);
+    row.pid = std::int64_t(pid);
     const auto before = known.constFind(row.pid);
     if (before != known.constEnd() && before->startTicks == stat->startTicks &&
         before->name == stat->name) {
@@ -355,7 +401,7 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
     row.memoryPercent = totalBytes > 0 ? residentBytes / totalBytes * 100.0 : 0.0;
     read.append(std::move(entryRead));
   }
-  ::closedir(folder);
+  if (folder) ::closedir(folder);
   const double now = host_.monotonicSeconds();
 
   const double hz = double(host_.ticksPerSecond);
@@ -390,6 +436,8 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
   if (newer) {
     previous_ = std::move(current);
     previousAt_ = now;
+    lastPidAtListing_ = lastPid;
+    listedPids_ = std::move(met);
   }
   // Should another pass have put its files back meanwhile, those stay and
   // this pass's are closed with `keeping`.

@@ -90,7 +90,10 @@ struct ProcHost {
 // (an exec renames it), so a steady pass reads one file per process. On a
 // real procfs the stat files of up to a few hundred processes stay open
 // between passes, so that read is a single pread; the source owns those
-// descriptors and is neither copied nor moved (hold it by pointer).
+// descriptors and is neither copied nor moved (hold it by pointer). While the
+// kernel hands out no new pid (the fifth field of loadavg), no process can
+// have started, and a pass reads the processes the last listing met instead
+// of listing the folder again.
 class ProcProcessListSource final : public ProcessListSource {
 public:
   explicit ProcProcessListSource(ProcHost host = ProcHost::current());
@@ -118,6 +121,11 @@ private:
   // the whole table under the mutex and puts it back at its end, so no
   // descriptor is ever read by two passes at once.
   QHash<std::int64_t, int> statFiles_;
+  // The last pid handed out when the newest pass began, and the processes
+  // it met, in the order met; a pass that finds the same last pid reads
+  // these instead of listing the folder again.
+  std::optional<std::uint64_t> lastPidAtListing_;
+  QList<std::int64_t> listedPids_;
 };
 
 // The test double: gives recorded rows and never runs anything.

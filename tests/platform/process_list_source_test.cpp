@@ -195,6 +195,38 @@ TEST_F(FakeProc, CommandFollowsExecAndPidReuse) {
   EXPECT_EQ(rows.at(402).command, "/usr/bin/kept");
 }
 
+// Until the kernel hands out another pid, no process can have started: a
+// pass reads the processes the last listing met, less those that ended, and
+// lists the folder again once the last pid moves (or cannot be read).
+TEST_F(FakeProc, ListsAgainOnlyWhenAPidWasHandedOut) {
+  write("loadavg", "0.10 0.20 0.30 1/120 500\n");
+  process(500, statLine(500, "a", 0, 1000));
+  process(501, statLine(501, "b", 0, 1000));
+  ProcProcessListSource reader = source();
+  ASSERT_EQ(byPid(reader.readProcessList({})).size(), 2u);
+
+  // A folder that turns up without a pid handed out is not looked for (a
+  // real procfs cannot show one); one that ended drops out all the same.
+  now += 1.0;
+  process(502, statLine(502, "c", 0, 1000));
+  QDir(dir.filePath("501")).removeRecursively();
+  auto rows = byPid(reader.readProcessList({}));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows.count(500));
+
+  now += 1.0;
+  write("loadavg", "0.10 0.20 0.30 1/121 502\n");
+  rows = byPid(reader.readProcessList({}));
+  EXPECT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows.count(502));
+
+  // Without a readable last pid every pass lists.
+  now += 1.0;
+  write("loadavg", "garbled\n");
+  process(503, statLine(503, "d", 0, 1000));
+  EXPECT_EQ(byPid(reader.readProcessList({})).size(), 3u);
+}
+
 TEST(ProcProcessList, MissingTreeGivesNothing) {
   ProcHost host = ProcHost::current();
   host.root = QStringLiteral("/nonexistent/proc");
@@ -264,6 +296,21 @@ TEST(ProcProcessListOnThisMachine, KeepsStatFilesOfLiveProcessesOnly) {
   source.reset();
   EXPECT_EQ(openStatFiles(), statFilesBefore);
   EXPECT_LE(openDescriptors().size(), descriptorsBefore);
+}
+
+// A pass that reads the last listing's processes still meets one started
+// since: starting it handed out a pid.
+TEST(ProcProcessListOnThisMachine, AProcessStartedBetweenPassesIsMet) {
+  ProcProcessListSource source;
+  source.readProcessList({});
+  source.readProcessList({});
+  QProcess child;
+  child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+  ASSERT_TRUE(child.waitForStarted());
+  EXPECT_TRUE(listsPid(source.readProcessList({}), child.processId()));
+  child.kill();
+  ASSERT_TRUE(child.waitForFinished());
+  EXPECT_FALSE(listsPid(source.readProcessList({}), child.processId()));
 }
 
 // Two passes at once never share a file, and the one that puts its files
