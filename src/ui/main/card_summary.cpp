@@ -67,7 +67,8 @@ SummaryCard::SummaryCard(const QString &title, const QString &value, const QStri
   detail_->setPalette(secondary);
 
   stack->addWidget(title_);
-  stack->addWidget(value_);
+  // The value changes with the samples; only its height matters to the card.
+  stack->addWidget(inLabelSlot(value_));
   stack->addWidget(inLabelSlot(detail_));
   stack->addStretch(1);
   setContent(title, value, detail);

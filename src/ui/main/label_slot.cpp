@@ -46,12 +46,28 @@ int LabelSlot::heightForWidth(int width) const {
   return height;
 }
 
+namespace {
+
+// Layouts read no hint along a direction whose policy is Ignored.
+QSize asLayoutsReadIt(QSize hint, QSizePolicy policy) {
+  if (policy.horizontalPolicy() == QSizePolicy::Ignored) hint.setWidth(0);
+  if (policy.verticalPolicy() == QSizePolicy::Ignored) hint.setHeight(0);
+  return hint;
+}
+
+} // namespace
+
 bool LabelSlot::labelDiffersFromWhatWasTold() const {
   if (label_->sizePolicy() != sizePolicy() || label_->minimumSize() != minimumSize() ||
       label_->maximumSize() != maximumSize())
     return true;
-  if (told_.hint && *told_.hint != label_->sizeHint()) return true;
-  if (told_.minimum && *told_.minimum != label_->minimumSizeHint()) return true;
+  const QSizePolicy policy = sizePolicy();
+  if (told_.hint &&
+      asLayoutsReadIt(*told_.hint, policy) != asLayoutsReadIt(label_->sizeHint(), policy))
+    return true;
+  if (told_.minimum && asLayoutsReadIt(*told_.minimum, policy) !=
+                           asLayoutsReadIt(label_->minimumSizeHint(), policy))
+    return true;
   for (const auto &[width, height] : told_.heightAtWidth)
     if (label_->heightForWidth(width) != height) return true;
   return false;

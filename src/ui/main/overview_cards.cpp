@@ -33,7 +33,8 @@ using Style = SystemStyle::TextStyle;
 
 QLabel *textLabel(QWidget *parent, const QString &name, const QFont &font, const QColor &color,
                   bool wraps = false) {
-  auto *label = new QLabel(parent);
+  // A wrapping label keeps its heights: a relayout of the page asks each one.
+  auto *label = wraps ? new WrappingLabel(parent) : new QLabel(parent);
   label->setObjectName(name);
   label->setTextFormat(Qt::PlainText);
   label->setFont(font);
