@@ -8,8 +8,8 @@
 #include <QtMath>
 
 #include "ui/main/card_frame.h"
-#include "ui/main/theme.h"
 #include "ui/main/picture_cache.h"
+#include "ui/main/theme.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QResizeEvent>
 
 #include "ui/main/card_shadow.h"
-#include "ui/main/theme.h"
 #include "ui/main/picture_cache.h"
+#include "ui/main/theme.h"
 
 namespace {
 constexpr qreal kCornerRadius = 12.0;

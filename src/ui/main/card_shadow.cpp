@@ -9,8 +9,8 @@
 
 #include "model/values.h"
 #include "ui/main/card_frame.h"
-#include "ui/main/theme.h"
 #include "ui/main/picture_cache.h"
+#include "ui/main/theme.h"
 
 namespace {
 

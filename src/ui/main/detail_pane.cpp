@@ -32,10 +32,14 @@ public:
 protected:
   void paintEvent(QPaintEvent *event) override {
     QPainter painter(this);
-    picture_.paint(painter, *this, event->rect(), 0, [this](QPainter &canvas) {
-      canvas.fillRect(rect(), TarnTheme::windowBackground());
-      canvas.fillRect(rect(), TarnTheme::backgroundGradient());
-    });
+    const QColor base = TarnTheme::windowBackground();
+    picture_.paint(
+        painter, *this, event->rect(), 0,
+        [this, base](QPainter &canvas) {
+          canvas.fillRect(rect(), base);
+          canvas.fillRect(rect(), TarnTheme::backgroundGradient());
+        },
+        base.alpha() == 255);
   }
   void changeEvent(QEvent *event) override {
     QWidget::changeEvent(event);

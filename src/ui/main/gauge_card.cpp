@@ -11,8 +11,8 @@
 #include "ui/main/gauge_ring.h"
 #include "ui/main/gauge_rules.h"
 #include "ui/main/label_slot.h"
-#include "ui/main/theme.h"
 #include "ui/main/picture_cache.h"
+#include "ui/main/theme.h"
 
 namespace {
 

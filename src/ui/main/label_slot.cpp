@@ -65,8 +65,8 @@ bool LabelSlot::labelDiffersFromWhatWasTold() const {
   if (told_.hint &&
       asLayoutsReadIt(*told_.hint, policy) != asLayoutsReadIt(label_->sizeHint(), policy))
     return true;
-  if (told_.minimum && asLayoutsReadIt(*told_.minimum, policy) !=
-                           asLayoutsReadIt(label_->minimumSizeHint(), policy))
+  if (told_.minimum &&
+      asLayoutsReadIt(*told_.minimum, policy) != asLayoutsReadIt(label_->minimumSizeHint(), policy))
     return true;
   for (const auto &[width, height] : told_.heightAtWidth)
     if (label_->heightForWidth(width) != height) return true;

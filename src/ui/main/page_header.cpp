@@ -194,20 +194,24 @@ void PageHeader::paintEvent(QPaintEvent *event) {
   QPainter painter(this);
   const QRect badge = badge_->geometry();
   const quint64 key = (quint64(quint32(badge.x())) << 32) | quint32(badge.y());
-  background_.paint(painter, *this, event->rect(), key, [this, badge](QPainter &canvas) {
-    const QRectF band = rect();
-    canvas.fillRect(band, TarnTheme::controlBackground());
-    QLinearGradient wash(band.topLeft(), QPointF(band.right(), band.center().y()));
-    QColor accent = TarnTheme::accent();
-    accent.setAlphaF(0.09f);
-    wash.setColorAt(0, accent);
-    wash.setColorAt(1, Qt::transparent);
-    canvas.fillRect(band, wash);
-    AppBadge::paintGlow(canvas, badge);
-    canvas.setOpacity(0.75);
-    canvas.fillRect(QRectF(band.left(), band.height() - 2, band.width(), 2),
-                    TarnTheme::badgeGradient());
-  });
+  const QColor base = TarnTheme::controlBackground();
+  background_.paint(
+      painter, *this, event->rect(), key,
+      [this, badge, base](QPainter &canvas) {
+        const QRectF band = rect();
+        canvas.fillRect(band, base);
+        QLinearGradient wash(band.topLeft(), QPointF(band.right(), band.center().y()));
+        QColor accent = TarnTheme::accent();
+        accent.setAlphaF(0.09f);
+        wash.setColorAt(0, accent);
+        wash.setColorAt(1, Qt::transparent);
+        canvas.fillRect(band, wash);
+        AppBadge::paintGlow(canvas, badge);
+        canvas.setOpacity(0.75);
+        canvas.fillRect(QRectF(band.left(), band.height() - 2, band.width(), 2),
+                        TarnTheme::badgeGradient());
+      },
+      base.alpha() == 255);
 }
 
 void PageHeader::changeEvent(QEvent *event) {

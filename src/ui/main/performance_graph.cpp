@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "ui/main/coverage_fill.h"
-#include "ui/main/theme.h"
 #include "ui/main/picture_cache.h"
+#include "ui/main/theme.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "ui/main/picture_cache.h"
 
 #include <QPainter>
-#include <algorithm>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -20,8 +20,9 @@ void drawImageOnPaintingThread(QPainter &painter, const QRectF &target, const QI
   const qreal scale = target.height() / source.height();
   for (qreal row = 0; row < source.height(); row += kRowsPerBand) {
     const qreal rows = std::min<qreal>(kRowsPerBand, source.height() - row);
-    painter.drawImage(QRectF(target.left(), target.top() + row * scale, target.width(), rows * scale),
-                      image, QRectF(source.left(), source.top() + row, source.width(), rows));
+    painter.drawImage(
+        QRectF(target.left(), target.top() + row * scale, target.width(), rows * scale), image,
+        QRectF(source.left(), source.top() + row, source.width(), rows));
   }
 }
 
@@ -31,14 +32,16 @@ void drawImageOnPaintingThread(QPainter &painter, const QPointF &topLeft, const 
 }
 
 void PictureCache::paint(QPainter &painter, const QWidget &widget, const QRect &dirty, quint64 key,
-                         const std::function<void(QPainter &)> &draw) {
+                         const std::function<void(QPainter &)> &draw, bool opaque) {
   const qreal ratio = widget.devicePixelRatioF();
   const QSize pixels = (QSizeF(widget.size()) * ratio).toSize();
   if (pixels.isEmpty()) return;
-  if (picture_.size() != pixels || picture_.devicePixelRatio() != ratio || key_ != key) {
-    picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  const QImage::Format format = opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+  if (picture_.size() != pixels || picture_.devicePixelRatio() != ratio || key_ != key ||
+      picture_.format() != format) {
+    picture_ = QImage(pixels, format);
     picture_.setDevicePixelRatio(ratio);
-    picture_.fill(Qt::transparent);
+    picture_.fill(opaque ? Qt::black : Qt::transparent);
     QPainter canvas(&picture_);
     draw(canvas);
     key_ = key;

@@ -30,9 +30,11 @@ public:
   // Copies the part of the picture under `dirty` (widget coordinates) with
   // `painter`. The picture is drawn anew with `draw` (on a transparent canvas
   // in widget coordinates) when `key` differs from the last one, or the
-  // widget's size or pixel ratio changed.
+  // widget's size or pixel ratio changed. An `opaque` drawing (one that covers
+  // every pixel with opaque paint) is kept without an alpha channel, and a
+  // copy of it onto the window is a plain copy of rows rather than a blend.
   void paint(QPainter &painter, const QWidget &widget, const QRect &dirty, quint64 key,
-             const std::function<void(QPainter &)> &draw);
+             const std::function<void(QPainter &)> &draw, bool opaque = false);
   // The next paint draws the picture anew (after a palette or style change).
   void invalidate() { picture_ = QImage(); }
 

@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QLinearGradient>
 #include <QRegion>
+#include <QWidget>
 
 #include "ui/main/picture_cache.h"
 
@@ -49,4 +51,29 @@ TEST(DrawImageOnPaintingThread, GivesThePixelsOfOneCopy) {
               render(false, whole, QRectF(picture.rect())))
         << ratio;
   }
+}
+
+// A drawing that covers every pixel shows the same kept without an alpha
+// channel as with one, including translucent paint over its opaque base.
+TEST(PictureCache, AnOpaqueDrawingShowsTheSameWithoutAlpha) {
+  QWidget widget;
+  widget.resize(180, 140);
+  const auto draw = [&widget](QPainter &canvas) {
+    canvas.fillRect(widget.rect(), QColor(240, 244, 250));
+    QLinearGradient wash(0, 0, 180, 0);
+    wash.setColorAt(0, QColor(20, 140, 220, 40));
+    wash.setColorAt(1, Qt::transparent);
+    canvas.fillRect(widget.rect(), wash);
+  };
+  const auto shown = [&](bool opaque) {
+    PictureCache cache;
+    QImage window(widget.size(), QImage::Format_RGB32);
+    window.fill(Qt::red);
+    QPainter painter(&window);
+    painter.setClipRegion(QRegion(0, 0, 180, 100) + QRegion(20, 90, 60, 50));
+    cache.paint(painter, widget, widget.rect(), 1, draw, opaque);
+    painter.end();
+    return window;
+  };
+  EXPECT_EQ(shown(true), shown(false));
 }
