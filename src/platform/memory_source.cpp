@@ -1,6 +1,7 @@
 #include "platform/memory_source.h"
 
 #include <QFile>
+#include <QMutexLocker>
 
 MemoryTexts CommandMemorySource::readMemoryTexts(const CommandTextRunner &run) {
   MemoryTexts texts;
@@ -26,10 +27,19 @@ QString ProcMeminfoMemorySource::read() const {
 }
 
 MemoryTexts ProcMeminfoMemorySource::readMemoryTexts(const CommandTextRunner &) {
-  return {MemoryTextFormat::procMeminfo, {}, read()};
+  QString text = read();
+  QMutexLocker locker(&mutex_);
+  lastText_ = text;
+  lastReadAt_.start();
+  return {MemoryTextFormat::procMeminfo, {}, std::move(text)};
 }
 
 MemoryPressureInput ProcMeminfoMemorySource::readPressureInput(const CommandTextRunner &) {
+  {
+    QMutexLocker locker(&mutex_);
+    if (lastReadAt_.isValid() && lastReadAt_.elapsed() < 1000 && !lastText_.isEmpty())
+      return {MemoryTextFormat::procMeminfo, lastText_};
+  }
   return {MemoryTextFormat::procMeminfo, read()};
 }
 

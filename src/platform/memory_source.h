@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -47,6 +49,9 @@ public:
 };
 
 // The Linux source: /proc/meminfo (or another file of that format) for both.
+// A pass asks for the figures and then for the pressure: the pressure reuses
+// the figures' reading when it is under a second old, so the two describe one
+// moment and the kernel sums its counters once per pass.
 class ProcMeminfoMemorySource final : public MemorySource {
 public:
   explicit ProcMeminfoMemorySource(QString path = QStringLiteral("/proc/meminfo"));
@@ -56,6 +61,9 @@ public:
 private:
   QString read() const;
   QString path_;
+  QMutex mutex_;
+  QString lastText_;
+  QElapsedTimer lastReadAt_;
 };
 
 // The test double: gives recorded texts and never runs anything.

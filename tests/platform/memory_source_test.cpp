@@ -34,6 +34,14 @@ TEST(MemorySource, MeminfoSourceReadsTheFileAndNeverRuns) {
   EXPECT_EQ(source.readMemoryTexts(run).format, MemoryTextFormat::procMeminfo);
   EXPECT_EQ(source.readMemoryTexts(run).statistics, "MemTotal: 1000 kB\nMemAvailable: 400 kB\n");
   EXPECT_EQ(source.readPressureInput(run).text, "MemTotal: 1000 kB\nMemAvailable: 400 kB\n");
+  // The pressure right after the figures describes the same reading.
+  file.resize(0);
+  file.write("MemTotal: 1000 kB\nMemAvailable: 100 kB\n");
+  file.flush();
+  EXPECT_EQ(source.readPressureInput(run).text, "MemTotal: 1000 kB\nMemAvailable: 400 kB\n");
+  EXPECT_EQ(ProcMeminfoMemorySource(file.fileName()).readPressureInput(run).text,
+            "MemTotal: 1000 kB\nMemAvailable: 100 kB\n");
+  EXPECT_EQ(source.readMemoryTexts(run).statistics, "MemTotal: 1000 kB\nMemAvailable: 100 kB\n");
   EXPECT_EQ(ProcMeminfoMemorySource("/nonexistent/meminfo").readMemoryTexts(run).statistics, "");
   // The real file, whose reported size is 0, still reads whole.
   EXPECT_TRUE(ProcMeminfoMemorySource().readMemoryTexts(run).statistics.contains("MemAvailable:"));
