@@ -57,22 +57,27 @@ void strokeSegment(QPainter &painter, QPointF from, QPointF to, const QPen &pen)
 
 } // namespace
 
-void drawGraph(QPainter &painter, const GraphPlan &plan, const QSizeF &size) {
+void drawGraphRules(QPainter &painter, const GraphPlan &plan, const QSizeF &size) {
   if (!plan.drawable) return;
   const qreal w = size.width();
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  const QPen grid(withOpacity(SystemStyle::secondary(), 0.14), 1.0);
+  for (qreal y : plan.gridYs)
+    strokeSegment(painter, QPointF(0, y), QPointF(w, y), grid);
+  if (plan.thresholdY)
+    strokeSegment(painter, QPointF(0, *plan.thresholdY), QPointF(w, *plan.thresholdY),
+                  dashedPen(withOpacity(TarnTheme::critical(), 0.55), 5, 4));
+  painter.restore();
+}
+
+void drawGraphData(QPainter &painter, const GraphPlan &plan, const QSizeF &size) {
+  if (!plan.drawable) return;
   const qreal h = size.height();
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setBrush(Qt::NoBrush);
-
-  const QPen grid(withOpacity(SystemStyle::secondary(), 0.14), 1.0);
-  for (qreal y : plan.gridYs)
-    strokeSegment(painter, QPointF(0, y), QPointF(w, y), grid);
-
-  if (plan.thresholdY)
-    strokeSegment(painter, QPointF(0, *plan.thresholdY), QPointF(w, *plan.thresholdY),
-                  dashedPen(withOpacity(TarnTheme::critical(), 0.55), 5, 4));
-
   const QPen marker = dashedPen(withOpacity(TarnTheme::good(), 0.35), 2, 3);
   for (qreal x : plan.markerXs)
     strokeSegment(painter, QPointF(x, 0), QPointF(x, h), marker);
@@ -84,6 +89,11 @@ void drawGraph(QPainter &painter, const GraphPlan &plan, const QSizeF &size) {
     strokeLine(painter, line.points, pen);
   }
   painter.restore();
+}
+
+void drawGraph(QPainter &painter, const GraphPlan &plan, const QSizeF &size) {
+  drawGraphRules(painter, plan, size);
+  drawGraphData(painter, plan, size);
 }
 
 StableLineGraph::StableLineGraph(QWidget *parent) : QWidget(parent) {
@@ -112,6 +122,7 @@ void StableLineGraph::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
   if (changesLook(event)) {
     cacheStale_ = true;
+    rules_ = QImage();
     update();
   }
 }
@@ -120,13 +131,24 @@ void StableLineGraph::paintEvent(QPaintEvent *) {
   const qreal ratio = devicePixelRatioF();
   const QSize pixels = (QSizeF(size()) * ratio).toSize();
   if (cacheStale_ || cache_.size() != pixels || cache_.devicePixelRatio() != ratio) {
-    cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    cache_.setDevicePixelRatio(ratio);
-    cache_.fill(Qt::transparent);
     const QSizeF area = size();
     const GraphPlan plan = planGraph(series_, warningThreshold_, eventFractions_, area);
+    // The grid and the warning line stay put while the lines move with
+    // every sample: they are drawn once and each new drawing starts from a
+    // copy of them.
+    if (rules_.size() != pixels || rules_.devicePixelRatio() != ratio ||
+        rulesGridYs_ != plan.gridYs || rulesThresholdY_ != plan.thresholdY) {
+      rules_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      rules_.setDevicePixelRatio(ratio);
+      rules_.fill(Qt::transparent);
+      QPainter canvas(&rules_);
+      drawGraphRules(canvas, plan, area);
+      rulesGridYs_ = plan.gridYs;
+      rulesThresholdY_ = plan.thresholdY;
+    }
+    cache_ = rules_.copy();
     QPainter canvas(&cache_);
-    drawGraph(canvas, plan, area);
+    drawGraphData(canvas, plan, area);
     cacheStale_ = false;
     ++renderCount_;
   }

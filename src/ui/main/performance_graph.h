@@ -17,6 +17,9 @@ class QPainter;
 // Paints a plan onto a canvas of the plan's size: grid, warning line and
 // markers first, then each series (fill, then line) in list order.
 void drawGraph(QPainter &painter, const GraphPlan &plan, const QSizeF &size);
+// Its two layers: the grid and the warning line, then markers and series.
+void drawGraphRules(QPainter &painter, const GraphPlan &plan, const QSizeF &size);
+void drawGraphData(QPainter &painter, const GraphPlan &plan, const QSizeF &size);
 
 class StableLineGraph : public QWidget {
   Q_OBJECT
@@ -40,6 +43,10 @@ protected:
 private:
   QImage cache_;
   bool cacheStale_ = true;
+  // The grid and warning line, and what they were drawn for.
+  QImage rules_;
+  QList<qreal> rulesGridYs_;
+  std::optional<qreal> rulesThresholdY_;
   int renderCount_ = 0;
   QList<StableGraphSeries> series_;
   std::optional<double> warningThreshold_;

@@ -180,3 +180,33 @@ TEST_F(GraphRender, JaggedLineLooksLikeOneStrokedPath) {
 }
 
 } // namespace
+
+// The widget draws what one drawing of the whole plan gives, also when a
+// new sample redraws the lines over the kept grid and warning line, and when
+// the warning line moves.
+TEST_F(GraphRender, WidgetShowsTheWholePlanAfterEachChange) {
+  StableLineGraph graph;
+  graph.resize(220, 120);
+  const auto shown = [&graph] {
+    QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    graph.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  // One drawing of the whole plan on a canvas of the widget's own kind.
+  const auto whole = [&graph](const QList<StableGraphSeries> &lines, double threshold) {
+    QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawGraph(painter, planGraph(lines, threshold, {0.5}, QSizeF(graph.size())),
+              QSizeF(graph.size()));
+    return image;
+  };
+  const QList<std::pair<QList<double>, double>> passes = {
+      {{10, 60, 30}, 80}, {{60, 30, 90, 20}, 80}, {{30, 90, 20, 70}, 50}};
+  for (const auto &[values, threshold] : passes) {
+    const QList<StableGraphSeries> lines = {series("CPU", values)};
+    graph.setGraph(lines, threshold, {0.5});
+    EXPECT_EQ(shown(), whole(lines, threshold)) << threshold;
+  }
+}
