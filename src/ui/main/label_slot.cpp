@@ -48,8 +48,12 @@ int LabelSlot::heightForWidth(int width) const {
 
 namespace {
 
-// Layouts read no hint along a direction whose policy is Ignored.
-QSize asLayoutsReadIt(QSize hint, QSizePolicy policy) {
+// A hint as layouts read it: held within the widget's own limits (a fixed
+// width leaves nothing of the hint's width), and nothing along a direction
+// whose policy is Ignored.
+QSize asLayoutsReadIt(QSize hint, const QWidget &widget) {
+  hint = hint.boundedTo(widget.maximumSize()).expandedTo(widget.minimumSize());
+  const QSizePolicy policy = widget.sizePolicy();
   if (policy.horizontalPolicy() == QSizePolicy::Ignored) hint.setWidth(0);
   if (policy.verticalPolicy() == QSizePolicy::Ignored) hint.setHeight(0);
   return hint;
@@ -61,12 +65,11 @@ bool LabelSlot::labelDiffersFromWhatWasTold() const {
   if (label_->sizePolicy() != sizePolicy() || label_->minimumSize() != minimumSize() ||
       label_->maximumSize() != maximumSize())
     return true;
-  const QSizePolicy policy = sizePolicy();
   if (told_.hint &&
-      asLayoutsReadIt(*told_.hint, policy) != asLayoutsReadIt(label_->sizeHint(), policy))
+      asLayoutsReadIt(*told_.hint, *this) != asLayoutsReadIt(label_->sizeHint(), *this))
     return true;
   if (told_.minimum &&
-      asLayoutsReadIt(*told_.minimum, policy) != asLayoutsReadIt(label_->minimumSizeHint(), policy))
+      asLayoutsReadIt(*told_.minimum, *this) != asLayoutsReadIt(label_->minimumSizeHint(), *this))
     return true;
   for (const auto &[width, height] : told_.heightAtWidth)
     if (label_->heightForWidth(width) != height) return true;

@@ -188,9 +188,10 @@ TopAppMemoryCard::TopAppMemoryCard(QWidget *parent)
                          SystemStyle::font(Style::Caption2), SystemStyle::secondary());
     row.size->setFixedWidth(48);
     row.size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    line->addWidget(row.name, 0, Qt::AlignVCenter);
+    // A name or size that changes with the samples keeps its room.
+    line->addWidget(inLabelSlot(row.name), 0, Qt::AlignVCenter);
     line->addWidget(row.bar, 1, Qt::AlignVCenter);
-    line->addWidget(row.size, 0, Qt::AlignVCenter);
+    line->addWidget(inLabelSlot(row.size), 0, Qt::AlignVCenter);
     rowsStack->addWidget(row.widget);
   }
   rowsStack->addStretch(1);
@@ -272,8 +273,8 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent,
   usageRow->setSpacing(16);
   auto *usage = new QVBoxLayout;
   usage->setSpacing(2);
-  usage->addWidget(free_);
-  usage->addWidget(capacity_);
+  usage->addWidget(inLabelSlot(free_));
+  usage->addWidget(inLabelSlot(capacity_));
   usageRow->addLayout(usage);
   usageRow->addStretch(1);
   usageRow->addWidget(trust_, 0, Qt::AlignVCenter);

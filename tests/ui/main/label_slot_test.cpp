@@ -75,27 +75,33 @@ TEST(LabelSlot, PassesOnOnlyChangesOfSize) {
 }
 
 // A label whose width layouts ignore (one that shows what fits of its text)
-// lays out nothing when only its wanted width changes.
+// or hold fixed lays out nothing when only its wanted width changes.
 TEST(LabelSlot, PassesOnNothingLayoutsIgnore) {
-  QWidget window;
-  auto *label = new QLabel(QStringLiteral("Recurring top app: Files"));
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  auto *column = new QVBoxLayout(&window);
-  column->addWidget(new LabelSlot(label));
-  column->addStretch(1);
-  window.resize(260, 200);
-  window.show();
-  QApplication::processEvents();
-  LayoutRequests requests;
-  window.installEventFilter(&requests);
+  for (const bool fixedWidth : {false, true}) {
+    SCOPED_TRACE(fixedWidth);
+    QWidget window;
+    auto *label = new QLabel(QStringLiteral("Recurring top app: Files"));
+    if (fixedWidth)
+      label->setFixedWidth(110);
+    else
+      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(new LabelSlot(label));
+    column->addStretch(1);
+    window.resize(260, 200);
+    window.show();
+    QApplication::processEvents();
+    LayoutRequests requests;
+    window.installEventFilter(&requests);
 
-  label->setText(QStringLiteral("Recurring top app: a much longer application name"));
-  QApplication::processEvents();
-  EXPECT_EQ(requests.count, 0);
-  // A taller font still gets its room.
-  label->setFont(QFont(label->font().family(), label->font().pointSize() * 3));
-  QApplication::processEvents();
-  EXPECT_GE(requests.count, 1);
+    label->setText(QStringLiteral("Recurring top app: a much longer application name"));
+    QApplication::processEvents();
+    EXPECT_EQ(requests.count, 0);
+    // A taller font still gets its room.
+    label->setFont(QFont(label->font().family(), label->font().pointSize() * 3));
+    QApplication::processEvents();
+    EXPECT_GE(requests.count, 1);
+  }
 }
 
 TEST(LabelSlot, FollowsTheLabelsVisibilityAndCatchesUpOnChangesWhileHidden) {
