@@ -73,7 +73,7 @@ LiveTimelineCard::LiveTimelineCard(QWidget *parent)
   graph_->setFixedHeight(190);
 
   auto *legend = new QHBoxLayout;
-  legend->addWidget(firstTime_);
+  legend->addWidget(inLabelSlot(firstTime_));
   legend->addStretch(1);
   legend->addWidget(warn_);
   legend->addStretch(1);

@@ -431,7 +431,7 @@ RecommendationsCard::RecommendationsCard(SystemMonitor &monitor, QWidget *parent
   remoteAlerts_->setObjectName(QStringLiteral("overview.recommendations.remoteAlerts"));
   auto *stack = cardStack(this);
   stack->addWidget(title_);
-  stack->addWidget(detail_);
+  stack->addWidget(inLabelSlot(detail_));
   auto *buttons = new FlowLayout(nullptr, 8);
   buttons->addWidget(openOptimize_);
   buttons->addWidget(analyze_);
@@ -475,7 +475,7 @@ RecentActivityCard::RecentActivityCard(SystemMonitor &monitor, QWidget *parent)
   auto *stack = cardStack(this);
   stack->addWidget(
       new SectionTitle(QStringLiteral("Recent Activity"), QStringLiteral("clock"), this));
-  stack->addWidget(text_);
+  stack->addWidget(inLabelSlot(text_));
   auto *open =
       symbolButton(this, QStringLiteral("Open History"), QStringLiteral("clock.arrow.circlepath"));
   open->setObjectName(QStringLiteral("overview.recentActivity.openHistory"));
