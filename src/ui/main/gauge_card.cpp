@@ -96,7 +96,10 @@ QString GaugeCard::ringText() const {
 
 void GaugeCard::changeEvent(QEvent *event) {
   CardFrame::changeEvent(event);
-  if (changesLook(event)) ringStale_ = true;
+  if (changesLook(event)) {
+    ringStale_ = true;
+    track_ = QImage();
+  }
 }
 
 void GaugeCard::paintEvent(QPaintEvent *event) {
@@ -106,12 +109,19 @@ void GaugeCard::paintEvent(QPaintEvent *event) {
   const qreal ratio = devicePixelRatioF();
   const QSize pixels = (QSizeF(slot.size()) * ratio).toSize();
   if (ringStale_ || ring_.size() != pixels || ring_.devicePixelRatio() != ratio) {
-    ring_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    ring_.setDevicePixelRatio(ratio);
-    ring_.fill(Qt::transparent);
+    const QRectF frame(QPointF(0, 0), QSizeF(slot.size()));
+    // The track and the "%" stay while the value moves: each new ring starts
+    // from a copy of them.
+    if (track_.size() != pixels || track_.devicePixelRatio() != ratio) {
+      track_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      track_.setDevicePixelRatio(ratio);
+      track_.fill(Qt::transparent);
+      QPainter canvas(&track_);
+      paintGaugeRingTrack(canvas, frame);
+    }
+    ring_ = track_.copy();
     QPainter canvas(&ring_);
-    paintGaugeRing(canvas, QRectF(QPointF(0, 0), QSizeF(slot.size())), gaugeArcValue(value_),
-                   tint_);
+    paintGaugeRingValue(canvas, frame, gaugeArcValue(value_), tint_);
     ringStale_ = false;
   }
   QPainter painter(this);

@@ -34,6 +34,7 @@ private:
   double value_ = 0;
   QColor tint_;
   // The ring as last drawn, kept until the value, tint or palette changes.
+  QImage track_;
   QImage ring_;
   bool ringStale_ = true;
 };

@@ -17,3 +17,8 @@ inline constexpr qreal kGaugeRingLineWidth = 12.0;
 qreal gaugeArcDegrees(double drawnValue);
 
 void paintGaugeRing(QPainter &painter, const QRectF &frame, double drawnValue, const QColor &tint);
+// Its two layers: what stays (the track and the "%"), then what moves with
+// the value (the arc and the number).
+void paintGaugeRingTrack(QPainter &painter, const QRectF &frame);
+void paintGaugeRingValue(QPainter &painter, const QRectF &frame, double drawnValue,
+                         const QColor &tint);

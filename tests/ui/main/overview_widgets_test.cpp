@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 
 #include "model/local_records.h"
@@ -63,6 +64,28 @@ TEST(GaugesSectionWidget, ShowsTheSnapshotAndUpdatesInPlace) {
   EXPECT_EQ(cpu->findChild<QLabel *>("gauge.status")->palette().color(QPalette::WindowText),
             TarnTheme::critical());
   EXPECT_TRUE(pressure->text().isEmpty());
+}
+
+// A ring redrawn for a new value over its kept track shows what a card that
+// only ever had that value shows.
+TEST(GaugesSectionWidget, ARingRedrawnForANewValueLooksFreshlyDrawn) {
+  const auto shown = [](GaugeCard &card) {
+    QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  GaugeCard moved;
+  moved.resize(300, 140);
+  moved.setGauge("CPU Load", 12, "detail", TarnTheme::good());
+  shown(moved);
+  for (const double value : {87.0, 3.0}) {
+    moved.setGauge("CPU Load", value, "detail", TarnTheme::critical());
+    GaugeCard once;
+    once.resize(300, 140);
+    once.setGauge("CPU Load", value, "detail", TarnTheme::critical());
+    EXPECT_EQ(shown(moved), shown(once)) << value;
+  }
 }
 
 TEST(LiveTimelineWidget, ShowsTheSessionAndUpdatesInPlace) {
