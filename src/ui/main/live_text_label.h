@@ -10,7 +10,8 @@
 //
 // It stays a QLabel in every other respect: whatever the kept layout cannot
 // reproduce exactly (rich text, selectable text, mnemonics, tabs, right-to-left
-// text, a frame, justified text, a style sheet) is left to QLabel's own code.
+// text, a frame, justified text, underlined fonts, a style sheet, the look of
+// a disabled label) is left to QLabel's own code.
 
 #include <QFont>
 #include <QLabel>
