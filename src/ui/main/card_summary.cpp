@@ -68,7 +68,7 @@ SummaryCard::SummaryCard(const QString &title, const QString &value, const QStri
   detail_->setPalette(secondary);
 
   stack->addWidget(title_);
-  stack->addWidget(value_);
+  stack->addWidget(inLabelSlot(value_));
   stack->addWidget(inLabelSlot(detail_));
   stack->addStretch(1);
   setContent(title, value, detail);
