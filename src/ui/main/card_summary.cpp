@@ -6,6 +6,7 @@
 
 #include "ui/kit/kit_widgets.h"
 #include "ui/main/label_slot.h"
+#include "ui/main/live_text_label.h"
 #include "ui/main/plain_tool_tip.h"
 #include "ui/main/theme.h"
 
@@ -46,7 +47,7 @@ private:
 SummaryCard::SummaryCard(const QString &title, const QString &value, const QString &detail,
                          QWidget *parent)
     : CardFrame(14, Shadow::None, parent), title_(new QLabel(this)),
-      value_(new ElidedValueLabel(this)), detail_(new WrappingLabel(this)) {
+      value_(new ElidedValueLabel(this)), detail_(new LiveTextLabel(this)) {
   setMinimumHeight(112);
   auto *stack = new QVBoxLayout(this);
   stack->setSpacing(8);

@@ -11,13 +11,15 @@
 #include "ui/main/gauge_ring.h"
 #include "ui/main/gauge_rules.h"
 #include "ui/main/label_slot.h"
+#include "ui/main/live_text_label.h"
 #include "ui/main/picture_cache.h"
 #include "ui/main/theme.h"
 
 namespace {
 
+template <class Label = WrappingLabel>
 QLabel *plainLabel(QWidget *parent, const QString &name, const QFont &font) {
-  auto *label = new WrappingLabel(parent);
+  auto *label = new Label(parent);
   label->setObjectName(name);
   label->setTextFormat(Qt::PlainText);
   label->setFont(font);
@@ -39,8 +41,8 @@ GaugeCard::GaugeCard(QWidget *parent)
                         SystemStyle::font(SystemStyle::TextStyle::Headline))),
       status_(plainLabel(this, QStringLiteral("gauge.status"),
                          SystemStyle::font(SystemStyle::TextStyle::Caption))),
-      detail_(plainLabel(this, QStringLiteral("gauge.detail"),
-                         SystemStyle::font(SystemStyle::TextStyle::Callout))),
+      detail_(plainLabel<LiveTextLabel>(this, QStringLiteral("gauge.detail"),
+                                        SystemStyle::font(SystemStyle::TextStyle::Callout))),
       tint_(TarnTheme::good()) {
   setMinimumHeight(132);
   ringSlot_->setObjectName(QStringLiteral("gauge.ring"));

@@ -36,6 +36,9 @@ GaugesSection::GaugesSection(QWidget *parent)
 
   pressureText_->setObjectName(QStringLiteral("overview.gauges.pressureText"));
   pressureText_->setTextFormat(Qt::PlainText);
+  // Selectable at all times: a selectable label is laid out as a text
+  // document, whose preferred size differs from a plain label's, so turning
+  // selection on only under the pointer would move the page.
   pressureText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   pressureText_->setWordWrap(true);
   pressureText_->setFont(SystemStyle::font(SystemStyle::TextStyle::Callout));

@@ -8,6 +8,7 @@
 #include "ui/kit/kit_widgets.h"
 #include "ui/main/card_section_title.h"
 #include "ui/main/label_slot.h"
+#include "ui/main/live_text_label.h"
 #include "ui/main/live_timeline_model.h"
 #include "ui/main/live_timeline_stat_cell.h"
 #include "ui/main/performance_graph.h"
@@ -17,7 +18,7 @@ namespace {
 
 QLabel *plainLabel(QWidget *parent, const QString &name, SystemStyle::TextStyle style,
                    const QColor &color) {
-  auto *label = new WrappingLabel(parent);
+  auto *label = new LiveTextLabel(parent);
   label->setObjectName(name);
   label->setTextFormat(Qt::PlainText);
   label->setFont(SystemStyle::font(style));

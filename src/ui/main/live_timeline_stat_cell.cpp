@@ -7,11 +7,12 @@
 
 #include "ui/kit/kit_widgets.h"
 #include "ui/main/label_slot.h"
+#include "ui/main/live_text_label.h"
 #include "ui/main/live_timeline_model.h"
 #include "ui/main/theme.h"
 
 TimelineStatCell::TimelineStatCell(const QString &label, const QColor &dotColor, QWidget *parent)
-    : QWidget(parent), value_(new QLabel(this)) {
+    : QWidget(parent), value_(new LiveTextLabel(this)) {
   auto *caption = new QLabel(this);
   caption->setTextFormat(Qt::PlainText);
   caption->setFont(SystemStyle::font(SystemStyle::TextStyle::Caption2));
