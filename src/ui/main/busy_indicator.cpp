@@ -106,5 +106,7 @@ void BusyIndicator::timerEvent(QTimerEvent *event) {
   // step would repaint nothing.
   if (visibleRegion().isEmpty()) return;
   step_ = (step_ + 1) % spokes;
-  update();
+  // Painted now, from this timer event: a posted update would cost a turn
+  // of the event loop more on every step.
+  repaint();
 }
