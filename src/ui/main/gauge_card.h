@@ -33,7 +33,8 @@ private:
   QLabel *detail_;
   double value_ = 0;
   QColor tint_;
-  // The ring as last drawn, kept until the value, tint or palette changes.
+  // The track and "%", kept until the size or palette changes, and the ring
+  // as last drawn over a copy of them, kept until the value or tint changes.
   QImage track_;
   QImage ring_;
   bool ringStale_ = true;

@@ -80,8 +80,3 @@ void paintGaugeRingValue(QPainter &painter, const QRectF &frame, double drawnVal
   painter.drawText(rows.number, Qt::AlignCenter, gaugeRingText(gaugeDrawnValue(drawnValue)));
   painter.restore();
 }
-
-void paintGaugeRing(QPainter &painter, const QRectF &frame, double drawnValue, const QColor &tint) {
-  paintGaugeRingTrack(painter, frame);
-  paintGaugeRingValue(painter, frame, drawnValue, tint);
-}

@@ -16,9 +16,8 @@ inline constexpr qreal kGaugeRingLineWidth = 12.0;
 // Degrees of the value's arc, clockwise from the top: drawn value ÷ 100 × 360.
 qreal gaugeArcDegrees(double drawnValue);
 
-void paintGaugeRing(QPainter &painter, const QRectF &frame, double drawnValue, const QColor &tint);
-// Its two layers: what stays (the track and the "%"), then what moves with
-// the value (the arc and the number).
+// The ring in two layers, painted in this order: what stays (the track and
+// the "%"), then what moves with the value (the arc and the number).
 void paintGaugeRingTrack(QPainter &painter, const QRectF &frame);
 void paintGaugeRingValue(QPainter &painter, const QRectF &frame, double drawnValue,
                          const QColor &tint);
