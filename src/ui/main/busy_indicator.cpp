@@ -3,33 +3,10 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QTimerEvent>
 #include <QtMath>
 
-#include "ui/main/card_frame.h"
-#include "ui/main/picture_cache.h"
 #include "ui/main/theme.h"
-
-namespace {
-
-// The card under `widget` when every widget between them leaves its
-// background unpainted (plain containers), else null.
-const CardFrame *cardBehind(const QWidget *widget) {
-  for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
-    if (const auto *card = qobject_cast<const CardFrame *>(up)) return card;
-    const QMetaObject *type = up->metaObject();
-    const bool plain = type == &QWidget::staticMetaObject ||
-                       (type == &QStackedWidget::staticMetaObject &&
-                        static_cast<const QStackedWidget *>(up)->frameShape() == QFrame::NoFrame);
-    if (!plain || up->autoFillBackground() || up->testAttribute(Qt::WA_StyledBackground) ||
-        up->isWindow())
-      return nullptr;
-  }
-  return nullptr;
-}
-
-} // namespace
 
 BusyIndicator::BusyIndicator(int diameter, QWidget *parent) : QWidget(parent), diameter_(diameter) {
   setFixedSize(diameter, diameter);
@@ -69,21 +46,13 @@ const QImage &BusyIndicator::frame(int step) {
 
 void BusyIndicator::paintEvent(QPaintEvent *event) {
   QPainter painter(this);
-  if (card_) {
-    const QImage &body = card_->body();
-    const qreal ratio = body.devicePixelRatio();
-    const QRect under(mapTo(card_, event->rect().topLeft()), event->rect().size());
-    drawImageOnPaintingThread(
-        painter, QRectF(event->rect()), body,
-        QRectF(QPointF(under.topLeft()) * ratio, QSizeF(under.size()) * ratio));
-  }
+  underlay_.paint(painter, *this, event->rect());
   painter.drawImage(QPointF(0, 0), frame(step_));
 }
 
 void BusyIndicator::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
-  card_ = cardBehind(this);
-  setAttribute(Qt::WA_OpaquePaintEvent, card_ != nullptr);
+  underlay_.attach(*this);
   timer_.start(stepMilliseconds, Qt::CoarseTimer, this);
 }
 

@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <array>
 
-class CardFrame;
+#include "ui/main/card_underlay.h"
 
 class BusyIndicator : public QWidget {
   Q_OBJECT
@@ -42,7 +42,6 @@ private:
   int diameter_;
   int step_ = 0;
   QBasicTimer timer_;
-  // The card it sits on when nothing between them paints, else null.
-  const CardFrame *card_ = nullptr;
+  CardUnderlay underlay_;
   std::array<QImage, spokes> frames_;
 };

@@ -24,6 +24,13 @@ QRgb scaled(QRgb pixel, uint level) {
   return t | u;
 }
 
+// Premultiplied pixels, and opaque ones, which have the same layout: a
+// blend over an opaque pixel leaves it opaque (the kept share and the ink's
+// alpha add up to 255 exactly).
+bool blendsInPlace(QImage::Format format) {
+  return format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32;
+}
+
 } // namespace
 
 CoverageRaster::CoverageRaster(const QRect &area, Qt::FillRule rule)
@@ -167,7 +174,7 @@ double CoverageRaster::coverage(int x, int y) const {
   return cover(sum);
 }
 
-template <typename Visit> void CoverageRaster::forEachCovered(Visit visit) const {
+template <typename Visit> void CoverageRaster::forEachCoveredRun(Visit visit) const {
   // Sums below half a level round to nothing.
   constexpr float kNothing = 0.5f / 255.0f;
   const bool winding = rule_ == Qt::WindingFill;
@@ -179,20 +186,32 @@ template <typename Visit> void CoverageRaster::forEachCovered(Visit visit) const
     const int end = std::min(touched.last + 1, area_.width());
     float sum = 0;
     uint level = 0;
+    int runStart = touched.first;
     for (int x = touched.first; x < end; ++x) {
       // Where no edge adds anything the sum, and so the level, stays.
       const float cell = cells[x];
-      if (cell != 0.0f) {
-        sum += cell;
-        const float windings = std::abs(sum);
-        const float covered = windings < kNothing ? 0.0f
-                              : winding           ? std::min(windings, 1.0f)
-                                                  : cover(sum);
-        level = covered < kNothing ? 0u : static_cast<uint>(truncateToInt(covered * 255.0f + 0.5f));
-      }
-      if (level != 0) visit(x, y, level);
+      if (cell == 0.0f) continue;
+      sum += cell;
+      const float windings = std::abs(sum);
+      const float covered = windings < kNothing ? 0.0f
+                            : winding           ? std::min(windings, 1.0f)
+                                                : cover(sum);
+      const uint next =
+          covered < kNothing ? 0u : static_cast<uint>(truncateToInt(covered * 255.0f + 0.5f));
+      if (next == level) continue;
+      if (level != 0 && runStart < x) visit(runStart, x, y, level);
+      level = next;
+      runStart = x;
     }
+    if (level != 0 && runStart < end) visit(runStart, end, y, level);
   }
+}
+
+template <typename Visit> void CoverageRaster::forEachCovered(Visit visit) const {
+  forEachCoveredRun([&](int from, int to, int y, uint level) {
+    for (int x = from; x < to; ++x)
+      visit(x, y, level);
+  });
 }
 
 QImage CoverageRaster::ink(const QColor &color) const {
@@ -208,23 +227,22 @@ QImage CoverageRaster::ink(const QColor &color) const {
 
 void CoverageRaster::blendOnto(QImage &target, const QColor &color) const {
   // Every pixel the raster visits must be one of the target's.
-  if (!target.rect().contains(area_) || target.format() != QImage::Format_ARGB32_Premultiplied)
-    return;
+  if (!target.rect().contains(area_) || !blendsInPlace(target.format())) return;
   const QRgb premultiplied = qPremultiply(color.rgba());
   uchar *bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
-  // Runs of pixels share a level; the scaled ink is worked out once a run.
-  uint lastLevel = 255;
-  QRgb ink = premultiplied;
-  uint keep = 255 - qAlpha(ink);
-  forEachCovered([&](int x, int y, uint level) {
-    if (level != lastLevel) {
-      lastLevel = level;
-      ink = scaled(premultiplied, level);
-      keep = 255 - qAlpha(ink);
+  // A run of pixels shares a level, so the scaled ink is worked out once a
+  // run and the run is one tight loop (a plain fill where the ink is opaque).
+  forEachCoveredRun([&](int from, int to, int y, uint level) {
+    const QRgb ink = scaled(premultiplied, level);
+    const uint keep = 255 - qAlpha(ink);
+    QRgb *row = reinterpret_cast<QRgb *>(bits + (y + area_.top()) * stride) + area_.left();
+    if (keep == 0) {
+      std::fill(row + from, row + to, ink);
+      return;
     }
-    QRgb &pixel = reinterpret_cast<QRgb *>(bits + (y + area_.top()) * stride)[x + area_.left()];
-    pixel = keep == 0 ? ink : ink + scaled(pixel, keep);
+    for (int x = from; x < to; ++x)
+      row[x] = ink + scaled(row[x], keep);
   });
 }
 
@@ -272,7 +290,7 @@ void fillPathByCoverage(QPainter &painter, const QPainterPath &path, const QColo
   if (device->devType() == QInternal::Image && !painter.hasClipping() && painter.opacity() == 1.0 &&
       painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
     auto *image = static_cast<QImage *>(painter.device());
-    if (image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached() &&
+    if (blendsInPlace(image->format()) && image->isDetached() &&
         image->rect().contains(area)) {
       raster.blendOnto(*image, color);
       return;

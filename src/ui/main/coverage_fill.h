@@ -30,7 +30,8 @@ public:
   // Each pixel of the area, premultiplied `color` times the pixel's coverage.
   QImage ink(const QColor &color) const;
   // Blends `color` times each pixel's coverage over `target` (premultiplied
-  // ARGB32), whose pixel (0, 0) lies at the area's origin, where they overlap.
+  // ARGB32, or opaque RGB32), whose pixel (0, 0) lies at the area's origin, where
+  // they overlap.
   void blendOnto(QImage &target, const QColor &color) const;
   // Coverage of the pixel at (x, y) in the area's coordinates, 0...1.
   double coverage(int x, int y) const;
@@ -43,6 +44,9 @@ private:
   // Calls visit(x, y, level) for each pixel of the area (area coordinates)
   // whose coverage rounds to a level of 1 to 255.
   template <typename Visit> void forEachCovered(Visit visit) const;
+  // Calls visit(from, to, y, level) for each run of pixels [from, to) of a
+  // row that share a level of 1 to 255.
+  template <typename Visit> void forEachCoveredRun(Visit visit) const;
 
   // The columns a row's edges wrote to; empty when first > last.
   struct Span {

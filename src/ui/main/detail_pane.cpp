@@ -27,7 +27,7 @@ namespace {
 // background gradient, behind every page and the progress view.
 class DetailBackground : public QWidget {
 public:
-  explicit DetailBackground(QWidget *parent) : QWidget(parent) {}
+  explicit DetailBackground(QWidget *parent) : QWidget(parent) { markOpaque(); }
 
 protected:
   void paintEvent(QPaintEvent *event) override {
@@ -43,10 +43,19 @@ protected:
   }
   void changeEvent(QEvent *event) override {
     QWidget::changeEvent(event);
-    if (changesLook(event)) picture_.invalidate();
+    if (changesLook(event)) {
+      picture_.invalidate();
+      markOpaque();
+    }
   }
 
 private:
+  // With an opaque window colour it covers every pixel, and a repaint of a
+  // page's widget need not fill the window background under it first.
+  void markOpaque() {
+    setAttribute(Qt::WA_OpaquePaintEvent, TarnTheme::windowBackground().alpha() == 255);
+  }
+
   PictureCache picture_;
 };
 

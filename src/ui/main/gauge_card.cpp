@@ -2,12 +2,13 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "ui/kit/kit_widgets.h"
+#include "ui/main/card_underlay.h"
 #include "ui/main/gauge_ring.h"
 #include "ui/main/gauge_rules.h"
 #include "ui/main/label_slot.h"
@@ -35,8 +36,82 @@ void setTextColor(QLabel *label, const QColor &color) {
 
 } // namespace
 
+// The ring, a widget of its own over the card, so that a new value repaints
+// the ring alone. On a card it starts each drawing from the card's body and
+// is opaque, so nothing behind it paints.
+class GaugeRingView : public QWidget {
+public:
+  explicit GaugeRingView(QWidget *parent) : QWidget(parent) {}
+
+  void setRing(double arcValue, const QColor &tint) {
+    if (arcValue == arcValue_ && tint == tint_ && !ring_.isNull()) return;
+    arcValue_ = arcValue;
+    tint_ = tint;
+    ringStale_ = true;
+    update();
+  }
+
+protected:
+  void showEvent(QShowEvent *event) override {
+    QWidget::showEvent(event);
+    underlay_.attach(*this);
+  }
+  void resizeEvent(QResizeEvent *event) override {
+    QWidget::resizeEvent(event);
+    underlay_.attach(*this);
+  }
+  void changeEvent(QEvent *event) override {
+    QWidget::changeEvent(event);
+    if (changesLook(event)) {
+      ringStale_ = true;
+      track_ = QImage();
+    }
+  }
+  void paintEvent(QPaintEvent *) override {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const CardUnderlay::Key under = underlay_.key(*this);
+    const QImage::Format format =
+        underlay_.card() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    const bool trackStale = track_.size() != pixels || track_.devicePixelRatio() != ratio ||
+                            track_.format() != format || trackUnder_ != under;
+    if (ringStale_ || trackStale) {
+      const QRectF frame(QPointF(0, 0), QSizeF(size()));
+      // The track and the "%" stay while the value moves: each new ring
+      // starts from a copy of them.
+      if (trackStale) {
+        track_ = QImage(pixels, format);
+        track_.setDevicePixelRatio(ratio);
+        track_.fill(Qt::transparent);
+        QPainter canvas(&track_);
+        underlay_.paint(canvas, *this, rect());
+        paintGaugeRingTrack(canvas, frame);
+        trackUnder_ = under;
+      }
+      ring_ = track_.copy();
+      QPainter canvas(&ring_);
+      paintGaugeRingValue(canvas, frame, arcValue_, tint_);
+      ringStale_ = false;
+    }
+    QPainter painter(this);
+    drawImageOnPaintingThread(painter, QPointF(0, 0), ring_);
+  }
+
+private:
+  CardUnderlay underlay_;
+  double arcValue_ = 0;
+  QColor tint_;
+  // The track and "%", kept until the size, the palette or what lies under
+  // them changes, and the ring as last drawn over a copy of them, kept until
+  // the value or tint changes.
+  QImage track_;
+  CardUnderlay::Key trackUnder_;
+  QImage ring_;
+  bool ringStale_ = true;
+};
+
 GaugeCard::GaugeCard(QWidget *parent)
-    : CardFrame(16, Shadow::Soft, parent), ringSlot_(new QWidget(this)),
+    : CardFrame(16, Shadow::Soft, parent), ringSlot_(new GaugeRingView(this)),
       title_(plainLabel(this, QStringLiteral("gauge.title"),
                         SystemStyle::font(SystemStyle::TextStyle::Headline))),
       status_(plainLabel(this, QStringLiteral("gauge.status"),
@@ -77,15 +152,11 @@ void GaugeCard::setGauge(const QString &title, double value, const QString &deta
   setLabelText(status_, gaugeStatusWord(gaugeDrawnValue(value)));
   setLabelText(detail_, detail);
   setTextColor(status_, tint);
-  const bool ringChanged = gaugeArcValue(value_) != gaugeArcValue(value) || tint_ != tint;
   value_ = value;
   tint_ = tint;
   ringSlot_->setProperty("ringText", ringText());
   ringSlot_->setAccessibleName(ringText() + QStringLiteral("%"));
-  if (ringChanged) {
-    ringStale_ = true;
-    update(ringSlot_->geometry());
-  }
+  ringSlot_->setRing(gaugeArcValue(value), tint);
 }
 
 double GaugeCard::drawnValue() const {
@@ -94,38 +165,4 @@ double GaugeCard::drawnValue() const {
 
 QString GaugeCard::ringText() const {
   return gaugeRingText(drawnValue());
-}
-
-void GaugeCard::changeEvent(QEvent *event) {
-  CardFrame::changeEvent(event);
-  if (changesLook(event)) {
-    ringStale_ = true;
-    track_ = QImage();
-  }
-}
-
-void GaugeCard::paintEvent(QPaintEvent *event) {
-  CardFrame::paintEvent(event);
-  const QRect slot = ringSlot_->geometry();
-  if (!event->rect().intersects(slot)) return;
-  const qreal ratio = devicePixelRatioF();
-  const QSize pixels = (QSizeF(slot.size()) * ratio).toSize();
-  if (ringStale_ || ring_.size() != pixels || ring_.devicePixelRatio() != ratio) {
-    const QRectF frame(QPointF(0, 0), QSizeF(slot.size()));
-    // The track and the "%" stay while the value moves: each new ring starts
-    // from a copy of them.
-    if (track_.size() != pixels || track_.devicePixelRatio() != ratio) {
-      track_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-      track_.setDevicePixelRatio(ratio);
-      track_.fill(Qt::transparent);
-      QPainter canvas(&track_);
-      paintGaugeRingTrack(canvas, frame);
-    }
-    ring_ = track_.copy();
-    QPainter canvas(&ring_);
-    paintGaugeRingValue(canvas, frame, gaugeArcValue(value_), tint_);
-    ringStale_ = false;
-  }
-  QPainter painter(this);
-  drawImageOnPaintingThread(painter, QPointF(slot.topLeft()), ring_);
 }

@@ -186,12 +186,27 @@ int LiveTextLabel::heightForWidth(int width) const {
   return sizeForWidth(width).height();
 }
 
+void LiveTextLabel::showEvent(QShowEvent *event) {
+  QLabel::showEvent(event);
+  underlay_.attach(*this);
+}
+
+void LiveTextLabel::resizeEvent(QResizeEvent *event) {
+  QLabel::resizeEvent(event);
+  underlay_.attach(*this);
+}
+
 void LiveTextLabel::paintEvent(QPaintEvent *event) {
   if (!keptLayoutFits() || !paintsLikeAPlainLabel()) {
+    if (underlay_.card()) {
+      QPainter under(this);
+      underlay_.paint(under, *this, event->rect());
+    }
     QLabel::paintEvent(event);
     return;
   }
   QPainter painter(this);
+  underlay_.paint(painter, *this, event->rect());
   drawFrame(&painter);
   // The rectangle QLabel gives its text: inside the margin and the indent.
   QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());

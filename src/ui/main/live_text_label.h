@@ -19,6 +19,8 @@
 #include <array>
 #include <memory>
 
+#include "ui/main/card_underlay.h"
+
 class QTextLayout;
 
 class LiveTextLabel : public QLabel {
@@ -37,6 +39,8 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
   // The lines of the kept layout broken at one line width: their widest
@@ -71,4 +75,7 @@ private:
   mutable std::array<Measure, 6> measures_{};
   mutable std::size_t nextMeasure_ = 0;
   mutable int shapings_ = 0;
+  // On a card the label paints the card under itself and is opaque: a new
+  // text repaints the label alone.
+  CardUnderlay underlay_;
 };

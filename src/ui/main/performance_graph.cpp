@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "ui/main/coverage_fill.h"
 #include "ui/main/picture_cache.h"
@@ -127,26 +128,52 @@ void StableLineGraph::changeEvent(QEvent *event) {
   }
 }
 
+void StableLineGraph::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  underlay_.attach(*this);
+}
+
+void StableLineGraph::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  underlay_.attach(*this);
+}
+
 void StableLineGraph::paintEvent(QPaintEvent *) {
   const qreal ratio = devicePixelRatioF();
   const QSize pixels = (QSizeF(size()) * ratio).toSize();
-  if (cacheStale_ || cache_.size() != pixels || cache_.devicePixelRatio() != ratio) {
+  const CardUnderlay::Key under = underlay_.key(*this);
+  // On a card the drawing starts from the card's body, so it covers every
+  // pixel and is kept without an alpha channel: the copy onto the window is
+  // a plain copy of rows.
+  const QImage::Format format =
+      underlay_.card() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+  const bool rulesStale = rules_.size() != pixels || rules_.devicePixelRatio() != ratio ||
+                          rules_.format() != format || rulesUnder_ != under;
+  if (cacheStale_ || rulesStale || cache_.size() != pixels) {
     const QSizeF area = size();
     const GraphPlan plan = planGraph(series_, warningThreshold_, eventFractions_, area);
     // The grid and the warning line stay put while the lines move with
     // every sample: they are drawn once and each new drawing starts from a
     // copy of them.
-    if (rules_.size() != pixels || rules_.devicePixelRatio() != ratio ||
-        rulesGridYs_ != plan.gridYs || rulesThresholdY_ != plan.thresholdY) {
-      rules_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (rulesStale || rulesGridYs_ != plan.gridYs || rulesThresholdY_ != plan.thresholdY) {
+      rules_ = QImage(pixels, format);
       rules_.setDevicePixelRatio(ratio);
       rules_.fill(Qt::transparent);
       QPainter canvas(&rules_);
+      underlay_.paint(canvas, *this, rect());
       drawGraphRules(canvas, plan, area);
       rulesGridYs_ = plan.gridYs;
       rulesThresholdY_ = plan.thresholdY;
+      rulesUnder_ = under;
     }
-    cache_ = rules_.copy();
+    // The same buffer every time: a fresh copy of a graph this size is a
+    // fresh mapping of memory, and the kernel's work to hand it out and take
+    // it back costs more than the drawing.
+    if (cache_.size() != rules_.size() || cache_.format() != rules_.format() ||
+        cache_.bytesPerLine() != rules_.bytesPerLine())
+      cache_ = QImage(rules_.size(), rules_.format());
+    cache_.setDevicePixelRatio(ratio);
+    std::memcpy(cache_.bits(), rules_.constBits(), std::size_t(rules_.sizeInBytes()));
     QPainter canvas(&cache_);
     drawGraphData(canvas, plan, area);
     cacheStale_ = false;

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "ui/main/card_underlay.h"
 #include "ui/main/performance_graph_plan.h"
 
 class QPainter;
@@ -39,14 +40,18 @@ public:
 protected:
   void paintEvent(QPaintEvent *event) override;
   void changeEvent(QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
+  CardUnderlay underlay_;
   QImage cache_;
   bool cacheStale_ = true;
   // The grid and warning line, and what they were drawn for.
   QImage rules_;
   QList<qreal> rulesGridYs_;
   std::optional<qreal> rulesThresholdY_;
+  CardUnderlay::Key rulesUnder_;
   int renderCount_ = 0;
   QList<StableGraphSeries> series_;
   std::optional<double> warningThreshold_;

@@ -1,0 +1,73 @@
+#include "ui/main/card_underlay.h"
+
+#include <QPainter>
+#include <QStackedWidget>
+#include <QtMath>
+#include <algorithm>
+
+#include "ui/main/card_frame.h"
+#include "ui/main/label_slot.h"
+#include "ui/main/picture_cache.h"
+
+namespace {
+
+// Widgets that paint nothing of their own, so the card shows through them.
+bool paintsNothing(const QWidget *widget) {
+  const QMetaObject *type = widget->metaObject();
+  const bool plain = type == &QWidget::staticMetaObject ||
+                     type == &LabelSlot::staticMetaObject ||
+                     (type == &QStackedWidget::staticMetaObject &&
+                      static_cast<const QStackedWidget *>(widget)->frameShape() == QFrame::NoFrame);
+  return plain && !widget->autoFillBackground() &&
+         !widget->testAttribute(Qt::WA_StyledBackground) && !widget->isWindow();
+}
+
+// The card under `widget` when every widget between them paints nothing and
+// the card's body is opaque all over the widget (away from the rounded
+// corners and the outline), else null.
+const CardFrame *opaqueCardBehind(const QWidget *widget) {
+  for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+    if (const auto *card = qobject_cast<const CardFrame *>(up)) {
+      const QRect place(widget->mapTo(card, QPoint(0, 0)), widget->size());
+      // The corner radius: inside this margin the body is a plain fill.
+      constexpr int corner = 12;
+      if (!card->rect().adjusted(corner, corner, -corner, -corner).contains(place)) return nullptr;
+      const QImage &body = card->body();
+      const qreal ratio = body.devicePixelRatio();
+      const QRect pixels(QPoint(qFloor(place.x() * ratio), qFloor(place.y() * ratio)),
+                         QPoint(qCeil((place.right() + 1) * ratio) - 1,
+                                qCeil((place.bottom() + 1) * ratio) - 1));
+      // A translucent palette would leave the body see-through.
+      const QRect checked = pixels & body.rect();
+      for (int y = checked.top(); y <= checked.bottom(); y += std::max(1, checked.height() - 1)) {
+        const auto *row = reinterpret_cast<const QRgb *>(body.constScanLine(y));
+        for (int x = checked.left(); x <= checked.right(); ++x)
+          if (qAlpha(row[x]) != 255) return nullptr;
+      }
+      return card;
+    }
+    if (!paintsNothing(up)) return nullptr;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+void CardUnderlay::attach(QWidget &widget) {
+  card_ = opaqueCardBehind(&widget);
+  widget.setAttribute(Qt::WA_OpaquePaintEvent, card_ != nullptr);
+}
+
+void CardUnderlay::paint(QPainter &painter, const QWidget &widget, const QRect &rect) const {
+  if (!card_) return;
+  const QImage &body = card_->body();
+  const qreal ratio = body.devicePixelRatio();
+  const QPoint under = widget.mapTo(card_.data(), rect.topLeft());
+  drawImageOnPaintingThread(painter, QRectF(rect), body,
+                            QRectF(QPointF(under) * ratio, QSizeF(rect.size()) * ratio));
+}
+
+CardUnderlay::Key CardUnderlay::key(const QWidget &widget) const {
+  if (!card_) return {};
+  return {card_->body().cacheKey(), widget.mapTo(card_.data(), QPoint(0, 0))};
+}
