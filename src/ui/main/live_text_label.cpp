@@ -88,8 +88,11 @@ QTextLayout &LiveTextLabel::layout() const {
     // The layout stays open: each width only clears the lines and breaks the
     // shaped text again, where a new beginLayout would shape it anew.
     layout_->beginLayout();
-    leading_ = QFontMetricsF(font_).leading();
+    const QFontMetricsF metrics(font_);
+    leading_ = metrics.leading();
+    overhang_ = -qMin<qreal>(0, metrics.minRightBearing());
     brokenAt_ = -1;
+    unbroken_.reset();
     measures_.fill(Measure());
     ++shapings_;
   }
@@ -128,7 +131,14 @@ QSize LiveTextLabel::measure(int width) const {
   const qreal lineWidth = wordWrap() ? qMax<qreal>(0, width) : kUnwrappedLineWidth;
   for (const Measure &kept : measures_)
     if (kept.lineWidth == lineWidth) return kept.size;
-  const Lines lines = breakLines(lineWidth, std::numeric_limits<qreal>::infinity());
+  // Lines that fit the width unbroken break the same at any width they fit:
+  // the text is broken once for all of those widths. A line fits when its
+  // width and the furthest any glyph of the font reaches past its advance do.
+  if (!unbroken_)
+    unbroken_ = breakLines(kUnwrappedLineWidth, std::numeric_limits<qreal>::infinity());
+  const Lines lines = unbroken_->width + overhang_ <= lineWidth
+                          ? *unbroken_
+                          : breakLines(lineWidth, std::numeric_limits<qreal>::infinity());
   const QSize size(qCeil(lines.width), qCeil(lines.height));
   measures_[nextMeasure_] = Measure{lineWidth, size};
   nextMeasure_ = (nextMeasure_ + 1) % measures_.size();

@@ -18,6 +18,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "ui/main/card_underlay.h"
 
@@ -72,6 +73,9 @@ private:
   mutable qreal brokenAt_ = -1;
   mutable qreal stoppedAt_ = -1;
   mutable Lines broken_;
+  // The text's lines with no width to break them at.
+  mutable std::optional<Lines> unbroken_;
+  mutable qreal overhang_ = 0;
   mutable std::array<Measure, 6> measures_{};
   mutable std::size_t nextMeasure_ = 0;
   mutable int shapings_ = 0;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QtMath>
+#include <algorithm>
 
 #include "ui/main/label_slot.h"
 #include "ui/main/live_text_label.h"
@@ -58,11 +61,29 @@ void configure(QLabel &label, const LabelSetup &setup, const QFont &font) {
   label.setFont(font);
 }
 
+// Widths a pixel or two either side of where the text's longest line just
+// fits unbroken, where breaking starts.
+QList<int> widthsAroundTheUnbrokenText(const LabelSetup &setup, const QFont &font,
+                                       const QString &text) {
+  const QFontMetricsF metrics(font);
+  qreal longest = 0;
+  for (const QString &line : text.split(u'\n'))
+    longest = std::max(longest, metrics.horizontalAdvance(line));
+  const int extra = 2 * setup.margin + std::max(setup.indent, 0) + setup.contents.left() +
+                    setup.contents.right();
+  QList<int> widths;
+  for (int step = -2; step <= 2; ++step)
+    widths.append(qCeil(longest) + extra + step);
+  return widths;
+}
+
 // Every size a layout asks of a label, the same as a QLabel's whatever the
 // text, font and settings, through successive changes of the text.
 TEST(LiveTextLabel, MeasuresExactlyLikeAPlainLabel) {
+  QFont italic = SystemStyle::font(SystemStyle::TextStyle::Body);
+  italic.setItalic(true);
   const QFont fonts[] = {SystemStyle::font(SystemStyle::TextStyle::Callout),
-                         SystemStyle::sizedFont(22, QFont::DemiBold)};
+                         SystemStyle::sizedFont(22, QFont::DemiBold), italic};
   const int widths[] = {0, 1, 24, 57, 90, 133, 200, 310, 640, QWIDGETSIZE_MAX};
   for (const LabelSetup &setup : kSetups) {
     for (const QFont &font : fonts) {
@@ -78,6 +99,8 @@ TEST(LiveTextLabel, MeasuresExactlyLikeAPlainLabel) {
         EXPECT_EQ(live.sizeHint(), plain.sizeHint());
         EXPECT_EQ(live.minimumSizeHint(), plain.minimumSizeHint());
         for (int width : widths)
+          EXPECT_EQ(live.heightForWidth(width), plain.heightForWidth(width)) << width;
+        for (int width : widthsAroundTheUnbrokenText(setup, font, text))
           EXPECT_EQ(live.heightForWidth(width), plain.heightForWidth(width)) << width;
       }
     }
