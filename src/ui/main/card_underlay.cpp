@@ -71,3 +71,31 @@ CardUnderlay::Key CardUnderlay::key(const QWidget &widget) const {
   if (!card_) return {};
   return {card_->body().cacheKey(), widget.mapTo(card_.data(), QPoint(0, 0))};
 }
+
+namespace {
+
+QImage::Format drawingFormat(const CardFrame *card) {
+  return card ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+}
+
+QSize pixelSize(const QWidget &widget) {
+  return (QSizeF(widget.size()) * widget.devicePixelRatioF()).toSize();
+}
+
+} // namespace
+
+QImage CardUnderlay::startDrawing(const QWidget &widget) const {
+  QImage drawing(pixelSize(widget), drawingFormat(card_));
+  drawing.setDevicePixelRatio(widget.devicePixelRatioF());
+  drawing.fill(Qt::transparent);
+  QPainter canvas(&drawing);
+  paint(canvas, widget, widget.rect());
+  return drawing;
+}
+
+bool CardUnderlay::drawingFits(const QImage &drawing, const QWidget &widget,
+                               const Key &madeOver) const {
+  return drawing.size() == pixelSize(widget) &&
+         drawing.devicePixelRatio() == widget.devicePixelRatioF() &&
+         drawing.format() == drawingFormat(card_) && madeOver == key(widget);
+}

@@ -6,6 +6,7 @@
 // nothing behind it, where it would otherwise fill the window background, copy
 // the page background, look for card shadows and copy the card's body again.
 
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 
@@ -34,6 +35,15 @@ public:
     bool operator==(const Key &) const = default;
   };
   Key key(const QWidget &widget) const;
+
+  // A new image of the widget's pixels holding what lies under it, to draw a
+  // kept drawing of the widget on: the card's body, opaque and without an
+  // alpha channel (so copying the drawing onto the window is a plain copy of
+  // rows), or transparent when no card is under it.
+  QImage startDrawing(const QWidget &widget) const;
+  // Whether `drawing`, begun with startDrawing over `madeOver`, still fits
+  // the widget: its size, pixel ratio and what lies under it.
+  bool drawingFits(const QImage &drawing, const QWidget &widget, const Key &madeOver) const;
 
 private:
   QPointer<const CardFrame> card_;

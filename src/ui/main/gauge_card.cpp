@@ -68,25 +68,16 @@ protected:
     }
   }
   void paintEvent(QPaintEvent *) override {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    const CardUnderlay::Key under = underlay_.key(*this);
-    const QImage::Format format =
-        underlay_.card() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
-    const bool trackStale = track_.size() != pixels || track_.devicePixelRatio() != ratio ||
-                            track_.format() != format || trackUnder_ != under;
+    const bool trackStale = !underlay_.drawingFits(track_, *this, trackUnder_);
     if (ringStale_ || trackStale) {
       const QRectF frame(QPointF(0, 0), QSizeF(size()));
       // The track and the "%" stay while the value moves: each new ring
       // starts from a copy of them.
       if (trackStale) {
-        track_ = QImage(pixels, format);
-        track_.setDevicePixelRatio(ratio);
-        track_.fill(Qt::transparent);
+        track_ = underlay_.startDrawing(*this);
         QPainter canvas(&track_);
-        underlay_.paint(canvas, *this, rect());
         paintGaugeRingTrack(canvas, frame);
-        trackUnder_ = under;
+        trackUnder_ = underlay_.key(*this);
       }
       ring_ = track_.copy();
       QPainter canvas(&ring_);

@@ -139,32 +139,22 @@ void StableLineGraph::resizeEvent(QResizeEvent *event) {
 }
 
 void StableLineGraph::paintEvent(QPaintEvent *) {
-  const qreal ratio = devicePixelRatioF();
-  const QSize pixels = (QSizeF(size()) * ratio).toSize();
-  const CardUnderlay::Key under = underlay_.key(*this);
   // On a card the drawing starts from the card's body, so it covers every
-  // pixel and is kept without an alpha channel: the copy onto the window is
-  // a plain copy of rows.
-  const QImage::Format format =
-      underlay_.card() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
-  const bool rulesStale = rules_.size() != pixels || rules_.devicePixelRatio() != ratio ||
-                          rules_.format() != format || rulesUnder_ != under;
-  if (cacheStale_ || rulesStale || cache_.size() != pixels) {
+  // pixel and its copy onto the window is a plain copy of rows.
+  const bool rulesStale = !underlay_.drawingFits(rules_, *this, rulesUnder_);
+  if (cacheStale_ || rulesStale || cache_.size() != rules_.size()) {
     const QSizeF area = size();
     const GraphPlan plan = planGraph(series_, warningThreshold_, eventFractions_, area);
     // The grid and the warning line stay put while the lines move with
     // every sample: they are drawn once and each new drawing starts from a
     // copy of them.
     if (rulesStale || rulesGridYs_ != plan.gridYs || rulesThresholdY_ != plan.thresholdY) {
-      rules_ = QImage(pixels, format);
-      rules_.setDevicePixelRatio(ratio);
-      rules_.fill(Qt::transparent);
+      rules_ = underlay_.startDrawing(*this);
       QPainter canvas(&rules_);
-      underlay_.paint(canvas, *this, rect());
       drawGraphRules(canvas, plan, area);
       rulesGridYs_ = plan.gridYs;
       rulesThresholdY_ = plan.thresholdY;
-      rulesUnder_ = under;
+      rulesUnder_ = underlay_.key(*this);
     }
     // The same buffer every time: a fresh copy of a graph this size is a
     // fresh mapping of memory, and the kernel's work to hand it out and take
@@ -172,7 +162,7 @@ void StableLineGraph::paintEvent(QPaintEvent *) {
     if (cache_.size() != rules_.size() || cache_.format() != rules_.format() ||
         cache_.bytesPerLine() != rules_.bytesPerLine())
       cache_ = QImage(rules_.size(), rules_.format());
-    cache_.setDevicePixelRatio(ratio);
+    cache_.setDevicePixelRatio(rules_.devicePixelRatio());
     std::memcpy(cache_.bits(), rules_.constBits(), std::size_t(rules_.sizeInBytes()));
     QPainter canvas(&cache_);
     drawGraphData(canvas, plan, area);
