@@ -82,6 +82,10 @@ const QImage &CardFrame::body() const {
   return body_;
 }
 
+bool CardFrame::hasOpaqueBody() {
+  return TarnTheme::textBackground().alpha() == 255;
+}
+
 void CardFrame::paintEvent(QPaintEvent *event) {
   const QImage &picture = body();
   const qreal ratio = picture.devicePixelRatio();

@@ -28,6 +28,10 @@ public:
   bool hasShadow() const { return shadow_ == Shadow::Soft; }
   // The body (background and outline) at the card's size and pixel ratio.
   const QImage &body() const;
+  // Whether the body covers every pixel away from the rounded corners and
+  // the outline (it does unless the palette's text background is
+  // translucent).
+  static bool hasOpaqueBody();
 
 protected:
   void paintEvent(QPaintEvent *event) override;

@@ -2,8 +2,6 @@
 
 #include <QPainter>
 #include <QStackedWidget>
-#include <QtMath>
-#include <algorithm>
 
 #include "ui/main/card_frame.h"
 #include "ui/main/label_slot.h"
@@ -24,26 +22,17 @@ bool paintsNothing(const QWidget *widget) {
 
 // The card under `widget` when every widget between them paints nothing and
 // the card's body is opaque all over the widget (away from the rounded
-// corners and the outline), else null.
+// corners and the outline), else null. It is asked on every resize, so it
+// looks at the card's place and palette, never at its drawn body.
 const CardFrame *opaqueCardBehind(const QWidget *widget) {
   for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
     if (const auto *card = qobject_cast<const CardFrame *>(up)) {
       const QRect place(widget->mapTo(card, QPoint(0, 0)), widget->size());
       // The corner radius: inside this margin the body is a plain fill.
       constexpr int corner = 12;
-      if (!card->rect().adjusted(corner, corner, -corner, -corner).contains(place)) return nullptr;
-      const QImage &body = card->body();
-      const qreal ratio = body.devicePixelRatio();
-      const QRect pixels(QPoint(qFloor(place.x() * ratio), qFloor(place.y() * ratio)),
-                         QPoint(qCeil((place.right() + 1) * ratio) - 1,
-                                qCeil((place.bottom() + 1) * ratio) - 1));
-      // A translucent palette would leave the body see-through.
-      const QRect checked = pixels & body.rect();
-      for (int y = checked.top(); y <= checked.bottom(); y += std::max(1, checked.height() - 1)) {
-        const auto *row = reinterpret_cast<const QRgb *>(body.constScanLine(y));
-        for (int x = checked.left(); x <= checked.right(); ++x)
-          if (qAlpha(row[x]) != 255) return nullptr;
-      }
+      if (!CardFrame::hasOpaqueBody() ||
+          !card->rect().adjusted(corner, corner, -corner, -corner).contains(place))
+        return nullptr;
       return card;
     }
     if (!paintsNothing(up)) return nullptr;

@@ -1,5 +1,6 @@
 #include "ui/main/picture_cache.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
@@ -11,9 +12,11 @@ constexpr int kRowsPerBand = 64;
 
 } // namespace
 
-void drawImageOnPaintingThread(QPainter &painter, const QRectF &target, const QImage &image,
-                               const QRectF &source) {
-  if (source.height() <= kRowsPerBand || target.isEmpty()) {
+namespace {
+
+void drawInBands(QPainter &painter, const QRectF &target, const QImage &image,
+                 const QRectF &source) {
+  if (source.height() <= kRowsPerBand) {
     painter.drawImage(target, image, source);
     return;
   }
@@ -24,6 +27,43 @@ void drawImageOnPaintingThread(QPainter &painter, const QRectF &target, const QI
         QRectF(target.left(), target.top() + row * scale, target.width(), rows * scale), image,
         QRectF(source.left(), source.top() + row, source.width(), rows));
   }
+}
+
+} // namespace
+
+void drawImageOnPaintingThread(QPainter &painter, const QRectF &target, const QImage &image,
+                               const QRectF &source) {
+  if (target.isEmpty()) return;
+  // A repaint of part of a window (what changed, less the opaque widgets
+  // over it) clips to a region of many rectangles, and under such a clip the
+  // raster engine hands every copy to its worker threads. Copied one
+  // rectangle of the region at a time, each copy has a plain rectangular
+  // clip and stays on this thread.
+  const QPaintEngine *engine = painter.paintEngine();
+  const QRegion system = engine ? engine->systemClip() : QRegion();
+  const QTransform toDevice = painter.deviceTransform();
+  if (system.rectCount() > 1 && toDevice.type() <= QTransform::TxTranslate) {
+    const QRectF onDevice = toDevice.mapRect(target);
+    const QPointF shift(toDevice.dx(), toDevice.dy());
+    const qreal scaleX = source.width() / target.width();
+    const qreal scaleY = source.height() / target.height();
+    painter.save();
+    for (const QRect &piece : system) {
+      const QRectF part = QRectF(piece) & onDevice;
+      if (part.isEmpty()) continue;
+      const QRectF partTarget = part.translated(-shift);
+      const QRectF partSource(source.left() + (partTarget.left() - target.left()) * scaleX,
+                              source.top() + (partTarget.top() - target.top()) * scaleY,
+                              partTarget.width() * scaleX, partTarget.height() * scaleY);
+      painter.setClipRect(partTarget, Qt::IntersectClip);
+      drawInBands(painter, partTarget, image, partSource);
+      painter.restore();
+      painter.save();
+    }
+    painter.restore();
+    return;
+  }
+  drawInBands(painter, target, image, source);
 }
 
 void drawImageOnPaintingThread(QPainter &painter, const QPointF &topLeft, const QImage &image) {

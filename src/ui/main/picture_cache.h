@@ -15,11 +15,12 @@ class QPainter;
 class QRectF;
 class QWidget;
 
-// Copies `source` (in `image`'s pixels) onto `target` in bands of a few dozen
-// rows. Under a clip of more than one rectangle (a repaint of several changed
-// widgets) the raster engine splits a copy of more rows across its worker
-// threads, and waking them costs more than the copy; a band is blended on the
-// painting thread.
+// Copies `source` (in `image`'s pixels) onto `target` on the painting thread.
+// Under a clip of more than one rectangle (a repaint of several changed
+// widgets, or of a widget less the opaque widgets over it) the raster engine
+// hands copies to its worker threads, and waking them costs more than the
+// copy; the copy is made one rectangle of the repainted region at a time, in
+// bands of a few dozen rows.
 void drawImageOnPaintingThread(QPainter &painter, const QRectF &target, const QImage &image,
                                const QRectF &source);
 // The whole image with its top-left corner at `topLeft`.

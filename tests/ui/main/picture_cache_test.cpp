@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QLinearGradient>
 #include <QRegion>
@@ -28,28 +29,42 @@ QImage patterned(QSize pixels, qreal ratio) {
 // clip under which the raster engine would split a single copy).
 TEST(DrawImageOnPaintingThread, GivesThePixelsOfOneCopy) {
   for (const qreal ratio : {1.0, 2.0}) {
-    const QImage picture = patterned(QSize(300, 250) * ratio, ratio);
-    const QRegion clip = QRegion(0, 0, 120, 230) + QRegion(150, 10, 140, 200);
-    const auto render = [&](bool banded, const QRectF &target, const QRectF &source) {
-      QImage canvas(QSize(300, 250) * ratio, QImage::Format_ARGB32_Premultiplied);
-      canvas.setDevicePixelRatio(ratio);
-      canvas.fill(Qt::transparent);
-      QPainter painter(&canvas);
-      painter.setClipRegion(clip);
-      if (banded)
-        drawImageOnPaintingThread(painter, target, picture, source);
-      else
-        painter.drawImage(target, picture, source);
-      painter.end();
-      return canvas;
-    };
-    const QRectF part(10, 5, 280, 230);
-    const QRectF partPixels(QPointF(10, 5) * ratio, QSizeF(280, 230) * ratio);
-    EXPECT_EQ(render(true, part, partPixels), render(false, part, partPixels)) << ratio;
-    const QRectF whole(QPointF(0, 0), picture.deviceIndependentSize());
-    EXPECT_EQ(render(true, whole, QRectF(picture.rect())),
-              render(false, whole, QRectF(picture.rect())))
-        << ratio;
+    // The clip a program sets, or the region a window repaints (what
+    // changed, less the opaque widgets over it), which the toolkit sets on
+    // the paint engine in device pixels.
+    for (const bool repaintRegion : {false, true}) {
+      const QImage picture = patterned(QSize(300, 250) * ratio, ratio);
+      const QRegion clip = QRegion(0, 0, 120, 230) + QRegion(150, 10, 140, 200);
+      const auto render = [&](bool banded, const QRectF &target, const QRectF &source) {
+        QImage canvas(QSize(300, 250) * ratio, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::transparent);
+        if (repaintRegion) {
+          QRegion pixels;
+          for (const QRect &rect : clip)
+            pixels += QRect(rect.topLeft() * ratio, rect.size() * ratio);
+          canvas.paintEngine()->setSystemClip(pixels);
+        }
+        QPainter painter(&canvas);
+        if (!repaintRegion) painter.setClipRegion(clip);
+        // Widgets paint translated to their place in the window.
+        painter.translate(3, 2);
+        if (banded)
+          drawImageOnPaintingThread(painter, target, picture, source);
+        else
+          painter.drawImage(target, picture, source);
+        painter.end();
+        return canvas;
+      };
+      const QRectF part(10, 5, 280, 230);
+      const QRectF partPixels(QPointF(10, 5) * ratio, QSizeF(280, 230) * ratio);
+      EXPECT_EQ(render(true, part, partPixels), render(false, part, partPixels))
+          << ratio << repaintRegion;
+      const QRectF whole(QPointF(0, 0), picture.deviceIndependentSize());
+      EXPECT_EQ(render(true, whole, QRectF(picture.rect())),
+                render(false, whole, QRectF(picture.rect())))
+          << ratio << repaintRegion;
+    }
   }
 }
 
