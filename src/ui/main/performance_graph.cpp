@@ -163,7 +163,8 @@ void StableLineGraph::paintEvent(QPaintEvent *) {
         cache_.bytesPerLine() != rules_.bytesPerLine())
       cache_ = QImage(rules_.size(), rules_.format());
     cache_.setDevicePixelRatio(rules_.devicePixelRatio());
-    std::memcpy(cache_.bits(), rules_.constBits(), std::size_t(rules_.sizeInBytes()));
+    if (!rules_.isNull())
+      std::memcpy(cache_.bits(), rules_.constBits(), std::size_t(rules_.sizeInBytes()));
     QPainter canvas(&cache_);
     drawGraphData(canvas, plan, area);
     cacheStale_ = false;
