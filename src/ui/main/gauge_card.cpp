@@ -79,7 +79,7 @@ protected:
         paintGaugeRingTrack(canvas, frame);
         trackUnder_ = underlay_.key(*this);
       }
-      ring_ = track_.copy();
+      copyPixels(track_, ring_);
       QPainter canvas(&ring_);
       paintGaugeRingValue(canvas, frame, arcValue_, tint_);
       ringStale_ = false;

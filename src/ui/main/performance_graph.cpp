@@ -5,7 +5,6 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "ui/main/coverage_fill.h"
 #include "ui/main/picture_cache.h"
@@ -156,15 +155,7 @@ void StableLineGraph::paintEvent(QPaintEvent *) {
       rulesThresholdY_ = plan.thresholdY;
       rulesUnder_ = underlay_.key(*this);
     }
-    // The same buffer every time: a fresh copy of a graph this size is a
-    // fresh mapping of memory, and the kernel's work to hand it out and take
-    // it back costs more than the drawing.
-    if (cache_.size() != rules_.size() || cache_.format() != rules_.format() ||
-        cache_.bytesPerLine() != rules_.bytesPerLine())
-      cache_ = QImage(rules_.size(), rules_.format());
-    cache_.setDevicePixelRatio(rules_.devicePixelRatio());
-    if (!rules_.isNull())
-      std::memcpy(cache_.bits(), rules_.constBits(), std::size_t(rules_.sizeInBytes()));
+    copyPixels(rules_, cache_);
     QPainter canvas(&cache_);
     drawGraphData(canvas, plan, area);
     cacheStale_ = false;

@@ -4,15 +4,12 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 // The raster engine keeps a blend of fewer than 96 rows on the calling thread.
 constexpr int kRowsPerBand = 64;
-
-} // namespace
-
-namespace {
 
 void drawInBands(QPainter &painter, const QRectF &target, const QImage &image,
                  const QRectF &source) {
@@ -47,7 +44,6 @@ void drawImageOnPaintingThread(QPainter &painter, const QRectF &target, const QI
     const QPointF shift(toDevice.dx(), toDevice.dy());
     const qreal scaleX = source.width() / target.width();
     const qreal scaleY = source.height() / target.height();
-    painter.save();
     for (const QRect &piece : system) {
       const QRectF part = QRectF(piece) & onDevice;
       if (part.isEmpty()) continue;
@@ -55,12 +51,11 @@ void drawImageOnPaintingThread(QPainter &painter, const QRectF &target, const QI
       const QRectF partSource(source.left() + (partTarget.left() - target.left()) * scaleX,
                               source.top() + (partTarget.top() - target.top()) * scaleY,
                               partTarget.width() * scaleX, partTarget.height() * scaleY);
+      painter.save();
       painter.setClipRect(partTarget, Qt::IntersectClip);
       drawInBands(painter, partTarget, image, partSource);
       painter.restore();
-      painter.save();
     }
-    painter.restore();
     return;
   }
   drawInBands(painter, target, image, source);
@@ -69,6 +64,15 @@ void drawImageOnPaintingThread(QPainter &painter, const QRectF &target, const QI
 void drawImageOnPaintingThread(QPainter &painter, const QPointF &topLeft, const QImage &image) {
   drawImageOnPaintingThread(painter, QRectF(topLeft, image.deviceIndependentSize()), image,
                             QRectF(image.rect()));
+}
+
+void copyPixels(const QImage &from, QImage &into) {
+  if (into.size() != from.size() || into.format() != from.format() ||
+      into.bytesPerLine() != from.bytesPerLine() || !into.isDetached())
+    into = QImage(from.size(), from.format());
+  into.setDevicePixelRatio(from.devicePixelRatio());
+  if (!from.isNull())
+    std::memcpy(into.bits(), from.constBits(), std::size_t(from.sizeInBytes()));
 }
 
 void PictureCache::paint(QPainter &painter, const QWidget &widget, const QRect &dirty, quint64 key,

@@ -26,6 +26,13 @@ void drawImageOnPaintingThread(QPainter &painter, const QRectF &target, const QI
 // The whole image with its top-left corner at `topLeft`.
 void drawImageOnPaintingThread(QPainter &painter, const QPointF &topLeft, const QImage &image);
 
+// Copies every pixel of `from` into `into`, which keeps its buffer when it
+// already has `from`'s size and format. A kept drawing that starts each
+// change from a copy of a base layer reuses one buffer: a fresh copy of a
+// large image is a fresh mapping of memory, and the kernel's work to hand it
+// out and take it back costs more than the drawing.
+void copyPixels(const QImage &from, QImage &into);
+
 class PictureCache {
 public:
   // Copies the part of the picture under `dirty` (widget coordinates) with
