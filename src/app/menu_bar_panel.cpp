@@ -217,8 +217,18 @@ MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
     if (hooks_.terminate) hooks_.terminate();
   });
 
+  // A sampling pass changes a dozen properties; the panel restates itself
+  // once they have all landed.
   connect(&monitor_, &SystemMonitor::changed, this, [this] {
-    if (isVisible()) sync();
+    if (!isVisible()) return;
+    if (monitor_.inChangeBatch())
+      syncPending_ = true;
+    else
+      sync();
+  });
+  connect(&monitor_, &SystemMonitor::changesSettled, this, [this] {
+    if (syncPending_ && isVisible()) sync();
+    syncPending_ = false;
   });
   sync();
 }

@@ -67,4 +67,5 @@ private:
   QList<QPushButton *> buttons_;
   QPushButton *analyze_ = nullptr;
   QPushButton *autoSelect_ = nullptr;
+  bool syncPending_ = false;
 };

@@ -157,6 +157,7 @@ void SystemMonitor::applySample(const SampledPass &pass) {
   // out-of-order history point.
   if (pass.number <= lastAppliedSamplePass_) return;
   lastAppliedSamplePass_ = pass.number;
+  const ChangeBatch batch(*this);
 
   assignLatestProcesses(pass.rows);
   assignSnapshot(pass.snapshot);

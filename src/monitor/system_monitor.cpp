@@ -30,6 +30,16 @@ SystemMonitor::~SystemMonitor() {
   shutDownBackgroundWork();
 }
 
+SystemMonitor::ChangeBatch::ChangeBatch(SystemMonitor &store) : store_(store) {
+  ++store_.changeBatchDepth_;
+}
+
+SystemMonitor::ChangeBatch::~ChangeBatch() {
+  if (--store_.changeBatchDepth_ > 0 || !store_.changedInBatch_) return;
+  store_.changedInBatch_ = false;
+  emit store_.changesSettled();
+}
+
 void SystemMonitor::assignTimer(std::unique_ptr<QTimer> timer) {
   timer_ = std::move(timer);
 }

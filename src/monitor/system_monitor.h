@@ -316,8 +316,25 @@ public:
   QTimer *timer() const { return timer_.get(); }
   void assignTimer(std::unique_ptr<QTimer> timer);
 
+  // Groups the changes of one step (a sampling pass publishes a dozen
+  // properties): `changed` still comes for each, and `changesSettled` once
+  // when the outermost batch closes, if anything changed. A view that reads
+  // several of them refreshes then, once, instead of once for each.
+  class ChangeBatch {
+  public:
+    explicit ChangeBatch(SystemMonitor &store);
+    ~ChangeBatch();
+    ChangeBatch(const ChangeBatch &) = delete;
+    ChangeBatch &operator=(const ChangeBatch &) = delete;
+
+  private:
+    SystemMonitor &store_;
+  };
+  bool inChangeBatch() const { return changeBatchDepth_ > 0; }
+
 signals:
   void changed(SystemMonitor::Property property);
+  void changesSettled();
 
 private:
   template <typename T> void assignPublished(T &field, const T &value, Property property) {
@@ -325,8 +342,11 @@ private:
       if (field == value) return;
     }
     field = value;
+    changedInBatch_ = changedInBatch_ || inChangeBatch();
     emit changed(property);
   }
+  int changeBatchDepth_ = 0;
+  bool changedInBatch_ = false;
 
   void loadSettings();
   // Asks the keychain whether a key is saved, off the main thread, and takes

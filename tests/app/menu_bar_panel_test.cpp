@@ -113,6 +113,14 @@ TEST(MenuBarPanel, StatusFollowsTheStore) {
 
   p.monitor->assignRecommendations({});
   EXPECT_FALSE(p.find("menuBar.recommendation0")->isVisible());
+
+  // A sampling pass shows all at once, when it has all landed.
+  {
+    const SystemMonitor::ChangeBatch pass(*p.monitor);
+    p.monitor->assignSnapshot(sample(10, 20, {}));
+    EXPECT_EQ(p.text("menuBar.load"), QString::fromUtf8("CPU 82% · Memory 82%"));
+  }
+  EXPECT_EQ(p.text("menuBar.load"), QString::fromUtf8("CPU 10% · Memory 20%"));
 }
 
 TEST(MenuBarPanel, CommandsActOnTheStoreAndOnlyFourOpenTheDashboard) {

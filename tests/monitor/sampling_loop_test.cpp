@@ -186,19 +186,59 @@ TEST(SamplingLoop, ApplyPublishesThenRunsTheAutomationHooks) {
     trace.append(QString::fromLatin1(properties.valueToKey(int(property))));
   });
   monitor.setAutomationHookObserver([&](const QString &hook) { trace.append(hook); });
+  QObject::connect(&monitor, &SystemMonitor::changesSettled, [&] { trace.append("settled"); });
 
   loop.pass();
 
   // The hooks may publish of their own once they do something; only the
-  // order of the steps named here is fixed.
-  const QStringList steps{
-      "snapshot",        "tailDevices",     "tailscaleHealthIssues", "history",
-      "sessionInsights", "recommendations", "applyAutoRules",        "sendHighLoadWarningIfNeeded"};
+  // order of the steps named here is fixed. The whole pass settles once,
+  // at its very end.
+  const QStringList steps{"snapshot",
+                          "tailDevices",
+                          "tailscaleHealthIssues",
+                          "history",
+                          "sessionInsights",
+                          "recommendations",
+                          "applyAutoRules",
+                          "sendHighLoadWarningIfNeeded",
+                          "settled"};
   QStringList seen = trace;
   seen.removeIf([&](const QString &entry) { return !steps.contains(entry); });
   EXPECT_EQ(seen, steps);
+  EXPECT_EQ(trace.last(), "settled");
   EXPECT_EQ(monitor.tailDevices().size(), 1);
   EXPECT_EQ(monitor.tailscaleHealthIssues(), QStringList{"relay down"});
+}
+
+TEST(SamplingLoop, AChangeBatchSettlesOnceWhenTheOutermostClosesAfterAChange) {
+  Loop loop;
+  SystemMonitor &monitor = loop.make();
+  int changes = 0;
+  int settled = 0;
+  QObject::connect(&monitor, &SystemMonitor::changed, [&] { ++changes; });
+  QObject::connect(&monitor, &SystemMonitor::changesSettled, [&] { ++settled; });
+
+  {
+    const SystemMonitor::ChangeBatch outer(monitor);
+    {
+      const SystemMonitor::ChangeBatch inner(monitor);
+      monitor.assignLastAction(QStringLiteral("one"));
+    }
+    EXPECT_EQ(changes, 1) << "each change is still told at once";
+    EXPECT_EQ(settled, 0) << "an inner batch does not settle the outer one";
+    EXPECT_TRUE(monitor.inChangeBatch());
+    monitor.assignLastAction(QStringLiteral("two"));
+  }
+  EXPECT_EQ(settled, 1);
+  EXPECT_FALSE(monitor.inChangeBatch());
+
+  {
+    const SystemMonitor::ChangeBatch unchanged(monitor);
+    monitor.assignLastAction(QStringLiteral("two"));
+  }
+  EXPECT_EQ(settled, 1) << "a batch in which nothing changed settles nothing";
+  monitor.assignLastAction(QStringLiteral("three"));
+  EXPECT_EQ(settled, 1) << "a change outside a batch is settled as it is told";
 }
 
 TEST(SamplingLoop, StartSamplesOnceAndKeepsOneTimer) {

@@ -144,11 +144,14 @@ DetailPane::DetailPane(SystemMonitor &monitor, QWidget *parent)
     case P::aiChatMessages:
     case P::aiChatInput:
     case P::aiChatBusy:
-      syncPage();
+      syncPageWhenSettled();
       break;
     default:
       break;
     }
+  });
+  connect(&monitor_, &SystemMonitor::changesSettled, this, [this] {
+    if (pageSyncPending_) syncPage();
   });
 
   sync();
@@ -204,7 +207,15 @@ void DetailPane::syncHeader() {
   header_->sync(monitor_.selectedRoute());
 }
 
+void DetailPane::syncPageWhenSettled() {
+  if (monitor_.inChangeBatch())
+    pageSyncPending_ = true;
+  else
+    syncPage();
+}
+
 void DetailPane::syncPage() {
+  pageSyncPending_ = false;
   targetBar_->sync();
   if (!monitor_.snapshot()) {
     pages_->setCurrentWidget(progress_);

@@ -32,6 +32,8 @@ public:
   // Restates the shown page from the store; a page out of view is synced
   // when it is next shown.
   void syncPage();
+  // `syncPage` now, or once the store's open change batch settles.
+  void syncPageWhenSettled();
 
   PageHeader *header() const { return header_; }
   QWidget *progressView() const { return progress_; }
@@ -56,4 +58,5 @@ private:
   OperationTargetBar *targetBar_ = nullptr;
   QHash<AppRoute, OptimizeWorkspaceHeader *> workspaceHeaders_;
   QHash<AppRoute, WorkspacePage *> workspacePages_;
+  bool pageSyncPending_ = false;
 };

@@ -82,7 +82,7 @@ void MainWindow::onChanged(SystemMonitor::Property property) {
   case P::diskStorageOffenders:
   case P::diskStorageScanInProgress:
   case P::automationEmergencyStopEngaged:
-    detail_->syncPage();
+    detail_->syncPageWhenSettled();
     break;
   case P::warningThreshold:
     detail_->sync();

@@ -381,6 +381,23 @@ TEST(MainWindow, ARefreshUpdatesTheOverviewInPlace) {
             QString::fromUtf8("Current session · last 120 seconds · updates every 4 seconds"));
 }
 
+TEST(MainWindow, TheOverviewWaitsForTheWholeBatchOfChanges) {
+  Harness h;
+  h.publish(snapshotWith(20, 50), historyEndingAt(kNow, 30));
+  QCoreApplication::processEvents();
+  GaugesSection *gauges = h.window->detailPane()->overviewPage()->gauges();
+  ASSERT_EQ(gauges->card(0)->ringText(), "20");
+
+  {
+    const SystemMonitor::ChangeBatch batch(*h.monitor);
+    SystemSnapshot next = snapshotWith(91, 50);
+    next.sampledAt = kNow + 4;
+    h.publish(next, historyEndingAt(kNow + 4, 31));
+    EXPECT_EQ(gauges->card(0)->ringText(), "20") << "half a pass is never shown";
+  }
+  EXPECT_EQ(gauges->card(0)->ringText(), "91");
+}
+
 TEST(MainWindow, TheHeaderShowsEachRoutesButtonsAndFollowsBusyFlags) {
   Harness h;
   const struct {
