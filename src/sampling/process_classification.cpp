@@ -195,23 +195,6 @@ bool NeverQuitNames::contains(const QString &groupName) const {
   return !canonical_.isEmpty() && canonical_.contains(canonicalText(groupName));
 }
 
-QList<ProcessGroup> groupProcessesByApp(const QList<ProcessSample> &processes,
-                                        const std::function<QString(const QString &)> &key) {
-  QList<ProcessGroup> groups;
-  QHash<QString, qsizetype> indexByCanonicalKey;
-  for (const ProcessSample &process : processes) {
-    QString groupKey = key(process.displayName());
-    const QString canonicalKey = canonicalText(groupKey);
-    auto found = indexByCanonicalKey.constFind(canonicalKey);
-    if (found == indexByCanonicalKey.constEnd()) {
-      found = indexByCanonicalKey.insert(canonicalKey, groups.size());
-      groups.append(ProcessGroup{std::move(groupKey), {}});
-    }
-    groups[*found].processes.append(process);
-  }
-  return groups;
-}
-
 AppImpact makeAppImpact(const QString &name, const QList<ProcessSample> &processes,
                         const NeverQuitNames &neverQuit, const ProcessIdentity &identity) {
   std::vector<Member> members;

@@ -17,7 +17,6 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
-#include <functional>
 
 // Who this program is, so it never offers to quit itself, and which of the
 // host's processes are its core ones. Injected so tests do not depend on the
@@ -58,18 +57,6 @@ public:
 private:
   QSet<QString> canonical_;
 };
-
-// One key of a grouping with its processes, in input order.
-struct ProcessGroup {
-  QString key;
-  QList<ProcessSample> processes;
-};
-
-// Groups processes by key(displayName). Keys match by canonical equivalence;
-// a group keeps the key spelling it first met. Groups come in first-seen
-// order, which callers must not rely on: each sorts what it derives.
-QList<ProcessGroup> groupProcessesByApp(const QList<ProcessSample> &processes,
-                                        const std::function<QString(const QString &)> &key);
 
 // The AppImpact of one non-empty group. topPID is the first member in
 // ProcessLoadOrder among those that may be quit (all members when none may).

@@ -175,34 +175,6 @@ TEST(Classification, NeverQuitMatchesCanonicallyAndCaseSensitively) {
   EXPECT_FALSE(NeverQuitNames().contains("Safari"));
 }
 
-TEST(Classification, GroupingKeepsInputOrderAndMergesEquivalentKeys) {
-  const QList<ProcessSample> processes{
-      process(1, "/a/Google Chrome"),
-      process(2, "/b/node"),
-      process(3, "Google Chrome Helper"),
-      process(4, QString::fromUtf8("Caf\u00e9")),
-      process(5, QString::fromUtf8("Cafe\u0301")),
-      process(6, "chrome"),
-  };
-  const QList<ProcessGroup> groups =
-      groupProcessesByApp(processes, [](const QString &name) { return appGroupName(name); });
-  ASSERT_EQ(groups.size(), 3);
-  QHash<QString, QList<std::int64_t>> pidsByKey;
-  for (const ProcessGroup &g : groups) {
-    QList<std::int64_t> pids;
-    for (const ProcessSample &p : g.processes)
-      pids.append(p.pid);
-    pidsByKey.insert(canonicalText(g.key), pids);
-  }
-  EXPECT_EQ(pidsByKey.value("Google Chrome"), (QList<std::int64_t>{1, 3, 6}));
-  EXPECT_EQ(pidsByKey.value("Node.js"), (QList<std::int64_t>{2}));
-  EXPECT_EQ(pidsByKey.value(QString::fromUtf8("Caf\u00e9")), (QList<std::int64_t>{4, 5}));
-
-  const QList<ProcessGroup> lowered =
-      groupProcessesByApp(processes, [](const QString &name) { return name.toLower(); });
-  EXPECT_EQ(lowered.size(), 5); // "Google Chrome" and "chrome" stay apart
-}
-
 TEST(Classification, AppImpactOfGroups) {
   struct Case {
     const char *what;
