@@ -1,15 +1,11 @@
 #include "ui/main/sheet_host.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
-#include "ui/main/theme.h"
 #include "ui/settings/settings_view.h"
 #include "ui/settings/setup_wizard_view.h"
 
@@ -78,31 +74,6 @@ void SheetHost::hideEvent(QHideEvent *event) {
   qApp->removeEventFilter(this);
   QDialog::hideEvent(event);
 }
-
-namespace {
-
-// The sheet's frame until its own content is built: a heading and the Done
-// button that closes it.
-QWidget *sheetFrame(const QString &heading, const QString &name, QDialog *sheet) {
-  auto *frame = new QWidget;
-  frame->setObjectName(name);
-  auto *stack = new QVBoxLayout(frame);
-  stack->setContentsMargins(24, 24, 24, 24);
-  auto *title = new QLabel(heading, frame);
-  title->setObjectName(QStringLiteral("sheet.title"));
-  title->setTextFormat(Qt::PlainText);
-  title->setFont(SystemStyle::sizedFont(22, QFont::DemiBold));
-  stack->addWidget(title);
-  stack->addStretch(1);
-  auto *buttons = new QDialogButtonBox(frame);
-  QPushButton *done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
-  done->setObjectName(QStringLiteral("sheet.done"));
-  QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
-  stack->addWidget(buttons);
-  return frame;
-}
-
-} // namespace
 
 SheetHost *makeSettingsSheet(SystemMonitor &monitor, QWidget *window) {
   auto *sheet = new SheetHost(monitor,
