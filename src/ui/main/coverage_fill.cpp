@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/values.h"
 #include "ui/main/picture_cache.h"
 
@@ -22,6 +26,35 @@ QRgb scaled(QRgb pixel, uint level) {
   u = (u + ((u >> 8) & 0xff00ff) + 0x800080);
   u &= 0xff00ff00;
   return t | u;
+}
+
+// pixels[i] = ink + scaled(pixels[i], keep) over a run. Four pixels at a
+// time where the processor has SSE2 (every x86-64 one), with the same
+// rounding lane by lane: a product of two channels fits a 16-bit lane, and
+// the rounded sum stays below 2^16.
+void blendRun(QRgb *pixels, int count, QRgb ink, uint keep) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i factor = _mm_set1_epi16(short(keep));
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i inks = _mm_set1_epi32(int(ink));
+  const auto scaleLanes = [&](__m128i lanes) {
+    lanes = _mm_mullo_epi16(lanes, factor);
+    lanes = _mm_add_epi16(_mm_add_epi16(lanes, _mm_srli_epi16(lanes, 8)), half);
+    return _mm_srli_epi16(lanes, 8);
+  };
+  for (; i + 4 <= count; i += 4) {
+    auto *at = reinterpret_cast<__m128i *>(pixels + i);
+    const __m128i four = _mm_loadu_si128(at);
+    const __m128i kept = _mm_packus_epi16(scaleLanes(_mm_unpacklo_epi8(four, zero)),
+                                          scaleLanes(_mm_unpackhi_epi8(four, zero)));
+    // Premultiplied ink and what is kept of a pixel never pass 255 together.
+    _mm_storeu_si128(at, _mm_add_epi8(inks, kept));
+  }
+#endif
+  for (; i < count; ++i)
+    pixels[i] = ink + scaled(pixels[i], keep);
 }
 
 // Premultiplied pixels, and opaque ones, which have the same layout: a
@@ -241,8 +274,7 @@ void CoverageRaster::blendOnto(QImage &target, const QColor &color) const {
       std::fill(row + from, row + to, ink);
       return;
     }
-    for (int x = from; x < to; ++x)
-      row[x] = ink + scaled(row[x], keep);
+    blendRun(row + from, to - from, ink, keep);
   });
 }
 
@@ -290,8 +322,7 @@ void fillPathByCoverage(QPainter &painter, const QPainterPath &path, const QColo
   if (device->devType() == QInternal::Image && !painter.hasClipping() && painter.opacity() == 1.0 &&
       painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
     auto *image = static_cast<QImage *>(painter.device());
-    if (blendsInPlace(image->format()) && image->isDetached() &&
-        image->rect().contains(area)) {
+    if (blendsInPlace(image->format()) && image->isDetached() && image->rect().contains(area)) {
       raster.blendOnto(*image, color);
       return;
     }

@@ -162,6 +162,38 @@ TEST(CoverageFill, FollowsTransformRatioAndClip) {
   }
 }
 
+// Blending in place must give exactly what drawing the raster's ink over
+// the same pixels gives, whatever lies under it: every channel value, on
+// premultiplied and opaque images, rows of any length.
+TEST(CoverageFill, BlendingInPlaceGivesThePixelsOfDrawingTheInk) {
+  const QImage::Format formats[] = {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32};
+  const QColor colors[] = {QColor(10, 132, 255, 255), QColor(255, 149, 0, 26),
+                           QColor(52, 199, 89, 140)};
+  std::uint32_t noise = 12345;
+  for (const QImage::Format format : formats) {
+    QImage under(203, 101, format);
+    for (int y = 0; y < under.height(); ++y)
+      for (int x = 0; x < under.width(); ++x) {
+        noise = noise * 1664525u + 1013904223u;
+        const int alpha = format == QImage::Format_RGB32 ? 255 : int(noise >> 24);
+        under.setPixel(x, y,
+                       qPremultiply(qRgba(int(noise >> 16) & 255, int(noise >> 8) & 255,
+                                          int(noise) & 255, alpha)));
+      }
+    for (const QColor &color : colors) {
+      SCOPED_TRACE(testing::Message() << "format " << format << " alpha " << color.alpha());
+      CoverageRaster raster(under.rect());
+      raster.addPolygon(star().toFillPolygon());
+      raster.addPolygon(sawtoothStroke().toFillPolygon());
+      QImage blended = under;
+      raster.blendOnto(blended, color);
+      QImage drawn = under;
+      QPainter(&drawn).drawImage(0, 0, raster.ink(color));
+      EXPECT_EQ(blended, drawn);
+    }
+  }
+}
+
 TEST(CoverageFill, EmptyOrOffCanvasPathsLeaveTheImageAlone) {
   QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
