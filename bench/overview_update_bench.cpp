@@ -84,9 +84,11 @@ struct Window {
     window->show();
     QApplication::processEvents();
   }
-  // What a pass publishes that the Overview reads.
+  // What a pass publishes that the Overview reads, as one batch of changes
+  // the way a sampling pass applies them.
   void publish(std::int64_t pass) {
     const SystemSnapshot snapshot = snapshotFor(pass);
+    const SystemMonitor::ChangeBatch batch(*monitor);
     monitor->assignSnapshot(snapshot);
     monitor->assignHistory(historyFor(snapshot));
     monitor->assignActivityLog(logFor(snapshot));
