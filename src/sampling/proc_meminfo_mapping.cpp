@@ -3,7 +3,10 @@
 #include "model/values.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -17,13 +20,30 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
 } // namespace
 
 QHash<QString, std::int64_t> parseMeminfo(const QString &meminfo) {
+  // Read on every pass, twice: the lines are walked in place and a figure
+  // of plain ASCII (every one the kernel writes) is read without a copy.
   QHash<QString, std::int64_t> values;
-  for (QStringView line : QStringView(meminfo).split(u'\n', Qt::SkipEmptyParts)) {
+  values.reserve(64);
+  QStringView rest(meminfo);
+  while (!rest.isEmpty()) {
+    const qsizetype newline = rest.indexOf(u'\n');
+    const QStringView line = newline < 0 ? rest : rest.first(newline);
+    rest = newline < 0 ? QStringView() : rest.sliced(newline + 1);
     const qsizetype colon = line.indexOf(u':');
     if (colon <= 0) continue;
     QStringView value = line.sliced(colon + 1).trimmed();
     if (value.endsWith(QLatin1String(" kB"))) value.chop(3);
-    const auto number = parseInt64(value.trimmed().toString());
+    value = value.trimmed();
+    std::array<char, 32> ascii{};
+    std::optional<std::int64_t> number;
+    if (value.size() <= qsizetype(ascii.size()) &&
+        std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+      std::transform(value.begin(), value.end(), ascii.begin(),
+                     [](QChar c) { return char(c.unicode()); });
+      number = parseInt64(std::string_view(ascii.data(), std::size_t(value.size())));
+    } else {
+      number = parseInt64(value.toString());
+    }
     if (!number || *number < 0) continue;
     values.insert(line.first(colon).toString(), *number);
   }

@@ -167,6 +167,11 @@ TEST(MemoryFigures, MeminfoGapsFallBackSafely) {
        "System-wide memory free percentage: 20%"},
       {"MemTotal: 1000 kB\nMemAvailable: 1500 kB\n", 1500,
        "System-wide memory free percentage: 100%"},
+      // A line without a key, or with a signed or unreadable figure, counts
+      // for nothing; the unit may be missing and blanks may be tabs.
+      {"MemTotal: 1000 kB\nMemAvailable: -5 kB\nMemFree: +300 kB\nbroken line\n: 7\n"
+       "MemFree:\t 400 \nActive: 12x kB\n",
+       400, "System-wide memory free percentage: 40%"},
       {"MemFree: 300 kB\n", 300, ""},
       {"MemTotal: 0 kB\n", 0, ""},
       {"", 0, ""},
