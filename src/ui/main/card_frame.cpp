@@ -10,13 +10,9 @@
 #include "ui/main/picture_cache.h"
 #include "ui/main/theme.h"
 
-namespace {
-constexpr qreal kCornerRadius = 12.0;
-}
-
 QPainterPath cardShape(const QRectF &rect) {
   QPainterPath path;
-  path.addRoundedRect(rect, kCornerRadius, kCornerRadius);
+  path.addRoundedRect(rect, kCardCornerRadius, kCardCornerRadius);
   return path;
 }
 

@@ -9,7 +9,9 @@
 
 class QPainter;
 
-// The card's shape: a 12-point rounded rectangle.
+// The radius of a card's rounded corners, in points.
+inline constexpr qreal kCardCornerRadius = 12.0;
+// The card's shape: a rounded rectangle with that radius.
 QPainterPath cardShape(const QRectF &rect);
 // The card background: the text-background fill with the background gradient
 // laid over it.

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QStackedWidget>
+#include <QtMath>
 
 #include "ui/main/card_frame.h"
 #include "ui/main/label_slot.h"
@@ -12,8 +13,7 @@ namespace {
 // Widgets that paint nothing of their own, so the card shows through them.
 bool paintsNothing(const QWidget *widget) {
   const QMetaObject *type = widget->metaObject();
-  const bool plain = type == &QWidget::staticMetaObject ||
-                     type == &LabelSlot::staticMetaObject ||
+  const bool plain = type == &QWidget::staticMetaObject || type == &LabelSlot::staticMetaObject ||
                      (type == &QStackedWidget::staticMetaObject &&
                       static_cast<const QStackedWidget *>(widget)->frameShape() == QFrame::NoFrame);
   return plain && !widget->autoFillBackground() &&
@@ -28,8 +28,8 @@ const CardFrame *opaqueCardBehind(const QWidget *widget) {
   for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
     if (const auto *card = qobject_cast<const CardFrame *>(up)) {
       const QRect place(widget->mapTo(card, QPoint(0, 0)), widget->size());
-      // The corner radius: inside this margin the body is a plain fill.
-      constexpr int corner = 12;
+      // Inside the corners' margin the body is a plain fill.
+      const int corner = qCeil(kCardCornerRadius);
       if (!CardFrame::hasOpaqueBody() ||
           !card->rect().adjusted(corner, corner, -corner, -corner).contains(place))
         return nullptr;
@@ -38,6 +38,14 @@ const CardFrame *opaqueCardBehind(const QWidget *widget) {
     if (!paintsNothing(up)) return nullptr;
   }
   return nullptr;
+}
+
+QImage::Format drawingFormat(const CardFrame *card) {
+  return card ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+}
+
+QSize pixelSize(const QWidget &widget) {
+  return (QSizeF(widget.size()) * widget.devicePixelRatioF()).toSize();
 }
 
 } // namespace
@@ -60,18 +68,6 @@ CardUnderlay::Key CardUnderlay::key(const QWidget &widget) const {
   if (!card_) return {};
   return {card_->body().cacheKey(), widget.mapTo(card_.data(), QPoint(0, 0))};
 }
-
-namespace {
-
-QImage::Format drawingFormat(const CardFrame *card) {
-  return card ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
-}
-
-QSize pixelSize(const QWidget &widget) {
-  return (QSizeF(widget.size()) * widget.devicePixelRatioF()).toSize();
-}
-
-} // namespace
 
 QImage CardUnderlay::startDrawing(const QWidget &widget) const {
   QImage drawing(pixelSize(widget), drawingFormat(card_));
