@@ -43,6 +43,31 @@ TrashResult FreedesktopTrash::moveToTrash(const QString &path) {
   return result;
 }
 
+TrashResult FreedesktopTrash::moveEntryToTrash(int folderFd, const QByteArray &name,
+                                              const QByteArray &originalPath) {
+  // Until the Trash is written on descriptors, go through the folder's own
+  // descriptor path so the entry is still found where it was checked.
+  Q_UNUSED(originalPath);
+  const QString viaFd = QStringLiteral("/proc/self/fd/%1/").arg(folderFd) + QFile::decodeName(name);
+  return moveToTrash(QFileInfo(viaFd).canonicalFilePath());
+}
+
+TrashResult RecordingTrash::moveEntryToTrash(int folderFd, const QByteArray &name,
+                                             const QByteArray &originalPath) {
+  Q_UNUSED(folderFd);
+  Q_UNUSED(name);
+  const QString shown = QFile::decodeName(originalPath);
+  TrashResult result = moveToTrash(shown);
+  QMutexLocker lock(&mutex_);
+  entryRequests_.append(originalPath);
+  return result;
+}
+
+QList<QByteArray> RecordingTrash::entryRequests() const {
+  QMutexLocker lock(&mutex_);
+  return entryRequests_;
+}
+
 TrashResult RecordingTrash::moveToTrash(const QString &path) {
   QMutexLocker lock(&mutex_);
   requests_.append(path);

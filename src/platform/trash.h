@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -23,6 +24,13 @@ class Trash {
 public:
   virtual ~Trash() = default;
   virtual TrashResult moveToTrash(const QString &path) = 0;
+  // Moves the entry `name` (the bytes the kernel gave, one component) of the
+  // folder open at `folderFd` with one renameat from that descriptor, so a
+  // folder swapped for a link after the caller checked the entry cannot send
+  // the move elsewhere. `originalPath` is the absolute path, as bytes, that the
+  // Trash records for Restore.
+  virtual TrashResult moveEntryToTrash(int folderFd, const QByteArray &name,
+                                       const QByteArray &originalPath) = 0;
 };
 
 // The freedesktop Trash through QFile::moveToTrash: the file goes into
@@ -31,18 +39,26 @@ public:
 class FreedesktopTrash final : public Trash {
 public:
   TrashResult moveToTrash(const QString &path) override;
+  TrashResult moveEntryToTrash(int folderFd, const QByteArray &name,
+                               const QByteArray &originalPath) override;
 };
 
 // The test double: records every request; paths told to fail stay in place.
 class RecordingTrash final : public Trash {
 public:
   TrashResult moveToTrash(const QString &path) override;
+  // Recorded under the original path, decoded for display.
+  TrashResult moveEntryToTrash(int folderFd, const QByteArray &name,
+                               const QByteArray &originalPath) override;
+  // The original paths of the entry moves, as the bytes given.
+  QList<QByteArray> entryRequests() const;
   void failFor(const QString &path, const QString &description);
   QStringList requests() const;
 
 private:
   mutable QMutex mutex_;
   QStringList requests_;
+  QList<QByteArray> entryRequests_;
   QHash<QString, QString> failures_;
 };
 
