@@ -106,7 +106,11 @@ void SystemMonitor::setClampedPersistedDouble(double (*clamp)(double), DoubleAss
 }
 
 void SystemMonitor::setDiskMinimumFreeGB(double value) {
-  setPersistedDouble(&SystemMonitor::assignDiskMinimumFreeGB, diskMinimumFreeKey(), value);
+  // A value that is no number changes nothing, as before; any other is held
+  // to the range the Automation control offers.
+  if (!std::isfinite(value)) return;
+  setClampedPersistedDouble(DiskAutopilotSafetyPolicy::clampedMinimumFreeGB,
+                            &SystemMonitor::assignDiskMinimumFreeGB, diskMinimumFreeKey(), value);
 }
 
 void SystemMonitor::setDiskCleanupAgeDays(double value) {

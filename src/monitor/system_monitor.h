@@ -520,6 +520,7 @@ public:
   void engageEmergencyStop();
   void clearEmergencyStop();
   // Non-finite values are ignored: they could be neither compared nor saved.
+  // Others are held to the 5...100 GB the Automation control offers.
   void setDiskMinimumFreeGB(double value);
   void setDiskCleanupAgeDays(double value);
   void setDiskMaxCleanupGB(double value);

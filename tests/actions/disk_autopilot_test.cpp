@@ -197,7 +197,7 @@ TEST_F(DiskAutopilot, EmergencyStopDropsThePendingPlanSoConfirmingIsBlocked) {
   EXPECT_EQ(m.lastAction(), u"Emergency stop cleared; automations remain off.");
 }
 
-TEST_F(DiskAutopilot, SettersClampAgeAndCapButStoreTheMinimumAsGiven) {
+TEST_F(DiskAutopilot, SettersClampAgeCapAndMinimumToWhatTheirControlsOffer) {
   SystemMonitor &m = make();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -222,7 +222,12 @@ TEST_F(DiskAutopilot, SettersClampAgeAndCapButStoreTheMinimumAsGiven) {
       {&SystemMonitor::setDiskMaxCleanupGB, &SystemMonitor::diskMaxCleanupGB,
        SystemMonitor::diskMaxCleanupKey(), inf, 2},
       {&SystemMonitor::setDiskMinimumFreeGB, &SystemMonitor::diskMinimumFreeGB,
-       SystemMonitor::diskMinimumFreeKey(), 1234.5, 1234.5},
+       SystemMonitor::diskMinimumFreeKey(), 42.5, 42.5},
+      // Past the slider's ends: "always low" and "never low" are no settings.
+      {&SystemMonitor::setDiskMinimumFreeGB, &SystemMonitor::diskMinimumFreeGB,
+       SystemMonitor::diskMinimumFreeKey(), 1e308, 100},
+      {&SystemMonitor::setDiskMinimumFreeGB, &SystemMonitor::diskMinimumFreeGB,
+       SystemMonitor::diskMinimumFreeKey(), -1, 5},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.key.toStdString() + " " + std::to_string(c.given));
