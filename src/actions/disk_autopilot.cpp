@@ -26,11 +26,35 @@ QString receiptTitle(bool automatic) {
                    : QStringLiteral("Disk Cleanup Receipt");
 }
 
+// Outside text (an environment value) in a log sentence: one line, bounded.
+QString oneBoundedLine(QString text) {
+  constexpr qsizetype kLimit = 200;
+  for (QChar &c : text) {
+    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator)
+      c = u' ';
+  }
+  if (text.size() > kLimit) text = text.left(kLimit) + QStringLiteral("…");
+  return text;
+}
+
 } // namespace
 
 QString SystemMonitor::userCachesFolderPath() const {
-  if (!services_.userCachesPath.isEmpty()) return services_.userCachesPath;
+  if (!services_.userCaches.path.isEmpty()) return services_.userCaches.path;
   return services_.homePath + QStringLiteral("/.cache");
+}
+
+void SystemMonitor::noteCachesSettingOnce() {
+  const UserCachesFolder &caches = services_.userCaches;
+  if (caches.passedOverSetting.isEmpty() || cachesSettingNoted_) return;
+  cachesSettingNoted_ = true;
+  recordActivity(
+      QStringLiteral("Disk Autopilot"),
+      QStringLiteral("Disk Autopilot does not clean XDG_CACHE_HOME (") +
+          oneBoundedLine(abbreviatingHome(caches.passedOverSetting, services_.homePath)) +
+          QStringLiteral(") because ") + caches.passedOverBecause + QStringLiteral("; it cleans ") +
+          shownUserCachesFolder() + QStringLiteral(" instead."));
 }
 
 QString SystemMonitor::shownUserCachesFolder() const {
@@ -136,6 +160,7 @@ void SystemMonitor::reviewOldCacheFiles(std::function<void(const DiskCleanupPlan
 
 void SystemMonitor::scanOldCacheFiles(std::int64_t capBytes, double ageDays,
                                       std::function<void(const DiskCleanupPlan &)> completion) {
+  noteCachesSettingOnce();
   // Everything the walk needs is copied here; the worker reads no store state.
   const std::uint64_t number = ++cacheScansStarted_;
   const QString folder = userCachesFolderPath();
@@ -184,6 +209,8 @@ void SystemMonitor::presentDiskCleanupReview(const DiskCleanupPlan &plan) {
 
 void SystemMonitor::checkDiskAutopilot(const SystemSnapshot &snapshot) {
   if (!diskAutopilotEnabled()) return;
+  // A volume that could not be read says nothing about free space.
+  if (!snapshot.disk.isKnown()) return;
   const double freeGB = snapshot.disk.freeGB;
   if (!(freeGB < diskMinimumFreeGB())) {
     assignDiskAutopilotStatus(QStringLiteral("Healthy: ") + oneDecimal(freeGB) +

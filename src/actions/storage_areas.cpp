@@ -94,7 +94,9 @@ void SystemMonitor::measureStorageAreas() {
       QStringLiteral("Measuring storage areas; large folders can take up to a minute…"));
   const QList<StorageArea> table = storageAreaTable();
   std::optional<VolumeFigures> volume;
-  if (snapshot()) volume = VolumeFigures{snapshot()->disk.totalGB, snapshot()->disk.freeGB};
+  // An unread volume explains nothing: no remainder row.
+  if (snapshot() && snapshot()->disk.isKnown())
+    volume = VolumeFigures{snapshot()->disk.totalGB, snapshot()->disk.freeGB};
   longJobPool().start([this, table, volume] {
     const QList<DiskStorageOffender> rows = storageAreaMeasurementWorker(table, volume);
     QMetaObject::invokeMethod(

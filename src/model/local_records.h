@@ -78,6 +78,9 @@ struct DiskSnapshot {
 
   // Share of the volume in use, 0 to 100; 0 for an unknown or empty volume.
   double usedPercent() const;
+  // Whether the volume was read at all. A reading that failed leaves both
+  // figures 0, and "0 GB free" must not pass for a full disk.
+  bool isKnown() const { return totalGB > 0; }
 };
 
 // The result of one sampling pass, replaced whole on every pass.

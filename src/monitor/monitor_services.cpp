@@ -54,7 +54,7 @@ MonitorServices MonitorServices::production(const QStringList &arguments) {
   services.homePath = QDir::homePath();
   services.applicationFilePath = QCoreApplication::applicationFilePath();
   services.documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  services.userCachesPath = userCachesFolder(services.homePath);
+  services.userCaches = userCachesFolder(services.homePath);
   services.userName = loginName();
   services.activeProcessorCount = QThread::idealThreadCount();
   return services;

@@ -14,6 +14,7 @@
 #include "platform/secret_store.h"
 #include "platform/system_actions.h"
 #include "platform/trash.h"
+#include "platform/user_caches.h"
 #include "platform/volume_source.h"
 
 #include <QString>
@@ -56,8 +57,9 @@ struct MonitorServices {
   // it. Empty when it cannot be told.
   QString applicationFilePath;
   QString documentsPath;
-  // The user's caches folder; empty means ".cache" in the home folder.
-  QString userCachesPath;
+  // The user's caches folder (an empty path means ".cache" in the home
+  // folder), and why $XDG_CACHE_HOME was passed over for it, if it was.
+  UserCachesFolder userCaches;
   QString userName;
   int activeProcessorCount = 1;
   // The zone wall-clock times are shown and stamped in.

@@ -539,9 +539,12 @@ public:
                                const AITrustRecord &trust, double capGB);
   void diskCleanupCompletion(int moved, std::int64_t bytesMoved, bool automatic,
                              const AITrustRecord &trust, const QList<QUrl> &urls, double capGB);
-  // The caches folder the cleanup scans, and the same folder as shown ("~").
+  // The caches folder the cleanup scans, and the same folder as shown ("~"),
+  // as every text that names it shows it.
   QString userCachesFolderPath() const;
   QString shownUserCachesFolder() const;
+  // Says once per run, in the activity log, why $XDG_CACHE_HOME was passed over.
+  void noteCachesSettingOnce();
   // The "disk_cleanup" trust record, or the zero record.
   AITrustRecord diskCleanupTrustRecord() const;
 
@@ -599,6 +602,7 @@ private:
   // Set when the store goes, so running walks end early.
   std::shared_ptr<std::atomic<bool>> diskWorkCancelled_ =
       std::make_shared<std::atomic<bool>>(false);
+  bool cachesSettingNoted_ = false;
   std::uint64_t cacheScansStarted_ = 0;
   std::uint64_t lastAppliedCacheScan_ = 0;
 

@@ -4,6 +4,7 @@
 #include "actions/cache_cleanup.h"
 #include "actions/disk_autopilot_safety_policy.h"
 #include "disk_home.h"
+#include "platform/user_caches.h"
 
 #include <QDirIterator>
 #include <cmath>
@@ -365,4 +366,63 @@ TEST_F(DiskAutopilot, AScanStopsAtTheFileLimit) {
       collectOldCacheFiles(caches(), std::int64_t(1) << 30, now(), nullptr);
   EXPECT_EQ(plan.urls.size(), DiskAutopilotSafetyPolicy::maximumFilesPerRun);
   EXPECT_EQ(plan.bytes, DiskAutopilotSafetyPolicy::maximumFilesPerRun);
+}
+
+TEST_F(DiskAutopilot, AVolumeThatCannotBeReadIsUnknownAndStartsNothing) {
+  // Fully trusted, so a "0 GB free" reading would clean at once.
+  store_.doubles.volume = std::make_shared<FixedVolumeSource>(std::nullopt);
+  SystemMonitor &m = make();
+  m.assignAiAutonomyMode(AIAutonomyMode::autopilot);
+  m.setDiskAutopilotEnabled(true);
+  trust(3, 3, 0);
+  std::atomic<int> walks = 0;
+  m.setDiskWalkObserver([&walks] { ++walks; });
+  const QStringList files = writeOldFiles(2);
+  const QString status = m.diskAutopilotStatus();
+
+  m.refresh(); // a sampling pass whose volume reading failed
+  store_.settle();
+  ASSERT_TRUE(m.snapshot());
+  EXPECT_FALSE(m.snapshot()->disk.isKnown());
+  EXPECT_EQ(walks.load(), 0);
+  for (const QString &path : files)
+    EXPECT_TRUE(QFile::exists(path));
+  EXPECT_EQ(m.diskAutopilotStatus(), status);
+  EXPECT_TRUE(activityDetails(QStringLiteral("Disk Autopilot Receipt")).isEmpty());
+
+  // The same check on a volume that was read still acts.
+  m.checkDiskAutopilot(snapshotWithFree(1));
+  store_.settle();
+  EXPECT_EQ(walks.load(), 1);
+}
+
+TEST_F(DiskAutopilot, ACacheSettingThatIsTheHomeFolderIsPassedOverAndSaidSoOnce) {
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(home()));
+  MonitorServices services = store_.doubles.services();
+  services.trash = std::make_shared<FreedesktopTrash>();
+  services.userCaches = userCachesFolder(home()); // as the running program chooses
+  qunsetenv("XDG_CACHE_HOME");
+  store_.monitor = std::make_unique<SystemMonitor>(std::move(services));
+  SystemMonitor &m = *store_.monitor;
+  const QString document = home() + "/Documents/thesis.odt";
+  writeFile(document, 10, now() - 400 * kDay);
+  const QStringList caches = writeOldFiles(1);
+
+  for (int review = 0; review < 2; ++review) {
+    m.reviewEligibleCacheFiles();
+    store_.settle();
+  }
+  ASSERT_TRUE(m.diskCleanupPlan());
+  EXPECT_EQ(localPaths(m.diskCleanupPlan()->urls), caches);
+  m.confirmPendingAction();
+  store_.settle();
+  EXPECT_TRUE(QFile::exists(document));
+  EXPECT_FALSE(QFile::exists(caches.first()));
+  EXPECT_TRUE(activityDetails(QStringLiteral("Disk Cleanup Receipt"))
+                  .last()
+                  .contains(u"Scope: ~/.cache only;"));
+  EXPECT_EQ(activityDetails(QStringLiteral("Disk Autopilot")),
+            QStringList{QStringLiteral(
+                "Disk Autopilot does not clean XDG_CACHE_HOME (~) because it is the home folder "
+                "or holds it; it cleans ~/.cache instead.")});
 }

@@ -3,7 +3,6 @@
 
 #include "platform/file_copy.h"
 #include "platform/trash.h"
-#include "platform/user_caches.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,20 +47,6 @@ TEST(FreedesktopTrashTest, MovesIntoTheHomeTrashWithItsInfoAndReportsFailures) {
   EXPECT_FALSE(missing.moved);
   EXPECT_EQ(missing.errorDescription, u"No such file or directory");
   qputenv("HOME", saved);
-}
-
-TEST(UserCaches, XdgCacheHomeWhenAbsoluteElseDotCache) {
-  const QByteArray saved = qgetenv("XDG_CACHE_HOME");
-  const std::pair<const char *, const char *> cases[] = {
-      {"", "/home/ann/.cache"},
-      {"relative/cache", "/home/ann/.cache"},
-      {"/var/cache/ann/", "/var/cache/ann"},
-  };
-  for (const auto &[value, expected] : cases) {
-    qputenv("XDG_CACHE_HOME", value);
-    EXPECT_EQ(userCachesFolder(QStringLiteral("/home/ann")), QLatin1String(expected)) << value;
-  }
-  qputenv("XDG_CACHE_HOME", saved);
 }
 
 TEST(CopyWithoutReplacing, CopiesContentModeAndTimeButNeverOverwrites) {

@@ -66,10 +66,12 @@ double diskUsedPercent(const DiskSnapshot &disk) {
 }
 
 QString diskFreeText(const DiskSnapshot &disk, const QLocale &locale) {
+  if (!disk.isKnown()) return QStringLiteral("Free space unknown");
   return locale.toString(disk.freeGB, 'f', 1) + QStringLiteral(" GB free");
 }
 
 QString diskCapacityText(const DiskSnapshot &disk, const QLocale &locale) {
+  if (!disk.isKnown()) return QStringLiteral("The home volume could not be read");
   return QStringLiteral("of ") + locale.toString(disk.totalGB, 'f', 0) + QStringLiteral(" GB · ") +
          rounded(diskUsedPercent(disk)) + QStringLiteral("% used");
 }

@@ -94,7 +94,9 @@ TEST(DiskAutopilotCard, SpaceRulesAndAreaSizes) {
   const DiskSnapshot disk(494.38, 120.06);
   EXPECT_EQ(diskFreeText(disk, english), "120.1 GB free");
   EXPECT_EQ(diskCapacityText(disk, english), QString::fromUtf8("of 494 GB · 76% used"));
-  EXPECT_EQ(diskCapacityText(DiskSnapshot(0, 0), english), QString::fromUtf8("of 0 GB · 0% used"));
+  // A volume that could not be read is unknown, never "0.0 GB free".
+  EXPECT_EQ(diskFreeText(DiskSnapshot(0, 0), english), "Free space unknown");
+  EXPECT_EQ(diskCapacityText(DiskSnapshot(0, 0), english), "The home volume could not be read");
   EXPECT_EQ(diskFreeText(DiskSnapshot(4000, 1234.5), german), "1.234,5 GB free");
 
   const QString rules = QStringLiteral(
