@@ -228,6 +228,18 @@ void SystemMonitor::checkDiskAutopilot(const SystemSnapshot &snapshot) {
 }
 
 void SystemMonitor::handleDiskAutopilotScan(const DiskCleanupPlan &plan) {
+  // A review the user has open keeps the plan it shows: confirming it must
+  // move what it listed, never what a later automatic scan found.
+  if (const std::optional<DiskCleanupPlan> &shown = diskCleanupPlan();
+      shown && pendingConfirmation() && pendingConfirmation()->kind == kDiskCleanupType) {
+    assignDiskAutopilotStatus(QStringLiteral("Ready: ") + QString::number(shown->urls.size()) +
+                              QStringLiteral(" files · ") + twoDecimals(shown->gigabytes()) +
+                              QStringLiteral(" GB"));
+    recordActivity(QStringLiteral("Disk Autopilot"),
+                   QStringLiteral("Kept the open cleanup review and the plan it shows; the "
+                                  "automatic scan changed nothing."));
+    return;
+  }
   assignDiskCleanupPlan(plan);
   if (plan.urls.isEmpty()) {
     assignDiskAutopilotStatus(

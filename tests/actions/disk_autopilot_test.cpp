@@ -426,3 +426,41 @@ TEST_F(DiskAutopilot, ACacheSettingThatIsTheHomeFolderIsPassedOverAndSaidSoOnce)
                 "Disk Autopilot does not clean XDG_CACHE_HOME (~) because it is the home folder "
                 "or holds it; it cleans ~/.cache instead.")});
 }
+
+TEST_F(DiskAutopilot, AnOpenReviewRunsThePlanItShowsWhateverAnAutomaticScanFinds) {
+  for (const bool trusted : {false, true}) {
+    SCOPED_TRACE(trusted ? "trusted Autopilot" : "Autopilot still learning");
+    store_.doubles.preferences = std::make_shared<MemoryPreferences>();
+    SystemMonitor &m = make();
+    m.assignAiAutonomyMode(AIAutonomyMode::autopilot);
+    m.setDiskAutopilotEnabled(true);
+    if (trusted) trust(3, 3, 0);
+    const QStringList shown = writeOldFiles(2, QStringLiteral("shown"));
+    m.reviewEligibleCacheFiles();
+    store_.settle();
+    ASSERT_TRUE(m.pendingConfirmation());
+    const QString message = m.pendingConfirmation()->message;
+    EXPECT_TRUE(message.startsWith(u"Tarnwick found 2 regular files")) << message.toStdString();
+
+    // While the dialog is open, space runs low and an automatic scan finds more.
+    const QStringList later = writeOldFiles(5, QStringLiteral("later"));
+    m.checkDiskAutopilot(snapshotWithFree(1));
+    store_.settle();
+    ASSERT_TRUE(m.pendingConfirmation());
+    EXPECT_EQ(m.pendingConfirmation()->message, message);
+    EXPECT_EQ(m.diskAutopilotStatus(), u"Ready: 2 files · 0.00 GB");
+    for (const QString &path : shown + later)
+      EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+
+    m.confirmPendingAction();
+    store_.settle();
+    for (const QString &path : shown)
+      EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString &path : later)
+      EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_EQ(m.diskAutopilotStatus(), u"Last cleanup moved 2 files (0.00 GB) to Trash.");
+    store_.settle();
+    store_.monitor.reset();
+    ASSERT_TRUE(QDir(caches()).removeRecursively());
+  }
+}
