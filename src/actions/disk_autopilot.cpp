@@ -300,25 +300,26 @@ void SystemMonitor::executeDiskCleanup(bool automatic) {
     }
   }
   const QList<QUrl> urls = plan->urls.mid(0, DiskAutopilotSafetyPolicy::maximumFilesPerRun);
+  const QList<SeenFile> files = plan->files.mid(0, DiskAutopilotSafetyPolicy::maximumFilesPerRun);
   const double capGB = DiskAutopilotSafetyPolicy::clampedMaxCleanupGB(diskMaxCleanupGB());
   const std::int64_t capBytes = DiskAutopilotSafetyPolicy::maxCleanupBytes(diskMaxCleanupGB());
   const AITrustRecord trust = diskCleanupTrustRecord();
   // From here the plan cannot run twice.
   assignDiskCleanupPlan(std::nullopt);
-  moveCleanupFilesToTrash(urls, capBytes, automatic, trust, capGB);
+  moveCleanupFilesToTrash(urls, files, capBytes, automatic, trust, capGB);
 }
 
-void SystemMonitor::moveCleanupFilesToTrash(const QList<QUrl> &urls, std::int64_t capBytes,
-                                            bool automatic, const AITrustRecord &trust,
-                                            double capGB) {
+void SystemMonitor::moveCleanupFilesToTrash(const QList<QUrl> &urls, const QList<SeenFile> &files,
+                                            std::int64_t capBytes, bool automatic,
+                                            const AITrustRecord &trust, double capGB) {
   const QString folder = userCachesFolderPath();
   const std::shared_ptr<Trash> trash = services_.trash;
   const std::shared_ptr<std::atomic<bool>> cancelled = diskWorkCancelled_;
   // A run the user confirmed is an action; an automatic one is background work.
   QThreadPool &pool = automatic ? longJobPool() : actionPool();
-  pool.start([this, urls, folder, capBytes, automatic, trust, capGB, trash, cancelled] {
+  pool.start([this, urls, files, folder, capBytes, automatic, trust, capGB, trash, cancelled] {
     const CleanupMoveResult result =
-        moveCleanupFiles(urls, folder, capBytes, *trash, cancelled.get());
+        moveCleanupFiles(files, folder, capBytes, *trash, cancelled.get());
     QMetaObject::invokeMethod(
         this,
         [this, result, automatic, trust, urls, capGB] {

@@ -5,6 +5,7 @@
 #include "platform/file_walker.h"
 #include "sampling/stable_merge_sort.h"
 
+#include <QFile>
 #include <QUrl>
 #include <array>
 
@@ -29,21 +30,27 @@ QString extensionOf(const QString &name) {
 
 } // namespace
 
-QList<LargeFileCandidate> findLargeFiles(const QStringList &roots,
-                                         const std::atomic<bool> *cancelled) {
-  QList<LargeFileCandidate> candidates;
+QList<SeenFile> findLargeFiles(const QStringList &roots, const std::atomic<bool> *cancelled) {
+  QList<SeenFile> found;
   for (const QString &root : roots) {
     walkFiles(
         root,
         [&](const WalkEntry &entry) {
-          if (entry.kind == WalkEntryKind::regularFile && entry.size >= kLargeFileThresholdBytes)
-            candidates.append({QUrl::fromLocalFile(entry.filePath()), entry.size, entry.modified});
+          if (entry.kind != WalkEntryKind::regularFile || entry.size < kLargeFileThresholdBytes)
+            return true;
+          SeenFile file;
+          file.path = entry.pathBytes();
+          file.device = entry.device;
+          file.inode = entry.inode;
+          file.bytes = entry.size;
+          file.modified = entry.modified;
+          found.append(file);
           return true;
         },
         cancelled);
     if (cancelled && cancelled->load()) break;
   }
-  return candidates;
+  return found;
 }
 
 StorageOptimizationSuggestion makeStorageSuggestion(const QString &path, std::int64_t size,
@@ -65,14 +72,24 @@ StorageOptimizationSuggestion makeStorageSuggestion(const QString &path, std::in
                                        recommendation, reason);
 }
 
-QList<StorageOptimizationSuggestion> largestFileSuggestions(QList<LargeFileCandidate> candidates,
-                                                            double now, const QString &home) {
-  stableMergeSort(candidates, LargeFileOrder{});
+StorageOptimizationSuggestion makeStorageSuggestion(const SeenFile &file, double now,
+                                                    const QString &home) {
+  StorageOptimizationSuggestion suggestion =
+      makeStorageSuggestion(QFile::decodeName(file.path), file.bytes, file.modified, now, home);
+  suggestion.file = file;
+  return suggestion;
+}
+
+QList<StorageOptimizationSuggestion> largestFileSuggestions(QList<SeenFile> found, double now,
+                                                            const QString &home) {
+  stableMergeSort(found, [](const SeenFile &a, const SeenFile &b) {
+    return LargeFileOrder{}(LargeFileCandidate{QUrl(), a.bytes, a.modified},
+                            LargeFileCandidate{QUrl(), b.bytes, b.modified});
+  });
   QList<StorageOptimizationSuggestion> suggestions;
-  for (const LargeFileCandidate &candidate : candidates) {
+  for (const SeenFile &file : found) {
     if (suggestions.size() == kMaximumStorageSuggestions) break;
-    suggestions.append(makeStorageSuggestion(candidate.url.toLocalFile(), candidate.bytes,
-                                             candidate.modified, now, home));
+    suggestions.append(makeStorageSuggestion(file, now, home));
   }
   return suggestions;
 }

@@ -1,13 +1,16 @@
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 #include "platform/file_copy.h"
+#include "platform/file_walker.h"
 
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,14 +25,39 @@ bool somethingAt(const QString &path) {
   return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-// Why the item at `path` may not go to the Trash as a large file, or nothing
-// when it is still a regular file and no link.
-std::optional<QString> notARegularFile(const QString &path) {
+// Moves the suggestion's file from its own folder's descriptor, after
+// checking from that folder, without following the entry, that it is still
+// the file the analysis showed: a regular file of the size shown and, when
+// the walk saw it, the same file with the same last change.
+TrashResult moveShownFile(const SeenFile &file, Trash &trash) {
+  TrashResult result;
+  const qsizetype slash = file.path.lastIndexOf('/');
+  const QByteArray name = file.path.mid(slash + 1);
+  if (slash < 0 || name.isEmpty()) {
+    result.errorDescription = QStringLiteral("the item is no longer a regular file");
+    return result;
+  }
+  const QByteArray folder = slash == 0 ? QByteArray("/") : file.path.left(slash);
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    result.errorDescription = QString::fromLocal8Bit(std::strerror(errno));
+    return result;
+  }
   struct stat info {};
-  if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-    return QString::fromLocal8Bit(std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) return QStringLiteral("the item is no longer a regular file");
-  return std::nullopt;
+  if (::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    result.errorDescription = QString::fromLocal8Bit(std::strerror(errno));
+  } else if (!S_ISREG(info.st_mode)) {
+    result.errorDescription = QStringLiteral("the item is no longer a regular file");
+  } else if (info.st_size != file.bytes ||
+             (file.inode != 0 && (static_cast<std::uint64_t>(info.st_dev) != file.device ||
+                                  static_cast<std::uint64_t>(info.st_ino) != file.inode ||
+                                  modifiedSinceReference(info) != file.modified))) {
+    result.errorDescription = QStringLiteral("it changed after the analysis; analyze again");
+  } else {
+    result = trash.moveEntryToTrash(fd, name, file.path);
+  }
+  ::close(fd);
+  return result;
 }
 
 } // namespace
@@ -105,13 +133,7 @@ void SystemMonitor::trashStorageSuggestion() {
   const StorageOptimizationSuggestion suggestion = *pending;
   const std::shared_ptr<Trash> trash = services_.trash;
   actionPool().start([this, suggestion, trash] {
-    // Looked at again just before the move, as the cache cleanup does: what
-    // is at the path now must still be a regular file and not a link.
-    TrashResult result;
-    if (const std::optional<QString> refusal = notARegularFile(suggestion.path))
-      result.errorDescription = *refusal;
-    else
-      result = trash->moveToTrash(suggestion.path);
+    const TrashResult result = moveShownFile(suggestion.file, *trash);
     QMetaObject::invokeMethod(
         this,
         [this, result, suggestion] {

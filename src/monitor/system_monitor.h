@@ -535,8 +535,11 @@ public:
   void presentDiskCleanupReview(const DiskCleanupPlan &plan);
   void handleDiskAutopilotScan(const DiskCleanupPlan &plan);
   void executeDiskCleanup(bool automatic);
-  void moveCleanupFilesToTrash(const QList<QUrl> &urls, std::int64_t capBytes, bool automatic,
-                               const AITrustRecord &trust, double capGB);
+  // `files` are the plan's files as the scan saw them; `urls` name them in
+  // the receipt.
+  void moveCleanupFilesToTrash(const QList<QUrl> &urls, const QList<SeenFile> &files,
+                               std::int64_t capBytes, bool automatic, const AITrustRecord &trust,
+                               double capGB);
   void diskCleanupCompletion(int moved, std::int64_t bytesMoved, bool automatic,
                              const AITrustRecord &trust, const QList<QUrl> &urls, double capGB);
   // The caches folder the cleanup scans, and the same folder as shown ("~"),

@@ -14,6 +14,10 @@ namespace {
 // Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC.
 constexpr double kReferenceOffset = 978307200.0;
 
+} // namespace
+
+namespace {
+
 bool endsWithNoCase(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
   const std::string_view tail = text.substr(text.size() - suffix.size());
@@ -65,8 +69,9 @@ public:
       entry.kind = kindOf(info.st_mode);
       entry.isPackage = entry.kind == WalkEntryKind::directory && isPackageFolderName(entry.name);
       entry.size = static_cast<std::int64_t>(info.st_size);
-      entry.modified = static_cast<double>(info.st_mtim.tv_sec) - kReferenceOffset +
-                       static_cast<double>(info.st_mtim.tv_nsec) * 1e-9;
+      entry.modified = modifiedSinceReference(info);
+      entry.device = static_cast<std::uint64_t>(info.st_dev);
+      entry.inode = static_cast<std::uint64_t>(info.st_ino);
       if (!visit_(entry)) {
         goOn = false;
         break;
@@ -104,6 +109,16 @@ std::string WalkEntry::path() const {
   full.push_back('/');
   full.append(name);
   return full;
+}
+
+QByteArray WalkEntry::pathBytes() const {
+  const std::string full = path();
+  return QByteArray(full.data(), static_cast<qsizetype>(full.size()));
+}
+
+double modifiedSinceReference(const struct stat &info) {
+  return static_cast<double>(info.st_mtim.tv_sec) - kReferenceOffset +
+         static_cast<double>(info.st_mtim.tv_nsec) * 1e-9;
 }
 
 QString WalkEntry::filePath() const {
