@@ -20,9 +20,9 @@ QString fileNameOf(const QString &path) {
   return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-bool somethingAt(const QString &path) {
+bool somethingAt(const QByteArray &path) {
   struct stat info {};
-  return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+  return ::lstat(path.constData(), &info) == 0;
 }
 
 // Moves the suggestion's file from its own folder's descriptor, after
@@ -70,19 +70,22 @@ void SystemMonitor::backUpStorageSuggestion(const StorageOptimizationSuggestion 
       [self, suggestion](std::optional<QString> folder) {
         if (!self || !folder || folder->isEmpty()) return;
         SystemMonitor &monitor = *self;
-        const QString source = suggestion.path;
-        const QString name = fileNameOf(source);
-        QString destination = *folder + u'/' + name;
+        // The source as the analysis saw it: its name's bytes, which need
+        // not be valid UTF-8, also name the copy.
+        const QByteArray source = suggestion.file.path;
+        const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
+        const QByteArray into = QFile::encodeName(*folder) + '/';
+        QByteArray destination = into + name;
         if (somethingAt(destination)) {
           // The stamp is not tested again: a second collision in the same
           // second makes the no-replace copy fail.
-          const qsizetype dot = name.lastIndexOf(u'.');
+          const qsizetype dot = name.lastIndexOf('.');
           const bool hasExtension = dot > 0;
-          const QString base = hasExtension ? name.left(dot) : name;
-          const QString extension = hasExtension ? name.mid(dot + 1) : QString();
+          const QByteArray base = hasExtension ? name.left(dot) : name;
+          const QByteArray extension = hasExtension ? name.mid(dot + 1) : QByteArray();
           const std::int64_t seconds =
               truncateToInt64(unixSecondsFromReference(monitor.services_.clock->now()));
-          destination = *folder + u'/' + base + u'-' + QString::number(seconds) + u'.' + extension;
+          destination = into + base + '-' + QByteArray::number(seconds) + '.' + extension;
         }
         monitor.assignStorageAnalyzerStatus(QStringLiteral("Backing up ") + suggestion.title +
                                             QStringLiteral("…"));
@@ -90,7 +93,7 @@ void SystemMonitor::backUpStorageSuggestion(const StorageOptimizationSuggestion 
           const std::optional<QString> error = copyFileWithoutReplacing(source, destination);
           QMetaObject::invokeMethod(
               self,
-              [self, error, destination, suggestion] {
+              [self, error, destination = QFile::decodeName(destination), suggestion] {
                 if (error)
                   self->backupFailed(*error, suggestion);
                 else
