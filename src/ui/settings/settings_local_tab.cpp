@@ -3,7 +3,6 @@
 
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/plain_tool_tip.h"
 #include "ui/settings/settings_controls.h"
 #include "ui/settings/settings_tabs.h"
 
@@ -54,9 +53,9 @@ LocalSettingsTab::LocalSettingsTab(SystemMonitor &monitor, std::function<void()>
                                    if (checkForUpdates_) checkForUpdates_();
                                  }}},
                                card);
+  // A fixed sentence, not data: it needs no escaping.
   startup->findChild<QPushButton *>(QStringLiteral("settings.local.check-updates"))
-      ->setToolTip(
-          plainToolTip(QStringLiteral("Tarnwick Vannic checks for signed updates automatically.")));
+      ->setToolTip(QStringLiteral("Tarnwick Vannic checks for signed updates automatically."));
   card->addItem(startup);
 
   card->addItem(buttonRow(
