@@ -18,11 +18,13 @@
 #include "monitor/system_monitor.h"
 #include "platform/clock.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/kit/shown_text.h"
 #include "ui/main/busy_indicator.h"
 #include "ui/main/card_section_title.h"
 #include "ui/main/card_summary.h"
 #include "ui/main/label_slot.h"
 #include "ui/main/overview_cards_model.h"
+#include "ui/main/plain_tool_tip.h"
 #include "ui/main/route_actions.h"
 #include "ui/main/symbol_icon.h"
 #include "ui/main/theme.h"
@@ -59,9 +61,10 @@ class ElidingLabel : public QLabel {
 public:
   explicit ElidingLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
   void setFullText(const QString &text) {
-    if (property("fullText").toString() == text) return;
-    setProperty("fullText", text);
-    setToolTip(text);
+    const QString bounded = boundedText(text, ShownText::lineLimit);
+    if (property("fullText").toString() == bounded) return;
+    setProperty("fullText", bounded);
+    setToolTip(plainToolTip(text));
     elide();
   }
 
@@ -73,8 +76,8 @@ protected:
 
 private:
   void elide() {
-    const QString shown =
-        fontMetrics().elidedText(property("fullText").toString(), Qt::ElideRight, width());
+    const QString shown = fontMetrics().elidedText(oneLineText(property("fullText").toString()),
+                                                   Qt::ElideRight, width());
     if (text() != shown) setText(shown);
   }
 };

@@ -13,6 +13,7 @@
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/kit/shown_text.h"
 #include "ui/main/app_badge.h"
 #include "ui/main/label_slot.h"
 #include "ui/main/plain_tool_tip.h"
@@ -62,11 +63,12 @@ public:
   }
 
   void setSentence(const QString &sentence) {
-    if (sentence_ == sentence) return;
-    sentence_ = sentence;
-    setProperty("fullText", sentence);
+    const QString bounded = boundedText(sentence, ShownText::lineLimit);
+    if (sentence_ == bounded) return;
+    sentence_ = bounded;
+    setProperty("fullText", bounded);
     setToolTip(plainToolTip(sentence));
-    setAccessibleName(sentence);
+    setAccessibleName(bounded);
     elide();
   }
 
@@ -82,7 +84,9 @@ protected:
   }
 
 private:
-  void elide() { setText(fontMetrics().elidedText(sentence_, Qt::ElideRight, width())); }
+  void elide() {
+    setText(fontMetrics().elidedText(oneLineText(sentence_), Qt::ElideRight, width()));
+  }
 
   QString sentence_;
 };

@@ -140,8 +140,7 @@ void ChatMessageRow::setMessage(const AIChatMessage &message, const QTimeZone &z
   }
   setLabelText(role_, message.role);
   setLabelText(time_, chatMessageTime(message.date, zone));
-  if (text_->text() != message.text) {
-    text_->setText(message.text);
-    bubble_->updateGeometry();
-  }
+  const QString shown = text_->text();
+  setLabelText(text_, message.text);
+  if (text_->text() != shown) bubble_->updateGeometry();
 }
