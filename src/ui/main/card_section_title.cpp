@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "ui/kit/shown_text.h"
+#include "ui/main/label_slot.h"
 #include "ui/main/symbol_icon.h"
 #include "ui/main/theme.h"
 
@@ -37,7 +39,8 @@ void SectionTitle::addControl(QWidget *control) {
 }
 
 void SectionTitle::setTitle(const QString &title) {
-  if (title_->text() != title) title_->setText(title);
+  // Some titles name a host or a process.
+  setLabelText(title_, oneLineText(title));
 }
 
 void SectionTitle::setSystemImage(const QString &systemImage) {

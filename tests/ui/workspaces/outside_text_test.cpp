@@ -92,10 +92,10 @@ void loadHostileStore(SystemMonitor &m) {
                           hostile(QStringLiteral("pressure")), kNow);
   m.assignLatestProcesses(processes);
   m.assignSnapshot(snapshot);
-  m.assignSelectedPID(4242);
+  m.assignSelectedPID(4243);
   m.assignSelectedAppImpactName(group);
   m.assignProtectedAppNames({hostile(QStringLiteral("never-quit"))});
-  m.assignRecommendations({Recommendation(hostile(QStringLiteral("recommendation")),
+  m.assignRecommendations({Recommendation(hostile(QStringLiteral("recommendation"), 200000),
                                           hostile(QStringLiteral("recommendation")),
                                           Recommendation::Severity::urgent, 4242)});
   m.assignSessionInsights(
@@ -238,6 +238,13 @@ struct Walk {
                     .arg(Qt::mightBeRichText(text) ? QStringLiteral(" as rich text") : QString()));
         if (text.size() > kMostShown)
           fault(label, QStringLiteral("label holds %1 characters").arg(text.size()));
+        // A label that does not wrap lays its text out as one line, as wide
+        // as the text: a name that holds a line break or runs on for pages
+        // would spill over its row or widen its card without end.
+        if (!label->wordWrap() && (text.size() > kMostLine || text.contains(u'\n')))
+          fault(label, QStringLiteral("one-line label holds %1 characters on %2 lines")
+                           .arg(text.size())
+                           .arg(text.count(u'\n') + 1));
       }
       if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
         note(button->text());
