@@ -1,5 +1,6 @@
 #include "ui/kit/app_badge.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -88,4 +89,9 @@ void AppBadge::paintEvent(QPaintEvent *event) {
 void AppBadge::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
   if (changesLook(event)) picture_.invalidate();
+}
+
+QString versionBadgeText() {
+  const QString version = QCoreApplication::applicationVersion();
+  return QStringLiteral("v") + (version.isEmpty() ? QStringLiteral(TARNWICK_VERSION) : version);
 }

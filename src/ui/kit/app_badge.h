@@ -28,3 +28,7 @@ protected:
 private:
   PictureCache picture_;
 };
+
+// The version shown beside the badge and in the setup wizard: "v" and the
+// project's version (the application version when one is set).
+QString versionBadgeText();

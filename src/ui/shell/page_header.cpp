@@ -1,6 +1,5 @@
 #include "ui/shell/page_header.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
@@ -86,11 +85,6 @@ private:
 
   QString sentence_;
 };
-
-QString versionBadgeText() {
-  const QString version = QCoreApplication::applicationVersion();
-  return QStringLiteral("v") + (version.isEmpty() ? QStringLiteral(TARNWICK_VERSION) : version);
-}
 
 QString thresholdLabelText(double warningThreshold) {
   return QStringLiteral("Warn at %1%").arg(truncateToInt64(warningThreshold));

@@ -51,7 +51,5 @@ private:
   QToolButton *refresh_;
 };
 
-// "v" and the project's version (the application version when one is set).
-QString versionBadgeText();
 // "Warn at 82%": the threshold's whole part, truncated toward zero.
 QString thresholdLabelText(double warningThreshold);
