@@ -9,10 +9,10 @@
 
 #include "model/values.h"
 #include "monitor/system_monitor.h"
+#include "ui/kit/label_slot.h"
+#include "ui/kit/overview_cards_model.h"
 #include "ui/kit/shown_text.h"
-#include "ui/main/label_slot.h"
-#include "ui/main/overview_cards_model.h"
-#include "ui/main/theme.h"
+#include "ui/kit/theme.h"
 
 namespace {
 

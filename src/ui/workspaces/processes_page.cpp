@@ -18,7 +18,7 @@
 #include "sampling/process_classification.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/shown_text.h"
-#include "ui/main/symbol_icon.h"
+#include "ui/kit/symbol_icon.h"
 #include "ui/workspaces/process_table_model.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "support/window_harness.h"
-#include "ui/main/confirmation_dialog.h"
-#include "ui/main/sheet_host.h"
+#include "ui/kit/confirmation_dialog.h"
+#include "ui/shell/sheet_host.h"
 
 namespace {
 
