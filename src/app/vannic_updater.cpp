@@ -131,6 +131,14 @@ void VannicUpdater::checkForUpdates(bool userInitiated) {
   });
 }
 
+QString VannicUpdater::checkDescription() const {
+  if (!isAcceptableURL(configuration_.feedURL, configuration_.requiredScheme))
+    return QStringLiteral("This build of Tarnwick Vannic has no update feed address, so every "
+                          "check for updates fails and says so.");
+  return QStringLiteral("Tarnwick Vannic checks its update feed once a day and opens a new "
+                        "installer only after its SHA-256 checksum matches the feed\u2019s.");
+}
+
 QNetworkRequest VannicUpdater::requestFor(const QUrl &url, int timeoutMilliseconds) const {
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -208,8 +216,8 @@ void VannicUpdater::handleCheckFailure(const UpdateError &error) {
 void VannicUpdater::offerUpdate(const UpdateRelease &release) {
   UpdateAlert offer{
       QStringLiteral("Tarnwick Vannic %1 is available").arg(release.version),
-      QStringLiteral("Build %1 is newer than build %2. Tarnwick will verify the notarized "
-                     "installer checksum before opening it.")
+      QStringLiteral("Build %1 is newer than build %2. Tarnwick will verify the installer\u2019s "
+                     "SHA-256 checksum from the update feed before opening it.")
           .arg(QString::number(release.build), QString::number(currentBuild())),
       {QStringLiteral("Download and Verify"), QStringLiteral("Later")}};
   if (release.releaseNotesURL) offer.buttons.append(QStringLiteral("Release Notes"));

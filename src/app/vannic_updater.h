@@ -76,6 +76,8 @@ public:
   std::int64_t currentBuild() const { return parseBuild(configuration_.runningBuild); }
   QString currentVersion() const;
   const QString &lastCheckKey() const { return lastCheckKey_; }
+  // What a check does in this build, for the button that starts one.
+  QString checkDescription() const;
 
 signals:
   void stateChanged(VannicUpdater::State state);

@@ -100,8 +100,8 @@ TEST_F(Updater, ANewerBuildIsOfferedWithTwoOrThreeButtons) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return !alerts_->alerts().isEmpty(); }, 10000));
   const UpdateAlert offer = alerts_->alerts().first();
   EXPECT_EQ(offer.title, "Tarnwick Vannic 2.0 is available");
-  EXPECT_EQ(offer.text, "Build 6 is newer than build 0. Tarnwick will verify the notarized "
-                        "installer checksum before opening it.");
+  EXPECT_EQ(offer.text, "Build 6 is newer than build 0. Tarnwick will verify the installer\u2019s "
+                        "SHA-256 checksum from the update feed before opening it.");
   EXPECT_EQ(offer.buttons, (QStringList{"Download and Verify", "Later"}));
   // The open offer keeps the updater busy; "Later" ends it with nothing fetched.
   EXPECT_EQ(updater_->state(), VannicUpdater::State::checking);
@@ -262,6 +262,15 @@ TEST_F(Updater, TheAutomaticCheckRunsOncePerDayOfTheLastSuccess) {
   make("5").checkAutomaticallyIfDue();
   EXPECT_EQ(updater_->state(), VannicUpdater::State::idle);
   qunsetenv("XCTestConfigurationFilePath");
+}
+
+TEST_F(Updater, TheCheckSaysWhatThisBuildDoes) {
+  EXPECT_EQ(make("5", false).checkDescription(),
+            "This build of Tarnwick Vannic has no update feed address, so every check for "
+            "updates fails and says so.");
+  EXPECT_EQ(make("5").checkDescription(),
+            "Tarnwick Vannic checks its update feed once a day and opens a new installer only "
+            "after its SHA-256 checksum matches the feed\u2019s.");
 }
 
 } // namespace

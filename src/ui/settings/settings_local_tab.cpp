@@ -1,6 +1,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/main/plain_tool_tip.h"
@@ -54,9 +55,9 @@ LocalSettingsTab::LocalSettingsTab(SystemMonitor &monitor, std::function<void()>
                                    if (checkForUpdates_) checkForUpdates_();
                                  }}},
                                card);
+  // Says what a check does in this build, which may have no feed at all.
   startup->findChild<QPushButton *>(QStringLiteral("settings.local.check-updates"))
-      ->setToolTip(
-          plainToolTip(QStringLiteral("Tarnwick Vannic checks for signed updates automatically.")));
+      ->setToolTip(plainToolTip(VannicUpdater::shared().checkDescription()));
   card->addItem(startup);
 
   card->addItem(buttonRow(
