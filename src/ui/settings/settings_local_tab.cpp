@@ -4,7 +4,7 @@
 #include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/plain_tool_tip.h"
+#include "ui/kit/plain_tool_tip.h"
 #include "ui/settings/settings_controls.h"
 #include "ui/settings/settings_tabs.h"
 

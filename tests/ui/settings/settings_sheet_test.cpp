@@ -17,10 +17,10 @@
 #include "support/layout_checks.h"
 #include "support/window_harness.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/main_window.h"
-#include "ui/main/sheet_host.h"
 #include "ui/settings/settings_tabs.h"
 #include "ui/settings/settings_view.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/sheet_host.h"
 
 namespace {
 
