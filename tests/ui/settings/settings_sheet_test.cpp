@@ -359,8 +359,10 @@ TEST(SettingsSheetLocal, ButtonsCallTheStoreAndTheUpdater) {
 
   h.click("settings.local.check-updates");
   EXPECT_EQ(h.updateChecks, 1);
+  // Test builds have no update feed, and the tooltip says what that means.
   EXPECT_EQ(h.find<QPushButton>("settings.local.check-updates")->toolTip(),
-            "Tarnwick Vannic checks for signed updates automatically.");
+            "This build of Tarnwick Vannic has no update feed address, so every check for "
+            "updates fails and says so.");
 
   h.click("settings.local.install");
   EXPECT_EQ(h.monitor->lastAction(), "Could not locate the running app bundle.");
