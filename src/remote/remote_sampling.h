@@ -18,6 +18,9 @@
 #include <optional>
 
 inline constexpr double kRemoteSSHDeadlineSeconds = 5.0;
+// The script lists five processes, and the host card shows five: a peer that
+// sends more gets its first five kept.
+inline constexpr qsizetype kRemoteProcessesKept = 5;
 
 // The shell script sent as the last ssh argument; it changes nothing remotely.
 const QString &remoteSamplingScript();
@@ -25,6 +28,7 @@ const QString &remoteSamplingScript();
 QStringList remoteSSHArguments(const QString &target);
 
 // What an answer says, line by line; absent values were missing or unreadable.
+// Every text kept is one line of at most kOutsideLineMaxBytes bytes.
 struct RemoteSample {
   std::optional<double> cpuPercent;
   std::optional<double> memoryPercent;
