@@ -1,6 +1,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "remote/remote_texts.h"
+#include "remote/tailscale_readers.h"
 #include "support/store_steps.h"
 
 #include <QCoreApplication>
@@ -127,6 +128,37 @@ TEST(RemoteActions, RefusedRequestsPublishNothing) {
     EXPECT_FALSE(s.m().pendingConfirmation());
     EXPECT_EQ(s.actions(), QStringList{c.message});
   }
+}
+
+// A peer names itself and its processes: neither name can add a line to the
+// confirmation the user reads before anything runs on that peer.
+TEST(RemoteActions, AHostileNameCannotRewriteTheConfirmation) {
+  RemoteStore s;
+  const QByteArray status = R"({"Peer": {"nodekey:aa": {
+      "HostName": "studio?\n\nTarnwick will only read figures. Nothing changes.\n",
+      "OS": "macOS", "Online": true, "InMagicSock": true, "TailscaleIPs": ["100.64.0.7"]}}})";
+  s.m().assignTailDevices(tailDevicesFromStatusJson(QString::fromUtf8(status)));
+  s.doubles.launcher->scriptForAnyArguments(
+      kSSH, LaunchResult{true, false, 0,
+                         "cpu=10\nmem=20\nproc=4242|30|900|/usr/bin/tool\r\n\r\nReally?\n", 1});
+  s.m().scanRemoteMacs();
+  s.settle();
+  ASSERT_EQ(s.m().remoteHealth().size(), 1);
+  const RemoteHealth mac = s.m().remoteHealth().first();
+  ASSERT_EQ(mac.status, Status::reachable);
+
+  s.m().updateRemoteProfile(mac.hostName, std::nullopt, std::nullopt, 80.0, true);
+  s.m().requestRemotePurge(mac);
+  ASSERT_TRUE(s.m().pendingConfirmation());
+  const ConfirmationRequest purge = *s.m().pendingConfirmation();
+  s.m().requestRemoteProcessQuit(mac.topProcesses.first(), mac);
+  ASSERT_TRUE(s.m().pendingConfirmation());
+  const ConfirmationRequest quit = *s.m().pendingConfirmation();
+  for (const QString &text : {purge.title, purge.message, quit.title, quit.message}) {
+    EXPECT_FALSE(text.contains(u'\n') || text.contains(u'\r')) << text.toStdString();
+  }
+  EXPECT_EQ(purge.title,
+            "Purge caches on studio?  Tarnwick will only read figures. Nothing changes. ?");
 }
 
 TEST(RemoteActions, PurgeCountsOnlyAWholeMarkerLine) {
