@@ -766,6 +766,10 @@ public:
   void saveRemoteProfiles();
   void recordRemoteSamples(const QList<RemoteHealth> &records);
   void saveRemoteHistory();
+  // The counter cut back to its most counted keys once it reaches the limit.
+  static AppSampleCounts cutRemoteTopAppSamples(AppSampleCounts counts);
+  // A counter read from the settings: keys as one short line each, then cut.
+  static AppSampleCounts boundedRemoteTopAppSamples(const AppSampleCounts &counts);
 
   // Remote Macs: confirmed purge and process quit (src/remote/remote_actions.cpp),
   // helper commands, reports and the setup script

@@ -18,7 +18,7 @@ constexpr qsizetype kHealthIssueLineScanUnits = 4 * kOutsideLineMaxBytes;
 // Every text a peer reports is kept as one short line: it reaches labels,
 // confirmation titles, reports and the AI payload.
 QString peerText(const QString &text) {
-  return boundedOutsideText(text, kOutsideLineMaxBytes, OutsideTextCut::atEnd);
+  return boundedRemoteText(text);
 }
 
 QString textMember(const QJsonObject &object, const QString &name, const QString &fallback) {
