@@ -12,7 +12,8 @@ QString SystemMonitor::runCommand(const QString &path, const QStringList &argume
   // gets its empty text first even when it is the main thread itself.
   if (refused)
     QMetaObject::invokeMethod(this, &SystemMonitor::reportBlockedExecutable, Qt::QueuedConnection);
-  if (overflowed)
+  // A client that floods its output does so on every pass: said once.
+  if (overflowStreaks_.startsStreak(path, arguments, overflowed))
     QMetaObject::invokeMethod(
         this, [this, path] { reportOverflowedCommand(path); }, Qt::QueuedConnection);
   return output;

@@ -61,6 +61,13 @@ bool containsAny(const QString &text, std::initializer_list<const char16_t *> ph
                      [&text](const char16_t *phrase) { return text.contains(phrase); });
 }
 
+QString unreadAnswerHint(const QString &host, bool tooLong) {
+  return QStringLiteral("The SSH answer from ") + host +
+         (tooLong ? QStringLiteral(" was too long, so it was not used.")
+                  : QStringLiteral(" was not valid UTF-8 text, so it was not read.")) +
+         QStringLiteral(" Check what the remote Mac prints over SSH, then retry.");
+}
+
 RemoteHealth earlyRecord(const TailDevice &device, const QString &address,
                          RemoteHealth::Status status, const QString &summary,
                          const QString &recommendation, const QString &hint, double sampledAt) {
@@ -314,18 +321,25 @@ RemoteHealth sampleRemoteDevice(const TailDevice &device, const RemoteScanSettin
                        QStringLiteral("Verify the device address reported by Tailscale."),
                        sampledAt);
 
-  const QString answer = runSSH(remoteSSHArguments(*target), kRemoteSSHDeadlineSeconds);
-  RemoteSample sample = parseRemoteSample(answer);
+  const CommandOutcome answer = runSSH(remoteSSHArguments(*target), kRemoteSSHDeadlineSeconds);
+  RemoteSample sample = parseRemoteSample(answer.text);
   const bool online = sample.online();
-  const Status status = online ? Status::reachable : remoteFailureStatus(answer);
-  const QString summary = online ? QStringLiteral("Remote sample received.") : rawValue(status);
+  const Status status = online ? Status::reachable : remoteFailureStatus(answer.text);
+  QString summary = online ? QStringLiteral("Remote sample received.") : rawValue(status);
   QList<RemoteAppImpact> impacts = makeRemoteAppImpacts(sample.processes, settings.neverQuit);
   QString recommendation =
       remoteRecommendation(status, sample.cpuPercent, sample.memoryPercent, sample.processes,
                            settings.tailscaleHasHealthIssues);
   QString hint = remoteSetupHint(status, address, settings.tailscaleHasHealthIssues);
+  // Nothing was read, so nothing tells what to set up; say why instead.
+  if (answer.overflowed || answer.notUtf8) {
+    summary = answer.overflowed ? QStringLiteral("Remote answer too long")
+                                : QStringLiteral("Remote answer unreadable");
+    hint = unreadAnswerHint(address, answer.overflowed);
+    recommendation = unreadAnswerHint(QStringLiteral("this host"), answer.overflowed);
+  }
   return RemoteHealth(device.id, device.hostName, address, online, status, sample.cpuPercent,
                       sample.memoryPercent, sample.osVersion, sample.topCPUProcess,
                       sample.topMemoryProcess, std::move(sample.processes), std::move(impacts),
-                      std::move(recommendation), summary, std::move(hint), sampledAt);
+                      std::move(recommendation), std::move(summary), std::move(hint), sampledAt);
 }

@@ -9,6 +9,7 @@
 // main thread when the scan starts.
 
 #include "model/remote_records.h"
+#include "sampling/command_runner.h"
 
 #include <QList>
 #include <QSet>
@@ -77,9 +78,12 @@ struct RemoteScanSettings {
 };
 
 // Runs ssh with the arguments and deadline and gives its merged output.
-using SSHRunner = std::function<QString(const QStringList &arguments, double timeoutSeconds)>;
+using SSHRunner =
+    std::function<CommandOutcome(const QStringList &arguments, double timeoutSeconds)>;
 
 // One device's record; ssh is run only when the device has a usable path and
-// a valid target. `sampledAt` stamps the record.
+// a valid target. `sampledAt` stamps the record. An answer that was too long
+// or not UTF-8 keeps the catch-all status, and its summary, hint and
+// recommendation say which.
 RemoteHealth sampleRemoteDevice(const TailDevice &device, const RemoteScanSettings &settings,
                                 const SSHRunner &runSSH, double sampledAt);

@@ -10,6 +10,7 @@
 namespace {
 
 using Status = RemoteHealth::Status;
+using Call = ScriptedProcessLauncher::Call;
 
 const QString kSSH = QStringLiteral("/usr/bin/ssh");
 const QString kHost = QStringLiteral("studio");
@@ -209,6 +210,63 @@ TEST(RemoteActions, QuitReportsByItsMarker) {
     EXPECT_EQ(s.actions().first(), output.startsWith("quit_ok")
                                        ? "Asked Xcode to quit on studio."
                                        : "Could not quit Xcode on studio.");
+  }
+}
+
+// Success needs both: ssh's exit status 0 (the remote command as a whole
+// succeeded) and the marker on a line of its own.
+TEST(RemoteActions, PurgeAndQuitSucceedOnlyWithExitStatusZeroAndTheMarkerLine) {
+  const QString purged = "Purged remote file caches on studio.";
+  const QString purgeFailed =
+      "Remote purge failed on studio. It may require permissions or be unavailable.";
+  const QString asked = "Asked Xcode to quit on studio.";
+  const QString notQuit = "Could not quit Xcode on studio.";
+  LaunchResult overflowed{true, false, 0, "purge_ok\nquit_ok\n", 1};
+  overflowed.outputOverflowed = true;
+  const struct {
+    const char *what;
+    LaunchResult result;
+    QString purgeMessage;
+    QString quitMessage;
+  } cases[] = {
+      {"marker, status 0", {true, false, 0, "purge_ok\r\nquit_ok\r\n", 1}, purged, asked},
+      {"marker among refusals, status 1",
+       {true, false, 1,
+        "purge: Operation not permitted\npurge_ok\nkill: Operation not permitted\nquit_ok\n", 1},
+       purgeFailed,
+       notQuit},
+      {"ssh's own failure, status 255",
+       {true, false, 255, "purge_ok\nquit_ok\n", 1},
+       purgeFailed,
+       notQuit},
+      {"stopped at the deadline", {true, true, -1, "purge_ok\nquit_ok\n", 1}, purgeFailed, notQuit},
+      {"output past the cap", overflowed, purgeFailed, notQuit},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool quit : {false, true}) {
+      RemoteStore s;
+      s.allowPurge(true);
+      s.doubles.launcher->scriptForAnyArguments(kSSH, c.result);
+      const RemoteHealth mac = tailnetMac();
+      s.m().assignRemoteHealth({mac});
+      if (quit)
+        s.m().requestRemoteProcessQuit(mac.topProcesses.first(), mac);
+      else
+        s.m().requestRemotePurge(mac);
+      s.m().confirmPendingAction();
+      s.settle();
+      ASSERT_EQ(s.sshRuns(), 1);
+      const Call call = s.doubles.launcher->calls().first();
+      EXPECT_EQ(call.arguments.last(), quit ? kQuitCommand : remotePurgeCommand());
+      ASSERT_GE(s.actions().size(), 1);
+      const QString message = quit ? c.quitMessage : c.purgeMessage;
+      EXPECT_EQ(s.actions().first(), message);
+      // A success starts a new scan; with no tailnet Macs it says so.
+      const bool scanned =
+          s.actions().contains(QStringLiteral("No online Tailscale Macs are available to scan."));
+      EXPECT_EQ(scanned, message == purged || message == asked);
+    }
   }
 }
 

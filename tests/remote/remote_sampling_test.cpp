@@ -148,7 +148,15 @@ TEST(RemoteSampling, HostileAnswersAreKeptBoundedAndOnOneLine) {
                           "", "");
   for (const auto &c : cases) {
     const RemoteHealth health = sampleRemoteDevice(
-        device, {}, [&c](const QStringList &, double) { return c.answer; }, 0);
+        device, {},
+        [&c](const QStringList &, double) {
+          CommandOutcome answer;
+          answer.launched = true;
+          answer.exitCode = 0;
+          answer.text = c.answer;
+          return answer;
+        },
+        0);
     EXPECT_EQ(health.status, Status::reachable) << c.what;
     EXPECT_LE(recordTextBytes(health), 4096) << c.what;
   }
