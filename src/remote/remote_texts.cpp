@@ -64,7 +64,10 @@ QString tailscalePingCommand(const QString &address) {
 }
 
 QString portTestCommand(const QString &address) {
-  return QStringLiteral("nc -vz -G 5 ") + quoted(address) + QStringLiteral(" 22");
+  // The command runs on this machine: "-w" is the connect timeout every Linux
+  // nc accepts (the OpenBSD, traditional and nmap ones); "-G" is only the
+  // Mac's.
+  return QStringLiteral("nc -vz -w 5 ") + quoted(address) + QStringLiteral(" 22");
 }
 
 QString hostKeyRepairCommand(const QString &address, const QString &target) {

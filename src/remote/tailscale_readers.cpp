@@ -68,7 +68,13 @@ QString tailscaleClientPath() {
 }
 
 QString tailscaleClientMissingSentence() {
-  return QStringLiteral("Tailscale CLI was not found at /usr/local/bin/tailscale.");
+  // Every place that was searched, in the order it was searched.
+  const QStringList places = ExecutableLocations::host().candidates(tailscaleClientPath());
+  QString list = places.last();
+  if (places.size() > 1)
+    list = places.mid(0, places.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+           places.last();
+  return QStringLiteral("Tailscale CLI was not found at ") + list + u'.';
 }
 
 TailDevice makeTailDevice(const QString &id, const QJsonObject &peer) {

@@ -17,7 +17,8 @@
 // The client's logical path, the one the allowlist checks and the messages
 // name; the launcher starts it from where this platform installs it.
 QString tailscaleClientPath();
-// The single health line when the client is not installed.
+// The single health line when the client is not installed; it names every
+// place the client was looked for.
 QString tailscaleClientMissingSentence();
 inline constexpr double kTailscaleDevicesDeadlineSeconds = 2.0;
 // Bounds on what a status output can make the program keep. A personal

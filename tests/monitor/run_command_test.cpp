@@ -57,6 +57,8 @@ TEST(RunCommand, OutputPastTheCapIsReportedOncePerStreak) {
   flood.outputOverflowed = true;
   const LaunchResult fine{true, false, 0, "{}", 1};
   MonitorDoubles doubles;
+  // Installed where Linux packages put it; the sentence names that file.
+  doubles.isExecutableFile = [](const QString &path) { return path == "/usr/bin/tailscale"; };
   // Five passes: the JSON status floods in all but the fourth, the text
   // status only in the first.
   for (const LaunchResult &result : {flood, flood, flood, fine, flood})
@@ -72,7 +74,7 @@ TEST(RunCommand, OutputPastTheCapIsReportedOncePerStreak) {
   }
   // Once when the flood starts, once more when it starts again after the
   // fourth pass read a whole answer.
-  const QString sentence = "Stopped /usr/local/bin/tailscale: its output went past the size "
+  const QString sentence = "Stopped /usr/bin/tailscale: its output went past the size "
                            "limit, so it was not used.";
   ASSERT_EQ(monitor.activityLog().size(), 2);
   EXPECT_EQ(monitor.activityLog().at(0).detail, sentence);

@@ -151,7 +151,8 @@ TEST(TailscaleReaders, MissingClientRunsNothingAndSaysSo) {
 
   EXPECT_TRUE(monitor.readTailscaleDevices().isEmpty());
   EXPECT_EQ(monitor.readTailscaleHealthIssues(),
-            QStringList{"Tailscale CLI was not found at /usr/local/bin/tailscale."});
+            QStringList{
+                "Tailscale CLI was not found at /usr/bin/tailscale or /usr/local/bin/tailscale."});
   EXPECT_TRUE(doubles.launcher->calls().isEmpty());
 }
 
@@ -178,7 +179,10 @@ TEST(TailscaleReaders, ClientIsFoundWhereThisPlatformInstallsIt) {
     if (c.found) {
       EXPECT_EQ(issues.size(), 2);
     } else {
-      EXPECT_EQ(issues, QStringList{"Tailscale CLI was not found at /usr/local/bin/tailscale."});
+      EXPECT_EQ(
+          issues,
+          QStringList{
+              "Tailscale CLI was not found at /usr/bin/tailscale or /usr/local/bin/tailscale."});
       EXPECT_TRUE(doubles.launcher->calls().isEmpty());
     }
   }
