@@ -7,14 +7,19 @@
 
 #include <QFile>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 
 namespace {
 
 bool isInstallerOrArchive(const QString &extension) {
-  static const std::array<QLatin1String, 5> kExtensions{QLatin1String("dmg"), QLatin1String("pkg"),
-                                                        QLatin1String("zip"), QLatin1String("iso"),
-                                                        QLatin1String("xip")};
+  // The Mac's disk images and packages, archives, and this system's own
+  // installers: packages, AppImages, Flatpak references and .run installers.
+  static const std::array<QLatin1String, 10> kExtensions{
+      QLatin1String("dmg"), QLatin1String("pkg"),      QLatin1String("zip"),
+      QLatin1String("iso"), QLatin1String("xip"),      QLatin1String("deb"),
+      QLatin1String("rpm"), QLatin1String("appimage"), QLatin1String("flatpakref"),
+      QLatin1String("run")};
   for (QLatin1String known : kExtensions) {
     if (extension == known) return true;
   }
@@ -29,6 +34,25 @@ QString extensionOf(const QString &name) {
 }
 
 } // namespace
+
+QStringList largeFileAnalysisRoots(const XdgUserFolders &folders) {
+  const QStringList ordered{folders.downloads, folders.desktop, folders.documents, folders.videos,
+                            folders.pictures};
+  // A folder inside another root, or the same folder twice, would list its
+  // files twice.
+  const auto strictlyInside = [](const QString &inner, const QString &outer) {
+    return inner.startsWith(outer.endsWith(u'/') ? outer : outer + u'/');
+  };
+  QStringList roots;
+  for (const QString &folder : ordered) {
+    if (folder.isEmpty() || roots.contains(folder)) continue;
+    const bool covered = std::any_of(ordered.begin(), ordered.end(), [&](const QString &other) {
+      return !other.isEmpty() && strictlyInside(folder, other);
+    });
+    if (!covered) roots.append(folder);
+  }
+  return roots;
+}
 
 QList<SeenFile> findLargeFiles(const QStringList &roots, const std::atomic<bool> *cancelled) {
   QList<SeenFile> found;

@@ -4,6 +4,7 @@
 // one large file into a suggestion. Neither reads the store.
 
 #include "model/disk_records.h"
+#include "platform/xdg_user_dirs.h"
 #include "sampling/sort_orders.h"
 
 #include <QList>
@@ -14,6 +15,11 @@
 
 inline constexpr std::int64_t kLargeFileThresholdBytes = 104857600; // 100 x 2^20
 inline constexpr int kMaximumStorageSuggestions = 30;
+
+// The personal folders the analyzer searches, as user-dirs.dirs names them:
+// Downloads, Desktop, Documents, Videos and Pictures, in that order, less
+// those switched off and those lying inside another of them.
+QStringList largeFileAnalysisRoots(const XdgUserFolders &folders);
 
 // Regular files of at least the threshold below each root, in root order and
 // walk order, as the walk saw them; roots that are missing or unreadable are

@@ -23,6 +23,7 @@ protected:
     qputenv("HOME", QFile::encodeName(home()));
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
     store_.doubles.homePath = home();
     store_.doubles.documentsPath = home() + QStringLiteral("/Documents");
   }
