@@ -1,5 +1,7 @@
 #include "model/local_records.h"
 
+#include <algorithm>
+
 #include <utility>
 
 using record::fieldEquals;
@@ -40,13 +42,19 @@ MemorySnapshot::MemorySnapshot(double totalGB, double usedGB, double freeGB, dou
     : totalGB(totalGB), usedGB(usedGB), freeGB(freeGB), wiredGB(wiredGB),
       compressedGB(compressedGB), pressure(pressure) {}
 
-DiskSnapshot::DiskSnapshot(double totalGB, double freeGB) : totalGB(totalGB), freeGB(freeGB) {}
+DiskSnapshot::DiskSnapshot(double totalGB, double freeGB)
+    : totalGB(totalGB), freeGB(freeGB), usedGB(std::max(totalGB - freeGB, 0.0)) {}
+
+DiskSnapshot::DiskSnapshot(double totalGB, double freeGB, double usedGB)
+    : totalGB(totalGB), freeGB(freeGB), usedGB(usedGB) {}
 
 double DiskSnapshot::usedPercent() const {
-  // Written so that a NaN total or free figure also lands on 0 rather than
-  // travelling on into messages and gauges.
+  // Written so that a NaN figure also lands on 0 rather than travelling on
+  // into messages and gauges.
   if (!(totalGB > 0)) return 0;
-  const double percent = (totalGB - freeGB) / totalGB * 100;
+  const double fillable = usedGB + freeGB;
+  if (!(fillable > 0)) return 0;
+  const double percent = usedGB * 100 / fillable;
   if (percent > 100) return 100;
   if (!(percent >= 0)) return 0;
   return percent;

@@ -71,12 +71,18 @@ struct MemorySnapshot {
 // Capacity of the volume holding the home folder; both 0 when it cannot be queried.
 struct DiskSnapshot {
   double totalGB = 0;
+  // What the user can still write (the blocks reserved for root left out).
   double freeGB = 0;
+  // What files take, as df counts it: the volume less its free blocks, the
+  // reserved ones included. Without a reading of its own, total less free.
+  double usedGB = 0;
 
   DiskSnapshot() = default;
   DiskSnapshot(double totalGB, double freeGB);
+  DiskSnapshot(double totalGB, double freeGB, double usedGB);
 
-  // Share of the volume in use, 0 to 100; 0 for an unknown or empty volume.
+  // Share of the volume in use as df gives it, 0 to 100: used of what the
+  // user could fill (used plus free); 0 for an unknown or empty volume.
   double usedPercent() const;
   // Whether the volume was read at all. A reading that failed leaves both
   // figures 0, and "0 GB free" must not pass for a full disk.

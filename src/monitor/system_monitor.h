@@ -558,10 +558,13 @@ public:
   struct StorageArea {
     QString name;
     QString path;
+    // Areas inside this one, measured on their own and left out of it.
+    QStringList inside;
   };
   struct VolumeFigures {
     double totalGB = 0;
     double freeGB = 0;
+    double usedGB = 0;
   };
   QList<StorageArea> storageAreaTable() const;
   void measureStorageAreas();
@@ -572,6 +575,11 @@ public:
   std::optional<DiskStorageOffender> measureFolderSize(const StorageArea &area);
   void storageAreasCompletion(const QList<DiskStorageOffender> &rows);
   void revealStorageArea(const DiskStorageOffender &offender);
+  // Test-visible: where the system-wide areas (/usr, /var...) are looked for.
+  void setStorageSystemRoot(const QString &root) { storageSystemRoot_ = root; }
+
+private:
+  QString storageSystemRoot_ = QStringLiteral("/");
 
   // Large-file analyzer (src/actions/storage_analyzer.cpp).
 public:

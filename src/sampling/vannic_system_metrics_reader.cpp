@@ -81,5 +81,8 @@ DiskSnapshot VannicSystemMetricsReader::homeVolumeCapacityGB() const {
   const std::optional<VolumeCapacity> capacity = volume_->readHomeVolumeCapacity();
   // Either figure missing leaves the volume unknown (both 0).
   if (!capacity || !capacity->totalBytes || !capacity->availableBytes) return DiskSnapshot(0, 0);
-  return DiskSnapshot(gigabytes(capacity->totalBytes), gigabytes(capacity->availableBytes));
+  if (!capacity->usedBytes)
+    return DiskSnapshot(gigabytes(capacity->totalBytes), gigabytes(capacity->availableBytes));
+  return DiskSnapshot(gigabytes(capacity->totalBytes), gigabytes(capacity->availableBytes),
+                      gigabytes(capacity->usedBytes));
 }

@@ -18,6 +18,15 @@ QString rounded(double value) {
   return wholeNumber(roundHalfAwayToInt64(value));
 }
 
+// df's Use%: used of what the user could fill, rounded up to a whole
+// percent. A quotient a hair above a whole number from the division itself
+// is that whole number, as df's integer arithmetic has it.
+std::int64_t dfPercent(double percent) {
+  const std::int64_t nearest = roundHalfAwayToInt64(percent);
+  if (std::abs(percent - static_cast<double>(nearest)) < 1e-9) return nearest;
+  return ceilToInt64(percent);
+}
+
 } // namespace
 
 QList<AppMemoryRow> topAppMemoryRows(const QList<AppImpact> &appImpacts) {
@@ -59,10 +68,7 @@ QString diskTrustLabel(const DiskTrust &trust) {
 }
 
 double diskUsedPercent(const DiskSnapshot &disk) {
-  if (!(disk.totalGB > 0)) return 0;
-  const double used = (disk.totalGB - disk.freeGB) / disk.totalGB * 100.0;
-  if (!(used > 0)) return 0;
-  return std::min(used, 100.0);
+  return disk.usedPercent();
 }
 
 QString diskFreeText(const DiskSnapshot &disk, const QLocale &locale) {
@@ -73,7 +79,7 @@ QString diskFreeText(const DiskSnapshot &disk, const QLocale &locale) {
 QString diskCapacityText(const DiskSnapshot &disk, const QLocale &locale) {
   if (!disk.isKnown()) return QStringLiteral("The home volume could not be read");
   return QStringLiteral("of ") + locale.toString(disk.totalGB, 'f', 0) + QStringLiteral(" GB · ") +
-         rounded(diskUsedPercent(disk)) + QStringLiteral("% used");
+         wholeNumber(dfPercent(diskUsedPercent(disk))) + QStringLiteral("% used");
 }
 
 QString diskRuleText(double cleanupAgeDays, double maxCleanupGB) {
