@@ -60,5 +60,5 @@ void SystemMonitor::revealAnalyzerFile(const StorageOptimizationSuggestion &sugg
            QStringLiteral(": no file manager answered."));
     return;
   }
-  report(QStringLiteral("Revealed ") + suggestion.title + QStringLiteral(" in Finder."));
+  report(QStringLiteral("Revealed ") + suggestion.title + QStringLiteral(" in the file manager."));
 }

@@ -42,6 +42,8 @@ struct MonitorDoubles {
   // points this at a folder of its own.
   QString homePath = QStringLiteral("/nonexistent/tarnwick-test-home");
   QString documentsPath = QStringLiteral("/nonexistent/tarnwick-test-home/Documents");
+  // Empty: ".cache" in the home folder.
+  UserCachesFolder userCaches;
   QString userName = QStringLiteral("tester");
   QString applicationFilePath;
   int activeProcessorCount = 4;
@@ -71,6 +73,7 @@ struct MonitorDoubles {
     services.homePath = homePath;
     services.applicationFilePath = applicationFilePath;
     services.documentsPath = documentsPath;
+    services.userCaches = userCaches;
     services.userName = userName;
     services.activeProcessorCount = activeProcessorCount;
     services.timeZone = timeZone;

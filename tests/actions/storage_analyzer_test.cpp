@@ -49,6 +49,9 @@ TEST_F(StorageAnalyzer, ListsRegularFilesFromTheThresholdUpButNoBundlesLinksOrHi
   EXPECT_EQ(activityDetails(QStringLiteral("Storage Analyzer")),
             QStringList{QStringLiteral("Analyzed personal files locally; no file contents or "
                                        "paths were sent to AI and no files were changed.")});
+  m.revealAnalyzerFile(s);
+  EXPECT_EQ(store_.doubles.opener->revealed(), QList<QString>{s.path});
+  EXPECT_EQ(m.lastAction(), u"Revealed exact.bin in the file manager.");
 }
 
 TEST_F(StorageAnalyzer, ScansThePersonalFoldersAsUserDirsNamesThem) {

@@ -307,9 +307,9 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent,
   auto *note = textLabel(areas_, identifier + QStringLiteral(".areasNote"),
                          SystemStyle::font(Style::Caption), SystemStyle::secondary(), true);
   note->setText(QStringLiteral(
-      "“Other / inaccessible APFS data” includes unreadable folders, APFS volumes, snapshots, "
-      "purgeable space, and categories not measured separately. Grant Full Disk Access to "
-      "Tarnwick for a more complete breakdown."));
+      "“Other / unreadable data” includes unreadable folders, the file system's own records, and "
+      "categories not measured separately. Folders your account may not read are counted here; "
+      "their permissions decide how complete the breakdown can be."));
   areasStack->addWidget(note);
   for (std::size_t i = 0; i < areaRows_.size(); ++i) {
     AreaRow &row = areaRows_[i];
@@ -394,7 +394,8 @@ void DiskAutopilotCard::sync(const SystemSnapshot &snapshot) {
   emergency_->setProperty("destructive", !stopped);
   setTextColor(emergency_, stopped ? SystemStyle::primary() : SystemStyle::red());
 
-  setLabelText(rules_, diskRuleText(monitor_.diskCleanupAgeDays(), monitor_.diskMaxCleanupGB()));
+  setLabelText(rules_, diskRuleText(monitor_.diskCleanupAgeDays(), monitor_.diskMaxCleanupGB(),
+                                    monitor_.shownUserCachesFolder()));
 
   const QList<DiskStorageOffender> &areas = monitor_.diskStorageOffenders();
   if (areasEmpty_->isHidden() != !areas.isEmpty()) areasEmpty_->setVisible(areas.isEmpty());

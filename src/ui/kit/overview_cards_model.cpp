@@ -82,10 +82,10 @@ QString diskCapacityText(const DiskSnapshot &disk, const QLocale &locale) {
          wholeNumber(dfPercent(diskUsedPercent(disk))) + QStringLiteral("% used");
 }
 
-QString diskRuleText(double cleanupAgeDays, double maxCleanupGB) {
+QString diskRuleText(double cleanupAgeDays, double maxCleanupGB, const QString &cachesFolder) {
   return QStringLiteral("Only regular files older than ") +
-         wholeNumber(truncateToInt64(cleanupAgeDays)) +
-         QStringLiteral(" days inside ~/Library/Caches are eligible. Each run is capped at ") +
+         wholeNumber(truncateToInt64(cleanupAgeDays)) + QStringLiteral(" days inside ") +
+         cachesFolder + QStringLiteral(" are eligible. Each run is capped at ") +
          formatFixed(maxCleanupGB, 1) +
          QStringLiteral(" GB and moves files to Trash. Automatic runs also require low free "
                         "space, Autopilot mode, and established disk-cleanup trust.");

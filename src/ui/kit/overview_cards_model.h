@@ -52,7 +52,8 @@ QString diskTrustLabel(const DiskTrust &trust);
 double diskUsedPercent(const DiskSnapshot &disk);
 QString diskFreeText(const DiskSnapshot &disk, const QLocale &locale);
 QString diskCapacityText(const DiskSnapshot &disk, const QLocale &locale);
-QString diskRuleText(double cleanupAgeDays, double maxCleanupGB);
+// `cachesFolder` is the folder the cleanup really scans, as the store shows it.
+QString diskRuleText(double cleanupAgeDays, double maxCleanupGB, const QString &cachesFolder);
 // Two fraction digits below 10 GB, one from there on, chosen on the
 // unrounded quotient.
 QString storageAreaSizeText(std::int64_t bytes, const QLocale &locale);

@@ -107,11 +107,11 @@ TEST(DiskAutopilotCard, SpaceRulesAndAreaSizes) {
   EXPECT_EQ(diskFreeText(DiskSnapshot(4000, 1234.5), german), "1.234,5 GB free");
 
   const QString rules = QStringLiteral(
-      "Only regular files older than 30 days inside ~/Library/Caches are eligible. Each run is "
+      "Only regular files older than 30 days inside ~/.cache are eligible. Each run is "
       "capped at 2.0 GB and moves files to Trash. Automatic runs also require low free space, "
       "Autopilot mode, and established disk-cleanup trust.");
   QLocale::setDefault(german);
-  EXPECT_EQ(diskRuleText(30.9, 2), rules);
+  EXPECT_EQ(diskRuleText(30.9, 2, QStringLiteral("~/.cache")), rules);
   QLocale::setDefault(english);
 
   const struct {

@@ -559,6 +559,17 @@ TEST(SettingsSheetSafety, EmergencyStopPanelAndNeverQuitList) {
   EXPECT_EQ(h.text("settings.safety.never-quit"), "Mail, Notes, Safari, Zoom, notes");
 }
 
+TEST(SettingsSheetSafety, TheGuardrailsNameTheCachesFolderReallyCleaned) {
+  Harness h(QStringLiteral("Safety"), [](MonitorDoubles &doubles) {
+    doubles.userCaches.path = doubles.homePath + QStringLiteral("/.cache/apps");
+  });
+  EXPECT_EQ(h.text("settings.safety.guardrails"),
+            "AI cannot quit local or remote processes. Disk Autopilot is restricted to old "
+            "regular files in ~/.cache/apps, moves them to Trash, and cannot touch Documents, "
+            "Desktop, Downloads, app data, or symlinks. Remote purge is disabled per Mac until "
+            "enabled in that Mac's profile.");
+}
+
 TEST(SettingsSheetLayout, EveryTabFitsTheSheetAtTheWindowsMinimumSize) {
   Harness h;
   h.window->resize(h.window->minimumSize());

@@ -419,6 +419,10 @@ TEST(StorageAnalyzerCard, PrivacyNoteBusyStateAndRows) {
   ASSERT_NE(analyze, nullptr);
   EXPECT_EQ(analyze->text(), "Analyze Large Personal Files");
   EXPECT_TRUE(h.find("storage.privacy")->isVisible());
+  EXPECT_EQ(h.find<QLabel>("storage.privacy")->text(),
+            "The analyzer reviews accessible files in Downloads, Desktop, Documents, Videos, and "
+            "Pictures. File contents and paths stay on this Mac. OpenAI receives only the existing "
+            "redacted system diagnostics when AI Advisor is enabled.");
   EXPECT_FALSE(h.find("storage.busy")->isVisible());
   EXPECT_EQ(h.find("suggestions.storage")->findChild<QLabel *>("card.sentence")->text(),
             "Run the analyzer to find large personal files worth backing up or reviewing.");
