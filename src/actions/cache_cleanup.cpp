@@ -3,7 +3,6 @@
 #include "actions/disk_autopilot_safety_policy.h"
 #include "platform/file_walker.h"
 
-#include <QDir>
 #include <QFile>
 #include <QUrl>
 #include <fcntl.h>
@@ -83,12 +82,15 @@ CleanupMoveResult moveCleanupFiles(const QList<SeenFile> &files, const QString &
                                    std::int64_t capBytes, Trash &trash,
                                    const std::atomic<bool> *cancelled) {
   CleanupMoveResult result;
-  QByteArray root = QFile::encodeName(QDir::cleanPath(cachesFolder));
+  // The same spelling of the folder as the walk's paths begin with.
+  QByteArray root = QFile::encodeName(cachesFolder);
+  while (root.size() > 1 && root.endsWith('/'))
+    root.chop(1);
   // The caches folder is taken as configured (it may itself be a link, to
   // another disk); everything below it must be real folders.
   const Folder caches(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (caches.fd() < 0) return result;
-  if (!root.endsWith('/')) root.append('/');
+  if (root != "/") root.append('/');
   for (const SeenFile &file : files) {
     if (cancelled && cancelled->load()) break;
     if (!file.path.startsWith(root)) continue;
