@@ -387,7 +387,8 @@ TEST(SettingsSheetLocal, LaunchAtLoginButtonsWriteAndRemoveTheEntry) {
     EXPECT_TRUE(QFile::exists(h.monitor->launchAgentPath()))
         << h.monitor->lastAction().toStdString();
     h.click("settings.local.disable-login");
-    EXPECT_FALSE(QFile::exists(h.monitor->launchAgentPath()));
+    // The entry goes to the Trash, a recording one here.
+    EXPECT_EQ(h.doubles.trash->requests(), QStringList{h.monitor->launchAgentPath()});
     EXPECT_EQ(h.monitor->lastAction(), "Disabled launch at login.");
   }
   if (before.isNull())
