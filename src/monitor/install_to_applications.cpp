@@ -115,7 +115,7 @@ QString SystemMonitor::launcherIconPath() const {
 void SystemMonitor::installToApplications() {
   const QString program = services_.applicationFilePath;
   if (program.isEmpty()) {
-    report(QStringLiteral("Could not locate the running app bundle."));
+    report(QStringLiteral("Could not locate the running program."));
     return;
   }
   if (installInProgress_) {

@@ -290,7 +290,7 @@ TEST_F(Distribution, InstallIsRefusedOrFailsAndSaysWhy) {
          return program;
        },
        "Install did not complete. Could not create ", true},
-      {"no path", [] { return QString(); }, "Could not locate the running app bundle.", false},
+      {"no path", [] { return QString(); }, "Could not locate the running program.", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

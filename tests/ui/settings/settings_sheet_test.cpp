@@ -363,7 +363,7 @@ TEST(SettingsSheetLocal, ButtonsCallTheStoreAndTheUpdater) {
             "Tarnwick Vannic checks for signed updates automatically.");
 
   h.click("settings.local.install");
-  EXPECT_EQ(h.monitor->lastAction(), "Could not locate the running app bundle.");
+  EXPECT_EQ(h.monitor->lastAction(), "Could not locate the running program.");
 
   // The wizard opens over the sheet, which stays.
   h.click("settings.local.setup-wizard");
