@@ -198,6 +198,8 @@ public:
     return QStringLiteral("Tarnwick.storageAnalysisBookmark");
   }
   static QString reportsFolderKey() { return QStringLiteral("Tarnwick.reportsFolder"); }
+  // "Tarnwick Reports" in the Documents folder, until the user picks another.
+  QString defaultReportsFolder() const;
 
   // The keychain item that holds the user's OpenAI key.
   static QString keychainService() { return QStringLiteral("local.pellix.tarnwick"); }
@@ -854,11 +856,12 @@ public:
   static QString installedAppName() { return QStringLiteral("Tarnwick Vannic"); }
   // ~/.local/opt, the per-user home of self-contained program folders.
   QString applicationsFolder() const;
-  // The installed copy of the program's folder, and its executable.
+  // The installed program's folder, and the executable in it.
   QString installedAppPath() const;
   QString installedExecutablePath() const;
-  // The desktop's launcher entry that an install writes.
+  // The desktop's launcher entry that an install writes, and its icon.
   QString launcherEntryPath() const;
+  QString launcherIconPath() const;
   // $XDG_CONFIG_HOME/autostart and the entry in it.
   QString launchAgentFolder() const;
   QString launchAgentPath() const;
