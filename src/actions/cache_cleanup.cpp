@@ -28,27 +28,6 @@ private:
   int fd_;
 };
 
-// Opens the folder that holds `relative` below the open folder `root`, one
-// real folder at a time; -1 when a step is missing, a link or no folder.
-// `name` receives the entry's own name.
-int openHoldingFolder(int root, const QByteArray &relative, QByteArray *name) {
-  const QList<QByteArray> parts = relative.split('/');
-  for (const QByteArray &part : parts) {
-    if (part.isEmpty() || part == "." || part == "..") return -1;
-  }
-  Folder current(::dup(root));
-  if (current.fd() < 0) return -1;
-  for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-    const int next = ::openat(current.fd(), parts[i].constData(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) return -1;
-    current.reset(next);
-  }
-  *name = parts.last();
-  const int fd = ::dup(current.fd());
-  return fd;
-}
-
 } // namespace
 
 DiskCleanupPlan collectOldCacheFiles(const QString &cachesFolder, std::int64_t capBytes,
@@ -83,9 +62,7 @@ CleanupMoveResult moveCleanupFiles(const QList<SeenFile> &files, const QString &
                                    const std::atomic<bool> *cancelled) {
   CleanupMoveResult result;
   // The same spelling of the folder as the walk's paths begin with.
-  QByteArray root = QFile::encodeName(cachesFolder);
-  while (root.size() > 1 && root.endsWith('/'))
-    root.chop(1);
+  QByteArray root = walkRootBytes(cachesFolder);
   // The caches folder is taken as configured (it may itself be a link, to
   // another disk); everything below it must be real folders.
   const Folder caches(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -95,7 +72,7 @@ CleanupMoveResult moveCleanupFiles(const QList<SeenFile> &files, const QString &
     if (cancelled && cancelled->load()) break;
     if (!file.path.startsWith(root)) continue;
     QByteArray name;
-    const Folder holding(openHoldingFolder(caches.fd(), file.path.mid(root.size()), &name));
+    const Folder holding(openHoldingFolderBelow(caches.fd(), file.path.mid(root.size()), &name));
     if (holding.fd() < 0) continue;
     struct stat info {};
     if (::fstatat(holding.fd(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;

@@ -57,6 +57,7 @@ QStringList largeFileAnalysisRoots(const XdgUserFolders &folders) {
 QList<SeenFile> findLargeFiles(const QStringList &roots, const std::atomic<bool> *cancelled) {
   QList<SeenFile> found;
   for (const QString &root : roots) {
+    const QByteArray rootBytes = walkRootBytes(root);
     walkFiles(
         root,
         [&](const WalkEntry &entry) {
@@ -64,6 +65,7 @@ QList<SeenFile> findLargeFiles(const QStringList &roots, const std::atomic<bool>
             return true;
           SeenFile file;
           file.path = entry.pathBytes();
+          file.root = rootBytes;
           file.device = entry.device;
           file.inode = entry.inode;
           file.bytes = entry.size;

@@ -25,22 +25,45 @@ bool somethingAt(const QByteArray &path) {
   return ::lstat(path.constData(), &info) == 0;
 }
 
+// Opens the folder holding the suggestion's file as the analysis reached it:
+// from the folder it searched (taken as given; it may be a link) one real
+// folder at a time, never following a link. A file known only by its
+// location is taken from its own folder. -1 with errno set on failure.
+int openShownFolder(const SeenFile &file, QByteArray *name) {
+  QByteArray prefix = file.root;
+  if (prefix != "/") prefix.append('/');
+  if (file.root.isEmpty() || !file.path.startsWith(prefix)) {
+    const qsizetype slash = file.path.lastIndexOf('/');
+    *name = file.path.mid(slash + 1);
+    if (slash < 0 || name->isEmpty()) {
+      errno = EINVAL;
+      return -1;
+    }
+    const QByteArray folder = slash == 0 ? QByteArray("/") : file.path.left(slash);
+    return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  const int root = ::open(file.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return -1;
+  const int fd = openHoldingFolderBelow(root, file.path.mid(prefix.size()), name);
+  const int error = errno;
+  ::close(root);
+  errno = error;
+  return fd;
+}
+
 // Moves the suggestion's file from its own folder's descriptor, after
 // checking from that folder, without following the entry, that it is still
 // the file the analysis showed: a regular file of the size shown and, when
 // the walk saw it, the same file with the same last change.
 TrashResult moveShownFile(const SeenFile &file, Trash &trash) {
   TrashResult result;
-  const qsizetype slash = file.path.lastIndexOf('/');
-  const QByteArray name = file.path.mid(slash + 1);
-  if (slash < 0 || name.isEmpty()) {
-    result.errorDescription = QStringLiteral("the item is no longer a regular file");
-    return result;
-  }
-  const QByteArray folder = slash == 0 ? QByteArray("/") : file.path.left(slash);
-  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const QString changed = QStringLiteral("it changed after the analysis; analyze again");
+  QByteArray name;
+  const int fd = openShownFolder(file, &name);
   if (fd < 0) {
-    result.errorDescription = QString::fromLocal8Bit(std::strerror(errno));
+    // A folder on the way that became a link or a file is a change too.
+    result.errorDescription =
+        errno == ELOOP || errno == ENOTDIR ? changed : QString::fromLocal8Bit(std::strerror(errno));
     return result;
   }
   struct stat info {};
@@ -52,7 +75,7 @@ TrashResult moveShownFile(const SeenFile &file, Trash &trash) {
              (file.inode != 0 && (static_cast<std::uint64_t>(info.st_dev) != file.device ||
                                   static_cast<std::uint64_t>(info.st_ino) != file.inode ||
                                   modifiedSinceReference(info) != file.modified))) {
-    result.errorDescription = QStringLiteral("it changed after the analysis; analyze again");
+    result.errorDescription = changed;
   } else {
     result = trash.moveEntryToTrash(fd, name, file.path);
   }

@@ -20,6 +20,10 @@ double gigabytesFromBytes(std::int64_t bytes);
 // two names may decode to one text), its identity, size and last change.
 struct SeenFile {
   QByteArray path;
+  // The folder the walk started from, spelled as `path` begins (it may
+  // itself be a link; every folder below it on `path` was a real one).
+  // Empty for a file known by its location alone.
+  QByteArray root;
   std::uint64_t device = 0;
   // 0 when not known: a file named by its location alone.
   std::uint64_t inode = 0;

@@ -1,6 +1,7 @@
 #include "platform/file_walker.h"
 
 #include <QFile>
+#include <QList>
 #include <array>
 #include <cerrno>
 #include <dirent.h>
@@ -136,10 +137,36 @@ bool isPackageFolderName(std::string_view name) {
   return false;
 }
 
-bool walkFiles(const QString &root, const WalkVisitor &visit, const std::atomic<bool> *cancelled) {
+QByteArray walkRootBytes(const QString &root) {
   QByteArray encoded = QFile::encodeName(root);
   while (encoded.size() > 1 && encoded.endsWith('/'))
     encoded.chop(1);
+  return encoded;
+}
+
+int openHoldingFolderBelow(int rootFd, const QByteArray &relative, QByteArray *name) {
+  const QList<QByteArray> parts = relative.split('/');
+  for (const QByteArray &part : parts) {
+    if (part.isEmpty() || part == "." || part == "..") {
+      errno = EINVAL;
+      return -1;
+    }
+  }
+  int current = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+  for (qsizetype i = 0; current >= 0 && i + 1 < parts.size(); ++i) {
+    const int next =
+        ::openat(current, parts[i].constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    ::close(current);
+    current = next;
+    errno = error;
+  }
+  if (current >= 0) *name = parts.last();
+  return current;
+}
+
+bool walkFiles(const QString &root, const WalkVisitor &visit, const std::atomic<bool> *cancelled) {
+  const QByteArray encoded = walkRootBytes(root);
   const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   Walker walker(visit, cancelled);

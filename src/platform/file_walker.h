@@ -53,3 +53,15 @@ bool isPackageFolderName(std::string_view name);
 // Returns false when the root could not be opened.
 bool walkFiles(const QString &root, const WalkVisitor &visit,
                const std::atomic<bool> *cancelled = nullptr);
+
+// The root as the walk spells the start of every path it gives: its bytes
+// without a trailing "/".
+QByteArray walkRootBytes(const QString &root);
+
+// Opens the folder that holds `relative` (a path below the open folder
+// `rootFd`, as bytes) the way the walk reached it: one real folder at a time,
+// never following a link, so a folder swapped for a link since the walk
+// leads nowhere. The entry's own name goes to `name`. Returns the folder's
+// descriptor, or -1 with errno set (ELOOP or ENOTDIR for a link or no folder
+// on the way, EINVAL for an empty, "." or ".." step).
+int openHoldingFolderBelow(int rootFd, const QByteArray &relative, QByteArray *name);

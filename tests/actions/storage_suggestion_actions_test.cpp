@@ -226,3 +226,33 @@ TEST_F(StorageSuggestionActions, TheMoveActsOnTheFileShownAndRefusesOneThatChang
   EXPECT_EQ(store_.doubles.trash->entryRequests().size(), 1);
   EXPECT_EQ(m.storageOptimizationSuggestions().size(), 2);
 }
+
+TEST_F(StorageSuggestionActions, AFolderSwappedForALinkSinceTheAnalysisLeadsTheMoveNowhere) {
+  // The analysis saw ~/Downloads/sub/big.bin. Since then sub became a link
+  // to a folder holding another name of the very same file: checking the
+  // file by identity alone would pass, and the other name would be moved.
+  const QString sub = home() + QStringLiteral("/Downloads/sub");
+  writeFile(sub + QStringLiteral("/big.bin"), 104857600, now());
+  SystemMonitor &m = make();
+  m.analyzeStorage();
+  store_.settle();
+  ASSERT_EQ(m.storageOptimizationSuggestions().size(), 1);
+  const StorageOptimizationSuggestion s = m.storageOptimizationSuggestions().first();
+
+  const QString held = home() + QStringLiteral("/Documents/held");
+  ASSERT_TRUE(QDir().mkpath(held));
+  ASSERT_EQ(::link(QFile::encodeName(sub + QStringLiteral("/big.bin")).constData(),
+                   QFile::encodeName(held + QStringLiteral("/big.bin")).constData()),
+            0);
+  ASSERT_TRUE(QFile::rename(sub, home() + QStringLiteral("/Downloads/aside")));
+  ASSERT_TRUE(QFile::link(held, sub));
+
+  m.confirmTrashStorageSuggestion(s);
+  m.confirmPendingAction();
+  store_.settle();
+  EXPECT_TRUE(QFile::exists(held + QStringLiteral("/big.bin")));
+  EXPECT_FALSE(QDir(trashFiles()).exists(QStringLiteral("big.bin")));
+  EXPECT_EQ(m.lastAction(), u"Could not move big.bin to Trash: it changed after the analysis; "
+                            u"analyze again");
+  EXPECT_EQ(m.storageOptimizationSuggestions().size(), 1);
+}
