@@ -1,5 +1,7 @@
 #include "platform/user_caches.h"
 
+#include "platform/xdg_paths.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -20,7 +22,8 @@ bool isOrHolds(const QString &folder, const QString &inner) {
 } // namespace
 
 UserCachesFolder chooseUserCachesFolder(const QString &configured, const QString &home,
-                                        const XdgUserFolders &userFolders) {
+                                        const XdgUserFolders &userFolders, const QString &dataHome,
+                                        const QString &configHome) {
   const QString fallback = QDir::cleanPath(home + QStringLiteral("/.cache"));
   if (configured.isEmpty()) return {fallback, {}, {}};
   QString why;
@@ -31,15 +34,29 @@ UserCachesFolder chooseUserCachesFolder(const QString &configured, const QString
     if (isOrHolds(folder, resolved(home))) {
       why = QStringLiteral("it is the home folder or holds it");
     } else {
-      const std::pair<const QString *, const char *> roles[] = {
-          {&userFolders.desktop, "Desktop"},     {&userFolders.documents, "Documents"},
-          {&userFolders.downloads, "Downloads"}, {&userFolders.music, "Music"},
-          {&userFolders.pictures, "Pictures"},   {&userFolders.videos, "Videos"},
+      // A personal folder by the name user-dirs.dirs gives it, and by its
+      // English name too: files may still lie there after a change of
+      // language.
+      const XdgUserFolders english = xdgUserFoldersFromText({}, home);
+      const std::pair<QStringList, QString> roles[] = {
+          {{userFolders.desktop, english.desktop}, QStringLiteral("the Desktop folder")},
+          {{userFolders.documents, english.documents}, QStringLiteral("the Documents folder")},
+          {{userFolders.downloads, english.downloads}, QStringLiteral("the Downloads folder")},
+          {{userFolders.music, english.music}, QStringLiteral("the Music folder")},
+          {{userFolders.pictures, english.pictures}, QStringLiteral("the Pictures folder")},
+          {{userFolders.videos, english.videos}, QStringLiteral("the Videos folder")},
+          {{dataHome}, QStringLiteral("the app data folder")},
+          {{configHome}, QStringLiteral("the settings folder")},
       };
-      for (const auto &[userFolder, role] : roles) {
-        if (userFolder->isEmpty() || !isOrHolds(folder, resolved(*userFolder))) continue;
-        why = QStringLiteral("it holds the ") + QLatin1String(role) + QStringLiteral(" folder");
-        break;
+      for (const auto &[candidates, role] : roles) {
+        for (const QString &candidate : candidates) {
+          if (candidate.isEmpty()) continue;
+          const QString inner = resolved(candidate);
+          if (!isOrHolds(folder, inner)) continue;
+          why = (folder == inner ? QStringLiteral("it is ") : QStringLiteral("it holds ")) + role;
+          break;
+        }
+        if (!why.isEmpty()) break;
       }
     }
   }
@@ -49,5 +66,5 @@ UserCachesFolder chooseUserCachesFolder(const QString &configured, const QString
 
 UserCachesFolder userCachesFolder(const QString &home) {
   return chooseUserCachesFolder(qEnvironmentVariable("XDG_CACHE_HOME"), home,
-                                readXdgUserFolders(home));
+                                readXdgUserFolders(home), xdgDataHome(home), xdgConfigHome(home));
 }

@@ -17,13 +17,16 @@ struct UserCachesFolder {
 
 // $XDG_CACHE_HOME (`configured`) when it names a dedicated cache folder, else
 // ~/.cache. Passed over: a relative value (the basedir rules ignore it), the
-// home folder or a folder that holds it, and a folder that is or holds one of
-// the user's personal folders (Documents, Desktop and the others), since a
-// cleanup there would reach the user's own files. Folders are compared after
-// resolving links where they exist.
+// home folder or a folder that holds it, a folder that is or holds one of the
+// user's personal folders (as user-dirs.dirs names them, or by their English
+// names below the home folder), and one that is or holds the app data or
+// settings folder (`dataHome`, `configHome`; the Trash lies in the former),
+// since a cleanup there would reach the user's own files. Folders are
+// compared after resolving links where they exist.
 UserCachesFolder chooseUserCachesFolder(const QString &configured, const QString &home,
-                                        const XdgUserFolders &userFolders);
+                                        const XdgUserFolders &userFolders, const QString &dataHome,
+                                        const QString &configHome);
 
-// The same for the running user: $XDG_CACHE_HOME and the personal folders as
-// user-dirs.dirs names them.
+// The same for the running user: $XDG_CACHE_HOME, the personal folders as
+// user-dirs.dirs names them, and the XDG data and settings folders.
 UserCachesFolder userCachesFolder(const QString &home);

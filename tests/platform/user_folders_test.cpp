@@ -82,16 +82,22 @@ TEST(UserCachesFolderChoice, OnlyADedicatedCacheFolderIsCleaned) {
       {root + "/home", dotCache, "it is the home folder or holds it"},
       {"/", dotCache, "it is the home folder or holds it"},
       {root + "/home-link", dotCache, "it is the home folder or holds it"},
-      {home + "/Dokumente", dotCache, "it holds the Documents folder"},
+      {home + "/Dokumente", dotCache, "it is the Documents folder"},
       {root + "/data/ann", dotCache, "it holds the Downloads folder"},
-      // Not the user's documents here: the file names "Dokumente".
-      {home + "/Documents", home + "/Documents", ""},
+      // The English name still holds the user's files after a change of language.
+      {home + "/Documents", dotCache, "it is the Documents folder"},
+      // The app data (and with it the Trash) and the settings are no cache.
+      {home + "/.local/share", dotCache, "it is the app data folder"},
+      {home + "/.local", dotCache, "it holds the app data folder"},
+      {home + "/.config", dotCache, "it is the settings folder"},
       {root + "/var-cache/ann/", root + "/var-cache/ann", ""},
       {home + "/.cache/apps", home + "/.cache/apps", ""},
+      {home + "/Dokumente/cache", home + "/Dokumente/cache", ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.configured.toStdString());
-    const UserCachesFolder chosen = chooseUserCachesFolder(c.configured, home, user);
+    const UserCachesFolder chosen =
+        chooseUserCachesFolder(c.configured, home, user, home + "/.local/share", home + "/.config");
     EXPECT_EQ(chosen.path, c.used);
     EXPECT_EQ(chosen.passedOverBecause, QLatin1String(c.because));
     EXPECT_EQ(chosen.passedOverSetting, *c.because ? c.configured : QString());
