@@ -189,6 +189,10 @@ void SystemMonitor::presentDiskCleanupReview(const DiskCleanupPlan &plan) {
   assignDiskCleanupPlan(plan);
   const QString days = QString::number(truncateToInt64(diskCleanupAgeDays()));
   if (plan.urls.isEmpty()) {
+    // A review still open promises files this plan no longer holds; it is
+    // withdrawn, and the sentence below says why.
+    if (pendingConfirmation() && pendingConfirmation()->kind == kDiskCleanupType)
+      assignPendingConfirmation(std::nullopt);
     assignDiskAutopilotStatus(QStringLiteral("No eligible cache files were found."));
     report(QStringLiteral("Disk review found no cache files older than ") + days +
            QStringLiteral(" days."));

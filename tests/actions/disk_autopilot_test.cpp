@@ -464,3 +464,22 @@ TEST_F(DiskAutopilot, AnOpenReviewRunsThePlanItShowsWhateverAnAutomaticScanFinds
     ASSERT_TRUE(QDir(caches()).removeRecursively());
   }
 }
+
+TEST_F(DiskAutopilot, AReviewThatFindsNothingWithdrawsTheReviewStillOpen) {
+  // Two reviews overlap: the first opens the dialog, the second finds the
+  // files gone. The dialog must not stay up promising files the plan lacks.
+  SystemMonitor &m = make();
+  const QStringList files = writeOldFiles(2);
+  m.reviewEligibleCacheFiles();
+  store_.settle();
+  ASSERT_TRUE(m.pendingConfirmation());
+  for (const QString &path : files)
+    ASSERT_TRUE(QFile::remove(path));
+
+  m.reviewEligibleCacheFiles();
+  store_.settle();
+  EXPECT_FALSE(m.pendingConfirmation());
+  EXPECT_EQ(m.diskAutopilotStatus(), u"No eligible cache files were found.");
+  EXPECT_EQ(m.lastAction(), u"Disk review found no cache files older than 30 days.");
+  EXPECT_EQ(m.aiTrustRecords().value(kCleanup).blockedCount, 0);
+}
