@@ -82,7 +82,11 @@ struct ProcHost {
 // The Linux source: reads /proc directly, starting no child. A process's CPU
 // is its busy ticks since the previous reading over the time between them;
 // a process not seen then (or whose pid now belongs to a newer process, told
-// by its start time) gets its average over its whole life, as ps gives.
+// by its start time) gets its average over its whole life, as ps gives. The
+// kernel counts busy time in whole ticks, so a window is at least
+// minimumCPUWindowSeconds long: a pass that comes sooner after a process's
+// last measured reading (a refresh right after a quit) gives that reading's
+// figure again and leaves it as the start of the next window.
 // The command is the executable's path (/proc/PID/exe), else an absolute
 // argv[0], else the name from the stat line; kernel threads are "[name]".
 // Processes that end while being read are left out. A process's command is
@@ -96,6 +100,8 @@ struct ProcHost {
 // of listing the folder again.
 class ProcProcessListSource final : public ProcessListSource {
 public:
+  static constexpr double minimumCPUWindowSeconds = 1.0;
+
   explicit ProcProcessListSource(ProcHost host = ProcHost::current());
   ~ProcProcessListSource() override;
   ProcProcessListSource(const ProcProcessListSource &) = delete;
@@ -104,7 +110,11 @@ public:
 
 private:
   struct Seen {
+    // The start of the process's next CPU window: its busy ticks at the
+    // monotonic time `at`, and the figure its last window gave.
     std::uint64_t busyTicks = 0;
+    double at = 0;
+    double cpu = 0;
     std::uint64_t startTicks = 0;
     // The stat line's name the command was found under, and the command.
     QByteArray name;
