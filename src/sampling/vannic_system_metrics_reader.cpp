@@ -1,5 +1,6 @@
 #include "sampling/vannic_system_metrics_reader.h"
 
+#include "model/outside_text.h"
 #include "platform/linux_process_launcher.h"
 #include "sampling/command_runner.h"
 #include "sampling/memory_pressure_text.h"
@@ -14,6 +15,16 @@ constexpr double kBytesPerGB = 1073741824.0;
 
 double gigabytes(const std::optional<std::uint64_t> &bytes) {
   return bytes ? static_cast<double>(*bytes) / kBytesPerGB : 0.0;
+}
+
+// A process names itself, so its name is outside text: it is kept on one
+// line, and a blank one (an empty task name while the executable cannot be
+// read) gives way to the process number, which a person can look up and act
+// on.
+QString shownCommand(std::int64_t pid, const QString &command) {
+  QString shown = flattenedText(command);
+  if (isBlankText(shown)) return QStringLiteral("process ") + QString::number(pid);
+  return shown;
 }
 
 } // namespace
@@ -45,12 +56,20 @@ CommandTextRunner VannicSystemMetricsReader::runner() const {
 
 QList<ProcessSample> VannicSystemMetricsReader::sampleProcesses() const {
   const ProcessListReading reading = processList_->readProcessList(runner());
-  if (reading.format == ProcessListFormat::psOutput) return parsePsOutput(reading.psOutput);
   QList<ProcessSample> samples;
+  if (reading.format == ProcessListFormat::psOutput) {
+    samples = parsePsOutput(reading.psOutput);
+    for (ProcessSample &sample : samples) {
+      sample.command = shownCommand(sample.pid, sample.command);
+      sample.arguments = shownCommand(sample.pid, sample.arguments);
+    }
+    return samples;
+  }
   samples.reserve(reading.rows.size());
-  for (const ProcessRow &row : reading.rows)
-    samples.append(
-        ProcessSample(row.pid, row.cpu, row.memoryPercent, row.rssMB, row.command, row.command));
+  for (const ProcessRow &row : reading.rows) {
+    const QString command = shownCommand(row.pid, row.command);
+    samples.append(ProcessSample(row.pid, row.cpu, row.memoryPercent, row.rssMB, command, command));
+  }
   return samples;
 }
 
