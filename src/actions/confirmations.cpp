@@ -1,6 +1,8 @@
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 
+#include <utility>
+
 namespace {
 
 const QString kQuitProcessKind = QStringLiteral("local_quit_process");
@@ -36,7 +38,14 @@ void SystemMonitor::confirmPendingAction() {
   // A request whose target is missing or gone is simply dropped, unreported.
   const QString &kind = request.kind;
   if (kind == kQuitProcessKind) {
-    if (request.pid) quitProcess(*request.pid);
+    // The process the dialog showed, known since it opened.
+    const std::optional<std::pair<QUuid, ShownProcess>> shown =
+        std::exchange(pendingQuitTarget_, std::nullopt);
+    if (!request.pid) return;
+    if (shown && shown->first == request.id && shown->second.pid == *request.pid)
+      quitShownProcess(shown->second);
+    else
+      quitProcess(*request.pid);
   } else if (kind == kQuitAppKind) {
     if (request.hostName) quitAppGroup(*request.hostName);
   } else if (kind == kPurgeKind) {
@@ -100,11 +109,13 @@ void SystemMonitor::requestQuitSelectedProcess() {
     name = process.displayName();
     break;
   }
-  assignPendingConfirmation(ConfirmationRequest(
+  const ConfirmationRequest request(
       QStringLiteral("Quit ") + name + u'?',
       QStringLiteral("Tarnwick will send TERM to PID ") + number +
           QStringLiteral(". Unsaved work may be lost if the app cannot close cleanly."),
-      QStringLiteral("Quit Process"), kQuitProcessKind, std::nullopt, pid));
+      QStringLiteral("Quit Process"), kQuitProcessKind, std::nullopt, pid);
+  pendingQuitTarget_.emplace(request.id, shownProcess(pid));
+  assignPendingConfirmation(request);
   assignOptimizeStep(QStringLiteral("3. Confirm the quit action for ") + name +
                      QStringLiteral(", or cancel and keep reviewing."));
 }

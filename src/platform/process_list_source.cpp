@@ -395,6 +395,7 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
       if (row.command.isEmpty()) row.command = absoluteFirstArgument(processFolder, buffer);
       if (row.command.isEmpty()) row.command = QString::fromUtf8(stat->name);
     }
+    row.startTicks = stat->startTicks;
     entryRead.seen =
         Seen{stat->busyTicks, 0.0, 0.0, stat->startTicks, std::move(stat->name), row.command};
     const double residentBytes = double(stat->residentPages) * double(host_.pageSize);
@@ -457,12 +458,41 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
   return reading;
 }
 
+ProcessStartReading ProcProcessListSource::processStart(std::int64_t pid) {
+  ProcessStartReading reading;
+  reading.known = true;
+  if (pid <= 0) return reading;
+  QByteArray buffer;
+  const QByteArray path =
+      QFile::encodeName(host_.root) + '/' + QByteArray::number(qlonglong(pid)) + "/stat";
+  // No readable stat file means no process holds the number now.
+  if (!readSmallFile(path.constData(), buffer)) return reading;
+  if (const std::optional<ProcStatFields> stat = parseProcStatLine(buffer))
+    reading.startTicks = stat->startTicks;
+  return reading;
+}
+
 RecordedProcessListSource::RecordedProcessListSource(QList<ProcessRow> rows)
     : rows_(std::move(rows)) {}
 
 void RecordedProcessListSource::setRows(QList<ProcessRow> rows) {
   QMutexLocker locker(&mutex_);
   rows_ = std::move(rows);
+}
+
+void RecordedProcessListSource::setTellsStarts(bool tells) {
+  QMutexLocker locker(&mutex_);
+  tellsStarts_ = tells;
+}
+
+ProcessStartReading RecordedProcessListSource::processStart(std::int64_t pid) {
+  QMutexLocker locker(&mutex_);
+  ProcessStartReading reading;
+  reading.known = tellsStarts_;
+  if (!tellsStarts_) return reading;
+  for (const ProcessRow &row : rows_)
+    if (row.pid == pid) reading.startTicks = row.startTicks;
+  return reading;
 }
 
 ProcessListReading RecordedProcessListSource::readProcessList(const CommandTextRunner &) {

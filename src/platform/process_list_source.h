@@ -21,8 +21,21 @@ struct ProcessRow {
   double memoryPercent = 0;
   double rssMB = 0;
   QString command;
+  // When the kernel started it, in clock ticks since boot, where the source
+  // can tell: what sets it apart from a later process given the same number.
+  std::optional<std::uint64_t> startTicks = std::nullopt;
 
   bool operator==(const ProcessRow &) const = default;
+};
+
+// What a source can tell about whichever process holds a number now.
+struct ProcessStartReading {
+  // False when the source cannot tell processes apart by their start.
+  bool known = false;
+  // The start of the process holding the number; nothing when none does.
+  std::optional<std::uint64_t> startTicks;
+
+  bool operator==(const ProcessStartReading &) const = default;
 };
 
 // Which kind of answer a process-list source gives: the text of the ps
@@ -44,6 +57,13 @@ class ProcessListSource {
 public:
   virtual ~ProcessListSource() = default;
   virtual ProcessListReading readProcessList(const CommandTextRunner &run) = 0;
+  // The start of the process that holds `pid` at this moment, so an action
+  // can check it still reaches the process the user was shown. Cheap, and
+  // safe from any thread; a source that cannot tell says so.
+  virtual ProcessStartReading processStart(std::int64_t pid) {
+    Q_UNUSED(pid);
+    return {};
+  }
 };
 
 // The Mac's source: "/bin/ps -axo pid=,pcpu=,pmem=,rss=,comm=" through the
@@ -107,6 +127,7 @@ public:
   ProcProcessListSource(const ProcProcessListSource &) = delete;
   ProcProcessListSource &operator=(const ProcProcessListSource &) = delete;
   ProcessListReading readProcessList(const CommandTextRunner &run) override;
+  ProcessStartReading processStart(std::int64_t pid) override;
 
 private:
   struct Seen {
@@ -138,16 +159,20 @@ private:
   QList<std::int64_t> listedPids_;
 };
 
-// The test double: gives recorded rows and never runs anything.
+// The test double: gives recorded rows and never runs anything. Once told to,
+// it tells process starts from the start times of its current rows.
 class RecordedProcessListSource final : public ProcessListSource {
 public:
   explicit RecordedProcessListSource(QList<ProcessRow> rows = {});
   void setRows(QList<ProcessRow> rows);
+  void setTellsStarts(bool tells);
   ProcessListReading readProcessList(const CommandTextRunner &run) override;
+  ProcessStartReading processStart(std::int64_t pid) override;
 
 private:
   QMutex mutex_;
   QList<ProcessRow> rows_;
+  bool tellsStarts_ = false;
 };
 
 // The source for the host this program runs on.

@@ -54,7 +54,8 @@ CommandTextRunner VannicSystemMetricsReader::runner() const {
   return [this](const QString &path, const QStringList &arguments) { return run(path, arguments); };
 }
 
-QList<ProcessSample> VannicSystemMetricsReader::sampleProcesses() const {
+QList<ProcessSample>
+VannicSystemMetricsReader::sampleProcesses(QHash<std::int64_t, std::uint64_t> *startTicks) const {
   const ProcessListReading reading = processList_->readProcessList(runner());
   QList<ProcessSample> samples;
   if (reading.format == ProcessListFormat::psOutput) {
@@ -66,7 +67,9 @@ QList<ProcessSample> VannicSystemMetricsReader::sampleProcesses() const {
     return samples;
   }
   samples.reserve(reading.rows.size());
+  if (startTicks) startTicks->reserve(reading.rows.size());
   for (const ProcessRow &row : reading.rows) {
+    if (startTicks && row.startTicks) startTicks->insert(row.pid, *row.startTicks);
     const QString command = shownCommand(row.pid, row.command);
     samples.append(ProcessSample(row.pid, row.cpu, row.memoryPercent, row.rssMB, command, command));
   }

@@ -203,6 +203,27 @@ TEST_F(FakeProc, PassesCloseTogetherKeepTheLastMeasuredFigures) {
   EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(602).cpu, 100.0);
 }
 
+// A number the kernel hands out again belongs to another process: the start
+// time tells them apart, in every row and when asked about one number.
+TEST_F(FakeProc, TellsAProcessFromALaterOneGivenItsNumber) {
+  process(700, statLine(700, "sleep", 0, 4321));
+  ProcProcessListSource reader = source();
+  EXPECT_EQ(byPid(reader.readProcessList({})).at(700).startTicks, 4321u);
+  ProcessStartReading start = reader.processStart(700);
+  EXPECT_TRUE(start.known);
+  EXPECT_EQ(start.startTicks, 4321u);
+
+  process(700, statLine(700, "other", 0, 9999));
+  EXPECT_EQ(reader.processStart(700).startTicks, 9999u);
+  QDir(dir.filePath("700")).removeRecursively();
+  start = reader.processStart(700);
+  EXPECT_TRUE(start.known);
+  EXPECT_EQ(start.startTicks, std::nullopt);
+
+  // ps gives no start times: it cannot tell.
+  EXPECT_FALSE(CommandProcessListSource().processStart(700).known);
+}
+
 TEST_F(FakeProc, AnOlderOverlappingPassLeavesTheNewerReadingInPlace) {
   process(300, statLine(300, "x", 0, 1000));
   ProcProcessListSource reader = source();
