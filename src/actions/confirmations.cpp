@@ -83,7 +83,11 @@ void SystemMonitor::cancelPendingConfirmation() {
   const std::optional<ConfirmationRequest> request = pendingConfirmation();
   assignPendingConfirmation(std::nullopt);
   if (!request) return;
-  report(QStringLiteral("Canceled: ") + request->title + u'.');
+  // A title that is a question ("Purge file caches?") already ends the
+  // sentence.
+  const QString &title = request->title;
+  const bool ended = title.endsWith(u'?') || title.endsWith(u'!') || title.endsWith(u'.');
+  report(QStringLiteral("Canceled: ") + title + (ended ? QString() : QStringLiteral(".")));
   if (request->kind == kDiskCleanupKind) {
     recordAITrust(kDiskCleanupKind, QStringLiteral("blocked"));
     assignDiskCleanupPlan(std::nullopt);
@@ -140,9 +144,10 @@ void SystemMonitor::requestQuitSelectedAppGroup() {
   }
   assignPendingConfirmation(ConfirmationRequest(
       QStringLiteral("Quit ") + group + u'?',
-      QStringLiteral("Tarnwick will ask ") + group +
-          QStringLiteral(" to quit gracefully, then may send TERM to visible helper processes if "
-                         "needed. Review unsaved work first."),
+      // No application can be asked by name to quit here, so the group's
+      // processes are asked one by one.
+      QStringLiteral("Tarnwick will send TERM to the visible processes of ") + group +
+          QStringLiteral(", asking each to quit. Review unsaved work first."),
       QStringLiteral("Quit App Group"), kQuitAppKind, group, std::nullopt));
   assignOptimizeStep(QStringLiteral("3. Confirm the app-group quit for ") + group +
                      QStringLiteral(", or cancel and keep reviewing."));
@@ -151,8 +156,9 @@ void SystemMonitor::requestQuitSelectedAppGroup() {
 void SystemMonitor::requestPurgeCaches() {
   assignPendingConfirmation(ConfirmationRequest(
       QStringLiteral("Purge file caches?"),
-      QStringLiteral("macOS will clear reclaimable file caches. This is usually safe, but apps may "
-                     "reload data afterward."),
+      // Dropping the page cache takes root; say so before, not only after.
+      QStringLiteral("Linux will clear reclaimable file caches if Tarnwick runs as root. This is "
+                     "usually safe, but apps may reload data afterward."),
       QStringLiteral("Purge Caches"), kPurgeKind, std::nullopt, std::nullopt));
   assignOptimizeStep(QStringLiteral("3. Confirm cache purge, or cancel and keep reviewing."));
 }

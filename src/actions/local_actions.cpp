@@ -178,11 +178,17 @@ void SystemMonitor::purgeCaches() {
             store->report(QStringLiteral("Could not run purge: ") + result.errorDescription);
             return;
           }
-          store->report(
-              result.succeeded
-                  ? QStringLiteral(
-                        "Purged reclaimable file caches. macOS may refill them as needed.")
-                  : QStringLiteral("Purge was blocked by macOS."));
+          if (result.succeeded) {
+            store->report(
+                QStringLiteral("Purged reclaimable file caches. Linux may refill them as needed."));
+          } else {
+            // The kernel's own reason: without root it is "Permission denied".
+            const QString reason = result.errorDescription.trimmed();
+            store->report(reason.isEmpty()
+                              ? QStringLiteral("Purge was blocked by Linux.")
+                              : QStringLiteral("Purge was blocked by Linux: ") + reason +
+                                    (reason.endsWith(u'.') ? QString() : QStringLiteral(".")));
+          }
           store->refresh();
         },
         Qt::QueuedConnection);

@@ -212,10 +212,10 @@ TEST(PurgeCaches, ReportsEachOutcome) {
   };
   const QList<Case> cases{
       {{true, true, {}},
-       QStringLiteral("Purged reclaimable file caches. macOS may refill them as needed."),
+       QStringLiteral("Purged reclaimable file caches. Linux may refill them as needed."),
        true},
       {{true, false, QStringLiteral("Permission denied")},
-       QStringLiteral("Purge was blocked by macOS."),
+       QStringLiteral("Purge was blocked by Linux: Permission denied."),
        true},
       {{false, false, QStringLiteral("No such file or directory")},
        QStringLiteral("Could not run purge: No such file or directory"),
