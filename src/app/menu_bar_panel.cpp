@@ -9,8 +9,8 @@
 
 #include "model/values.h"
 #include "monitor/system_monitor.h"
-#include "ui/main/overview_cards_model.h"
-#include "ui/main/theme.h"
+#include "ui/kit/overview_cards_model.h"
+#include "ui/kit/theme.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
-#include "ui/main/card_section_title.h"
-#include "ui/main/picture_cache.h"
-#include "ui/main/symbol_icon.h"
+#include "ui/kit/card_section_title.h"
+#include "ui/kit/picture_cache.h"
+#include "ui/kit/symbol_icon.h"
 
 // The kit's own symbol drawings join the window's under the same prefix; a
 // static library needs its resources registered by hand.

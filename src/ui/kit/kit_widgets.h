@@ -13,9 +13,9 @@
 #include <QToolButton>
 #include <array>
 
-#include "ui/main/card_frame.h"
-#include "ui/main/label_slot.h"
-#include "ui/main/theme.h"
+#include "ui/kit/card_frame.h"
+#include "ui/kit/label_slot.h"
+#include "ui/kit/theme.h"
 
 class QButtonGroup;
 class QHBoxLayout;

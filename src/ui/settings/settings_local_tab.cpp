@@ -1,9 +1,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/plain_tool_tip.h"
+#include "ui/kit/plain_tool_tip.h"
 #include "ui/settings/settings_controls.h"
 #include "ui/settings/settings_tabs.h"
 
@@ -54,9 +55,9 @@ LocalSettingsTab::LocalSettingsTab(SystemMonitor &monitor, std::function<void()>
                                    if (checkForUpdates_) checkForUpdates_();
                                  }}},
                                card);
+  // Says what a check does in this build, which may have no feed at all.
   startup->findChild<QPushButton *>(QStringLiteral("settings.local.check-updates"))
-      ->setToolTip(
-          plainToolTip(QStringLiteral("Tarnwick Vannic checks for signed updates automatically.")));
+      ->setToolTip(plainToolTip(VannicUpdater::shared().checkDescription()));
   card->addItem(startup);
 
   card->addItem(buttonRow(

@@ -12,8 +12,8 @@
 
 #include "model/values.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/symbol_icon.h"
-#include "ui/main/theme.h"
+#include "ui/kit/symbol_icon.h"
+#include "ui/kit/theme.h"
 #include "ui/workspaces/chat_page.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "monitor/report.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/performance_graph.h"
-#include "ui/main/symbol_icon.h"
-#include "ui/main/theme.h"
+#include "ui/kit/performance_graph.h"
+#include "ui/kit/symbol_icon.h"
+#include "ui/kit/theme.h"
 #include "ui/workspaces/remote_timeline_card.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "monitor/system_monitor.h"
 #include "sampling/process_classification.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/symbol_icon.h"
+#include "ui/kit/symbol_icon.h"
 #include "ui/workspaces/process_table_model.h"
 
 namespace {

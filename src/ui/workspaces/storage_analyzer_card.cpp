@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "monitor/system_monitor.h"
+#include "ui/kit/busy_indicator.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/busy_indicator.h"
-#include "ui/main/symbol_icon.h"
+#include "ui/kit/symbol_icon.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/route_actions.h"
-#include "ui/main/symbol_icon.h"
-#include "ui/main/theme.h"
+#include "ui/kit/route_actions.h"
+#include "ui/kit/symbol_icon.h"
+#include "ui/kit/theme.h"
 
 namespace {
 
