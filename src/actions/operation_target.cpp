@@ -20,9 +20,7 @@ const ProcessSample *processWithPid(const QList<ProcessSample> &processes, std::
 // The viewer's name comes from a file other programs installed: one line, a
 // bounded length.
 QString viewerName(const QString &name) {
-  constexpr qsizetype limit = 80;
-  const QString flat = flattenedText(name).trimmed();
-  return flat.size() > limit ? flat.left(limit - 1) + QChar(0x2026) : flat;
+  return boundedOutsideText(name, 120).trimmed();
 }
 
 QString processViewerSentence(const ProcessViewerOutcome &outcome) {
@@ -30,7 +28,7 @@ QString processViewerSentence(const ProcessViewerOutcome &outcome) {
   case ProcessViewerOutcome::Kind::opened:
     return QStringLiteral("Opened ") + viewerName(outcome.name) + u'.';
   case ProcessViewerOutcome::Kind::failed: {
-    QString reason = flattenedText(outcome.error).trimmed();
+    QString reason = flattenedOutsideText(outcome.error).trimmed();
     if (reason.isEmpty()) reason = QStringLiteral("it could not be started");
     if (!reason.endsWith(u'.')) reason += u'.';
     return QStringLiteral("Could not open ") + viewerName(outcome.name) + QStringLiteral(": ") +

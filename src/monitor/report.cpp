@@ -48,7 +48,7 @@ QString row(const QStringList &fields) {
   QStringList flat;
   flat.reserve(fields.size());
   for (const QString &field : fields)
-    flat.append(flattenedText(field));
+    flat.append(flattenedOutsideText(field));
   return flat.join(QLatin1Char('\t'));
 }
 
@@ -99,7 +99,7 @@ QString processReportLine(const ProcessSample &process, bool redacted) {
 
 QString remoteProcessSummary(const RemoteProcess &process, bool redacted) {
   const QString name = displayNameView(process.command).toString();
-  return flattenedText(redacted ? appGroupName(name) : name) + QLatin1Char(' ') +
+  return flattenedOutsideText(redacted ? appGroupName(name) : name) + QLatin1Char(' ') +
          formatFixed(process.cpu, 1) + QStringLiteral("%/") + formatFixed(process.rssMB, 0) +
          QStringLiteral("MB");
 }
@@ -145,7 +145,7 @@ QString buildPerformanceReport(const ReportInput &input, bool redacted) {
                QStringLiteral("%");
   lines << QStringLiteral("SSH user: ") + (input.sshUsername.isEmpty()
                                                ? QStringLiteral("(default)")
-                                               : flattenedText(input.sshUsername));
+                                               : flattenedOutsideText(input.sshUsername));
 
   QStringList apps;
   for (const AppImpact &app : snapshot.appImpacts)
@@ -179,7 +179,7 @@ QString buildPerformanceReport(const ReportInput &input, bool redacted) {
   QStringList neverQuit(input.protectedAppNames.cbegin(), input.protectedAppNames.cend());
   stableMergeSort(neverQuit, StringOrder{});
   for (QString &name : neverQuit)
-    name = flattenedText(name);
+    name = flattenedOutsideText(name);
   lines << (neverQuit.isEmpty() ? QStringLiteral("None") : joinedLines(neverQuit));
 
   const QString dot = QStringLiteral(" \u00B7 ");
@@ -196,14 +196,14 @@ QString buildPerformanceReport(const ReportInput &input, bool redacted) {
 
   QStringList actions;
   for (const AIActionSuggestion &action : input.aiActions)
-    actions << flattenedText(action.type + QStringLiteral(": ") + action.title);
+    actions << flattenedOutsideText(action.type + QStringLiteral(": ") + action.title);
   lines << QString() << QStringLiteral("AI Intelligence");
   lines << QStringLiteral("OpenAI key saved: ") +
                (input.openAIKeySaved ? QStringLiteral("Yes") : QStringLiteral("No"));
-  lines << QStringLiteral("Model: ") + flattenedText(input.openAIModel);
+  lines << QStringLiteral("Model: ") + flattenedOutsideText(input.openAIModel);
   lines << QStringLiteral("AI safe actions: ") + onOff(input.aiSafeActionsEnabled);
   lines << QStringLiteral("AI autonomy mode: ") + title(input.aiAutonomyMode);
-  lines << QStringLiteral("Last AI insight: ") + flattenedText(input.aiInsight);
+  lines << QStringLiteral("Last AI insight: ") + flattenedOutsideText(input.aiInsight);
   lines << QStringLiteral("Proposed AI actions: ") + actions.join(QStringLiteral("; "));
 
   QList<AITrustRecord> trust = input.aiTrustRecords.values();

@@ -9,6 +9,8 @@
 #include "sampling/sysctl_memsize_parser.h"
 #include "sampling/vm_stat_parser.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kBytesPerGB = 1073741824.0;
@@ -22,8 +24,9 @@ double gigabytes(const std::optional<std::uint64_t> &bytes) {
 // read) gives way to the process number, which a person can look up and act
 // on.
 QString shownCommand(std::int64_t pid, const QString &command) {
-  QString shown = flattenedText(command);
-  if (isBlankText(shown)) return QStringLiteral("process ") + QString::number(pid);
+  QString shown = flattenedOutsideText(command);
+  if (std::all_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isSpace(); }))
+    return QStringLiteral("process ") + QString::number(pid);
   return shown;
 }
 
