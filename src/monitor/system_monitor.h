@@ -28,6 +28,7 @@
 #include "sampling/command_runner.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -500,6 +501,25 @@ public:
   // order.
   QList<ProcessSample> quittableMembers(const QString &groupName) const;
 
+private:
+  // A process as the user was shown it, known by its start where the process
+  // list can tell, so that a confirmation never reaches a later process
+  // given the same number.
+  struct ShownProcess {
+    std::int64_t pid = 0;
+    QString name; // empty when the latest pass did not list it
+    ProcessStartReading start;
+  };
+  // As the latest pass showed it; when that pass did not list it, as it is
+  // now.
+  ShownProcess shownProcess(std::int64_t pid) const;
+  void quitShownProcess(const ShownProcess &process);
+  // The process the pending quit request names, by the request's id.
+  std::optional<std::pair<QUuid, ShownProcess>> pendingQuitTarget_;
+  // Start times of the processes of the latest applied pass.
+  QHash<std::int64_t, std::uint64_t> latestProcessStarts_;
+
+public:
   // Operation target and Optimize Safely (src/actions/operation_target.cpp).
   struct OperationTargetDescription {
     QString title;
@@ -640,6 +660,8 @@ public:
   struct SampledPass {
     std::uint64_t number = 0;
     QList<ProcessSample> rows; // every ps row, in ps order
+    // Start times of the rows, where the process list can tell them.
+    QHash<std::int64_t, std::uint64_t> processStarts;
     SystemSnapshot snapshot;
     QList<TailDevice> devices;
     QStringList healthIssues;
