@@ -20,7 +20,8 @@ void SystemMonitor::probeOpenAIKey() {
   const std::uint64_t changesBefore = openAIKeyChangesAsked_;
   services_.secrets->readInBackground(
       keychainService(), openAIKeyAccount(), this,
-      [this, insightBefore, changesBefore](const std::optional<QString> &key) {
+      [this, insightBefore, changesBefore](const SecretRead &read) {
+        const bool key = read.status == SecretRead::Status::found;
         // Only whether a key is there matters; the key itself is not kept.
         // A save or removal asked meanwhile knows better, even before it
         // is answered.
@@ -66,9 +67,9 @@ void SystemMonitor::saveOpenAIKey() {
   // key in place; the flag is read back so it tells what is really stored.
   const std::uint64_t ticket = askOpenAIKeyChange();
   services_.secrets->saveInBackground(
-      keychainService(), openAIKeyAccount(), key, this,
-      [this, ticket](bool saved, const QString &error) {
-        if (saved) {
+      keychainService(), openAIKeyAccount(), key, this, [this, ticket](const SecretChange &change) {
+        const QString error = change.error;
+        if (change.done) {
           answerOpenAIKeyChange(ticket, [this] {
             assignOpenAIKeyInput(QString());
             assignOpenAIKeySaved(true);
@@ -80,8 +81,8 @@ void SystemMonitor::saveOpenAIKey() {
         }
         services_.secrets->readInBackground(
             keychainService(), openAIKeyAccount(), this,
-            [this, ticket, error](const std::optional<QString> &stored) {
-              const bool stillSaved = stored.has_value();
+            [this, ticket, error](const SecretRead &stored) {
+              const bool stillSaved = stored.status == SecretRead::Status::found;
               answerOpenAIKeyChange(ticket, [this, stillSaved, error] {
                 assignOpenAIKeySaved(stillSaved);
                 assignAiInsight(QStringLiteral("Could not save the key in Keychain."));
@@ -97,9 +98,8 @@ void SystemMonitor::removeOpenAIKey() {
   // still holds the key, which must not be reported as gone.
   const std::uint64_t ticket = askOpenAIKeyChange();
   services_.secrets->removeInBackground(
-      keychainService(), openAIKeyAccount(), this,
-      [this, ticket](bool removed, const QString &error) {
-        answerOpenAIKeyChange(ticket, [this, removed, error] {
+      keychainService(), openAIKeyAccount(), this, [this, ticket](const SecretChange &change) {
+        answerOpenAIKeyChange(ticket, [this, removed = change.done, error = change.error] {
           if (!removed) {
             assignAiInsight(QStringLiteral("Could not remove the key from Keychain."));
             recordActivity(QStringLiteral("Action"), error);

@@ -353,7 +353,7 @@ TEST(OpenAIKeyStore, TheKeychainProbeNeverHoldsUpTheStore) {
     // The probe answers before the keychain has answered the change asked
     // meanwhile.
     c.meanwhile(monitor);
-    if (c.answers) late->pending.first()(c.answer);
+    if (c.answers) late->pending.first()(SecretRead::of(c.answer));
     settle(monitor);
     EXPECT_EQ(monitor.openAIKeySaved(), c.saved);
     EXPECT_EQ(monitor.aiInsight(), c.insight);
