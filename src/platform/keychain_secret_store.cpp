@@ -1,5 +1,7 @@
 #include "platform/keychain_secret_store.h"
 
+#include "platform/secret_scrubbing.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStringDecoder>
@@ -32,7 +34,7 @@ QString failureSentence(const char *what, const Answer &answer, std::chrono::mil
       break;
     default:
       reason = answer.errorString;
-      if (!secret.isEmpty()) reason.replace(secret, QStringLiteral("[hidden]"));
+      reason = withoutSecretRuns(reason, secret);
       if (reason.isEmpty()) reason = QStringLiteral("the keyring reported an error");
       break;
     }

@@ -68,9 +68,13 @@ bool MemorySecretStore::remove(const QString &service, const QString &account, Q
 
 void MemorySecretStore::delayChange(QObject *context, std::function<SecretChange()> make,
                                     ChangeDone done, ChangeDone late) {
-  QPointer<QObject> receiver(context);
-  if (!answersLate()) {
-    QTimer::singleShot(delay_, context, [make, done = std::move(done)] { done(make()); });
+  // Changes are made in the order asked: one waits for those before it.
+  const auto now = std::chrono::steady_clock::now();
+  const auto makeAt = std::max(now + delay_, lastChangeAt_);
+  lastChangeAt_ = makeAt;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(makeAt - now);
+  if (wait <= limit_) {
+    QTimer::singleShot(wait, context, [make, done = std::move(done)] { done(make()); });
     return;
   }
   QTimer::singleShot(limit_, context, [done = std::move(done)] {
@@ -78,7 +82,8 @@ void MemorySecretStore::delayChange(QObject *context, std::function<SecretChange
   });
   // The keyring makes the change whether or not anyone still listens.
   if (!timerOwner_) timerOwner_ = std::make_unique<QObject>();
-  QTimer::singleShot(delay_, timerOwner_.get(), [receiver, make, late = std::move(late)] {
+  QPointer<QObject> receiver(context);
+  QTimer::singleShot(wait, timerOwner_.get(), [receiver, make, late = std::move(late)] {
     const SecretChange change = make();
     if (receiver && late) late(change);
   });
@@ -97,7 +102,7 @@ void MemorySecretStore::saveInBackground(const QString &service, const QString &
     change.done = true;
     return change;
   };
-  if (delay_.count() > 0) {
+  if (delay_.count() > 0 || lastChangeAt_ > std::chrono::steady_clock::now()) {
     delayChange(
         context, make,
         [done = std::move(done)](SecretChange change) {
@@ -127,7 +132,7 @@ void MemorySecretStore::removeInBackground(const QString &service, const QString
     change.done = true;
     return change;
   };
-  if (delay_.count() > 0) {
+  if (delay_.count() > 0 || lastChangeAt_ > std::chrono::steady_clock::now()) {
     delayChange(
         context, make,
         [done = std::move(done)](SecretChange change) {

@@ -78,6 +78,7 @@ private:
   std::chrono::milliseconds delay_{0};
   std::chrono::milliseconds limit_{0};
   int blockingCalls_ = 0;
+  std::chrono::steady_clock::time_point lastChangeAt_{};
   // Keeps the timers of changes the keyring makes after the caller gave up.
   std::unique_ptr<QObject> timerOwner_;
 };
