@@ -1,6 +1,7 @@
 #include "monitor/report.h"
 
 #include "model/values.h"
+#include "monitor/report_redaction.h"
 #include "monitor/system_monitor.h"
 #include "sampling/process_classification.h"
 #include "sampling/sort_orders.h"
@@ -53,8 +54,13 @@ QString remoteLine(const RemoteHealth &remote, bool redacted) {
       QStringLiteral("macOS ") + remote.osVersion.value_or(unknown),
       QStringLiteral("CPU ") + remotePercent(remote.cpuPercent) + QStringLiteral("%"),
       QStringLiteral("Memory ") + remotePercent(remote.memoryPercent) + QStringLiteral("%"),
-      QStringLiteral("Top CPU ") + remote.topCPUProcess.value_or(unknown),
-      QStringLiteral("Top Memory ") + remote.topMemoryProcess.value_or(unknown),
+      // A remote top process is a full path, often under the user's home.
+      QStringLiteral("Top CPU ") + (redacted && remote.topCPUProcess
+                                        ? redactedProcessName(*remote.topCPUProcess)
+                                        : remote.topCPUProcess.value_or(unknown)),
+      QStringLiteral("Top Memory ") + (redacted && remote.topMemoryProcess
+                                           ? redactedProcessName(*remote.topMemoryProcess)
+                                           : remote.topMemoryProcess.value_or(unknown)),
       QStringLiteral("Recommendation ") + remote.recommendation,
       QStringLiteral("Processes ") +
           (summaries.isEmpty() ? unknown : summaries.join(QStringLiteral("; "))),
@@ -206,8 +212,11 @@ QString buildPerformanceReport(const ReportInput &input, bool redacted) {
   QStringList events;
   for (const ActivityEvent &event :
        input.activityLog.first(std::min(input.activityLog.size(), reportRecentEventLimit)))
+    // Events name process numbers and files ("Asked process 28160 to
+    // quit.", "Exported diagnostics to /home/...").
     events << input.locale.toString(dateTimeOf(event.date, input.timeZone).time(), timeFormat) +
-                  tab + event.title + tab + event.detail;
+                  tab + (redacted ? redactedFreeText(event.title, input.homePath) : event.title) +
+                  tab + (redacted ? redactedFreeText(event.detail, input.homePath) : event.detail);
   lines << QString() << QStringLiteral("Recent Events") << joinedLines(events);
 
   return lines.join(QLatin1Char('\n'));
@@ -239,6 +248,7 @@ std::optional<QString> SystemMonitor::buildReport(bool redacted) const {
   input.activityLog = activityLog();
   input.locale = QLocale();
   input.timeZone = services_.timeZone;
+  input.homePath = services_.homePath;
   return buildPerformanceReport(input, redacted);
 }
 
