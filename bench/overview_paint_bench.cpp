@@ -12,9 +12,9 @@
 
 #include "model/local_records.h"
 #include "model/values.h"
-#include "ui/main/gauges_section.h"
-#include "ui/main/live_timeline.h"
-#include "ui/main/live_timeline_model.h"
+#include "ui/overview/gauges_section.h"
+#include "ui/overview/live_timeline.h"
+#include "ui/overview/live_timeline_model.h"
 #include "widget_bench_main.h"
 
 namespace {

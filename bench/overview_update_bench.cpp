@@ -14,9 +14,9 @@
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
-#include "ui/main/detail_pane.h"
-#include "ui/main/main_window.h"
-#include "ui/main/overview_page.h"
+#include "ui/overview/overview_page.h"
+#include "ui/shell/detail_pane.h"
+#include "ui/shell/main_window.h"
 #include "widget_bench_main.h"
 
 namespace {

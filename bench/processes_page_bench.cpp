@@ -10,8 +10,8 @@
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
-#include "ui/main/detail_pane.h"
-#include "ui/main/main_window.h"
+#include "ui/shell/detail_pane.h"
+#include "ui/shell/main_window.h"
 #include "ui/workspaces/processes_page.h"
 #include "widget_bench_main.h"
 

@@ -2,8 +2,8 @@
 
 #include "model/values.h"
 #include "monitor/system_monitor.h"
-#include "ui/main/symbol_icon.h"
-#include "ui/main/theme.h"
+#include "ui/kit/symbol_icon.h"
+#include "ui/kit/theme.h"
 
 #include <QFont>
 #include <QFontMetricsF>

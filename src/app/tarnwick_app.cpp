@@ -6,8 +6,8 @@
 #include "app/status_tray_icon.h"
 #include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
-#include "ui/main/dialog_folder_chooser.h"
-#include "ui/main/main_window.h"
+#include "ui/kit/dialog_folder_chooser.h"
+#include "ui/shell/main_window.h"
 #include <algorithm>
 
 #include <QApplication>

@@ -25,6 +25,7 @@
 #include "monitor/app_route.h"
 #include "monitor/monitor_services.h"
 #include "platform/folder_chooser.h"
+#include "sampling/command_runner.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -401,6 +402,7 @@ private:
   void setPersistedBool(bool value, void (SystemMonitor::*assign)(const bool &),
                         const QString &key);
   void reportOverflowedCommand(const QString &path);
+  OverflowStreaks overflowStreaks_;
   // Said once when saving the settings starts to fail, and once when it works
   // again.
   void reportSettingsSaveOutcome(const std::optional<QString> &failure);
@@ -791,8 +793,9 @@ public:
   // dropped.
   void finishRemoteScan(const QList<RemoteHealth> &results, std::uint64_t scanNumber);
   // Any thread; blocks up to the deadline. ssh's standard output and error
-  // as one text, or the empty text when refused or not started.
-  QString runSSH(const QStringList &arguments, double timeout);
+  // as one text with its exit status; the text is empty when refused, not
+  // started, past the size cap or not UTF-8, and the outcome says which.
+  CommandOutcome runSSH(const QStringList &arguments, double timeout);
   QString remoteSetupHint(RemoteHealth::Status status, const QString &host) const;
   RemoteAppImpact makeRemoteAppImpact(const QString &name,
                                       const QList<RemoteProcess> &processes) const;
@@ -805,6 +808,10 @@ public:
   void saveRemoteProfiles();
   void recordRemoteSamples(const QList<RemoteHealth> &records);
   void saveRemoteHistory();
+  // The counter cut back to its most counted keys once it reaches the limit.
+  static AppSampleCounts cutRemoteTopAppSamples(AppSampleCounts counts);
+  // A counter read from the settings: keys as one short line each, then cut.
+  static AppSampleCounts boundedRemoteTopAppSamples(const AppSampleCounts &counts);
 
   // Remote Macs: confirmed purge and process quit (src/remote/remote_actions.cpp),
   // helper commands, reports and the setup script
@@ -819,7 +826,7 @@ public:
   void performConfirmedRemoteQuit(const RemoteHealth &health, const RemoteProcess &process);
   void runRemoteProcessQuit(const QString &target, const QString &command,
                             const RemoteProcess &process, const RemoteHealth &health);
-  void finishRemoteProcessQuit(const QString &output, const RemoteProcess &process,
+  void finishRemoteProcessQuit(const CommandOutcome &answer, const RemoteProcess &process,
                                const RemoteHealth &health);
   void remoteOptimizeSafely(const RemoteHealth &health);
   // Puts the text on the clipboard and reports the sentence; a clipboard that

@@ -9,7 +9,7 @@
 #include "app/menu_bar_panel.h"
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
-#include "ui/main/theme.h"
+#include "ui/kit/theme.h"
 
 namespace {
 

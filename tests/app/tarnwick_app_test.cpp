@@ -1,7 +1,7 @@
 #include "app/menu_bar_panel.h"
 #include "app/status_tray_icon.h"
 #include "app_harness.h"
-#include "ui/main/main_window.h"
+#include "ui/shell/main_window.h"
 #include <QPushButton>
 
 #include <QAction>

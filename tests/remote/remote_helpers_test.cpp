@@ -57,7 +57,7 @@ TEST(RemoteHelpers, CommandsAreQuotedOrRefused) {
       {"ping", &SystemMonitor::copyTailscalePingCommand, "me", "studio.tail",
        "tailscale ping --timeout=5s 'studio.tail'", "Copied Tailscale ping command for studio."},
       {"port", &SystemMonitor::copyPortTestCommand, "me", "100.64.0.7",
-       "nc -vz -G 5 '100.64.0.7' 22", "Copied port 22 test command for studio."},
+       "nc -vz -w 5 '100.64.0.7' 22", "Copied port 22 test command for studio."},
       {"host key", &SystemMonitor::copyHostKeyRepairCommand, "me", "100.64.0.7",
        "ssh-keygen -R '100.64.0.7' && ssh-keyscan -H '100.64.0.7' >> ~/.ssh/known_hosts && ssh -o "
        "BatchMode=yes 'me@100.64.0.7' 'echo connected'",

@@ -11,7 +11,7 @@
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
-#include "ui/main/main_window.h"
+#include "ui/shell/main_window.h"
 
 struct WindowHarness {
   MonitorDoubles doubles;

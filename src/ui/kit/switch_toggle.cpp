@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "ui/main/theme.h"
+#include "ui/kit/theme.h"
 
 namespace {
 constexpr int kTrackWidth = 38;

@@ -6,7 +6,7 @@
 
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/theme.h"
+#include "ui/kit/theme.h"
 #include "ui/settings/settings_controls.h"
 #include "ui/settings/settings_tabs.h"
 

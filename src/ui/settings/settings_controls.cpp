@@ -12,7 +12,7 @@
 
 #include "model/values.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/theme.h"
+#include "ui/kit/theme.h"
 
 // SettingsSection
 

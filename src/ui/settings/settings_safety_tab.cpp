@@ -7,7 +7,7 @@
 #include "sampling/sort_orders.h"
 #include "sampling/stable_merge_sort.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/theme.h"
+#include "ui/kit/theme.h"
 #include "ui/settings/settings_controls.h"
 #include "ui/settings/settings_tabs.h"
 

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 
-#include "ui/main/theme.h"
+#include "ui/kit/theme.h"
 
 void markDestructive(QPushButton *button, bool destructive) {
   button->setProperty("destructive", destructive);

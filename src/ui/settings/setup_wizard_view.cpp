@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "monitor/system_monitor.h"
+#include "ui/kit/app_badge.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/page_header.h"
 
 QString sshUserStepDetail(const QString &sshUsername) {
   return QStringLiteral("Set the remote Mac short name. Current value: ") + sshUsername +

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "monitor/system_monitor.h"
-#include "ui/main/symbol_icon.h"
+#include "ui/kit/symbol_icon.h"
 #include "ui/workspaces/advisor_cards.h"
 #include "ui/workspaces/recommendation_row.h"
 
@@ -203,6 +203,7 @@ QWidget *AIAdvisorPage::makeGuidancePanel() {
   auto *queueHeader = new QHBoxLayout;
   auto *heading = new QLabel(QStringLiteral("Suggested Actions"), suggestions_);
   heading->setObjectName(QStringLiteral("ai.suggested-actions.title"));
+  heading->setTextFormat(Qt::PlainText);
   heading->setFont(semibold(SystemStyle::TextStyle::Callout));
   queueHeader->addWidget(heading, 0, Qt::AlignVCenter);
   queueHeader->addStretch(1);

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "monitor/system_monitor.h"
+#include "ui/kit/busy_indicator.h"
+#include "ui/kit/card_summary.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/busy_indicator.h"
-#include "ui/main/card_summary.h"
 #include "ui/workspaces/chat_message_row.h"
 #include "ui/workspaces/suggestions_page.h"
 

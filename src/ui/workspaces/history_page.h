@@ -11,7 +11,7 @@
 
 #include "model/local_records.h"
 #include "ui/kit/keyed_rows.h"
-#include "ui/main/performance_graph_plan.h"
+#include "ui/kit/performance_graph_plan.h"
 #include "ui/workspaces/workspace_page.h"
 
 class ElidingLabel;

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "monitor/system_monitor.h"
-#include "ui/main/symbol_icon.h"
+#include "ui/kit/symbol_icon.h"
 
 QString severitySymbol(Recommendation::Severity severity) {
   switch (severity) {

@@ -17,8 +17,8 @@
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/symbol_icon.h"
-#include "ui/main/theme.h"
+#include "ui/kit/symbol_icon.h"
+#include "ui/kit/theme.h"
 
 namespace remote_host_card {
 

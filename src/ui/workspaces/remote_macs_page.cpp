@@ -9,10 +9,10 @@
 
 #include "model/values.h"
 #include "monitor/system_monitor.h"
+#include "ui/kit/card_section_title.h"
+#include "ui/kit/card_summary.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/card_section_title.h"
-#include "ui/main/card_summary.h"
-#include "ui/main/symbol_icon.h"
+#include "ui/kit/symbol_icon.h"
 #include "ui/workspaces/remote_host_card.h"
 #include "ui/workspaces/remote_timeline_card.h"
 

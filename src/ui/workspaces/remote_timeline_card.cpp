@@ -9,9 +9,9 @@
 
 #include "monitor/system_monitor.h"
 #include "sampling/sort_orders.h"
+#include "ui/kit/card_section_title.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/card_section_title.h"
-#include "ui/main/performance_graph.h"
+#include "ui/kit/performance_graph.h"
 
 namespace {
 

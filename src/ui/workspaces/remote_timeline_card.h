@@ -8,8 +8,8 @@
 #include <QList>
 
 #include "model/remote_records.h"
-#include "ui/main/card_frame.h"
-#include "ui/main/performance_graph_plan.h"
+#include "ui/kit/card_frame.h"
+#include "ui/kit/performance_graph_plan.h"
 
 class QLabel;
 class QPushButton;

@@ -6,8 +6,8 @@
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 #include "sampling/process_classification.h"
-#include "ui/main/card_section_title.h"
-#include "ui/main/card_summary.h"
+#include "ui/kit/card_section_title.h"
+#include "ui/kit/card_summary.h"
 
 std::optional<ProcessSample> shownOffender(const SystemSnapshot &snapshot,
                                            std::optional<std::int64_t> selectedPID) {

@@ -9,11 +9,11 @@
 
 #include "model/values.h"
 #include "monitor/system_monitor.h"
+#include "ui/kit/card_summary.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/card_summary.h"
-#include "ui/main/overview_cards.h"
-#include "ui/main/route_actions.h"
-#include "ui/main/symbol_icon.h"
+#include "ui/kit/overview_cards.h"
+#include "ui/kit/route_actions.h"
+#include "ui/kit/symbol_icon.h"
 #include "ui/workspaces/recommendation_row.h"
 #include "ui/workspaces/storage_analyzer_card.h"
 

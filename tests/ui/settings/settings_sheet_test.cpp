@@ -17,10 +17,10 @@
 #include "support/layout_checks.h"
 #include "support/window_harness.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/main_window.h"
-#include "ui/main/sheet_host.h"
 #include "ui/settings/settings_tabs.h"
 #include "ui/settings/settings_view.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/sheet_host.h"
 
 namespace {
 
@@ -373,8 +373,10 @@ TEST(SettingsSheetLocal, ButtonsCallTheStoreAndTheUpdater) {
 
   h.click("settings.local.check-updates");
   EXPECT_EQ(h.updateChecks, 1);
+  // Test builds have no update feed, and the tooltip says what that means.
   EXPECT_EQ(h.find<QPushButton>("settings.local.check-updates")->toolTip(),
-            "Tarnwick Vannic checks for signed updates automatically.");
+            "This build of Tarnwick Vannic has no update feed address, so every check for "
+            "updates fails and says so.");
 
   h.click("settings.local.install");
   EXPECT_EQ(h.monitor->lastAction(), "Could not locate the running app bundle.");

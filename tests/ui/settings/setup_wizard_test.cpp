@@ -9,11 +9,11 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "support/layout_checks.h"
+#include "ui/kit/app_badge.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/main/main_window.h"
-#include "ui/main/page_header.h"
-#include "ui/main/sheet_host.h"
 #include "ui/settings/setup_wizard_view.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/sheet_host.h"
 
 namespace {
 

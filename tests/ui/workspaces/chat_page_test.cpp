@@ -13,9 +13,9 @@
 #include "monitor/system_monitor.h"
 #include "support/layout_checks.h"
 #include "support/window_harness.h"
-#include "ui/main/card_summary.h"
-#include "ui/main/detail_pane.h"
-#include "ui/main/main_window.h"
+#include "ui/kit/card_summary.h"
+#include "ui/shell/detail_pane.h"
+#include "ui/shell/main_window.h"
 #include "ui/workspaces/chat_message_row.h"
 #include "ui/workspaces/chat_page.h"
 

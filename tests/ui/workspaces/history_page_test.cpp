@@ -13,10 +13,10 @@
 #include "monitor/system_monitor.h"
 #include "support/layout_checks.h"
 #include "support/window_harness.h"
-#include "ui/main/detail_pane.h"
-#include "ui/main/main_window.h"
-#include "ui/main/performance_graph.h"
-#include "ui/main/symbol_icon.h"
+#include "ui/kit/performance_graph.h"
+#include "ui/kit/symbol_icon.h"
+#include "ui/shell/detail_pane.h"
+#include "ui/shell/main_window.h"
 #include "ui/workspaces/history_page.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "support/layout_checks.h"
 #include "support/window_harness.h"
 #include "ui/kit/switch_toggle.h"
-#include "ui/main/detail_pane.h"
-#include "ui/main/main_window.h"
-#include "ui/main/symbol_icon.h"
+#include "ui/kit/symbol_icon.h"
+#include "ui/shell/detail_pane.h"
+#include "ui/shell/main_window.h"
 #include "ui/workspaces/settings_page.h"
 
 namespace {

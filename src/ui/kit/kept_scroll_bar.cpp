@@ -1,0 +1,57 @@
+#include "ui/kit/kept_scroll_bar.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include "ui/kit/theme.h"
+
+KeptScrollBar::KeptScrollBar(Qt::Orientation orientation, QWidget *parent)
+    : QScrollBar(orientation, parent) {}
+
+// Everything the style reads to draw the bar. The pointer's place and the
+// buttons held decide which part is hovered or pressed.
+quint64 KeptScrollBar::stateKey() const {
+  const bool pointed = underMouse();
+  const QPoint pointer = pointed ? mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
+  const int buttons = pointed ? int(QGuiApplication::mouseButtons()) : 0;
+  return qHashMulti(0, minimum(), maximum(), pageStep(), singleStep(), value(), sliderPosition(),
+                    isSliderDown(), int(orientation()), invertedAppearance(), isEnabled(),
+                    isActiveWindow(), hasFocus(), pointed, pointer.x(), pointer.y(), buttons,
+                    palette().cacheKey());
+}
+
+void KeptScrollBar::paintEvent(QPaintEvent *event) {
+  QPainter painter(this);
+  picture_.paint(painter, *this, event->rect(), stateKey(), [this](QPainter &canvas) {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    // The part under the pointer is hovered, or pressed while a button is
+    // held; a dragged handle stays pressed wherever the pointer goes.
+    QStyle::SubControl active = QStyle::SC_None;
+    bool pressed = false;
+    if (isSliderDown()) {
+      active = QStyle::SC_ScrollBarSlider;
+      pressed = true;
+    } else if (underMouse()) {
+      active = style()->hitTestComplexControl(QStyle::CC_ScrollBar, &option,
+                                              mapFromGlobal(QCursor::pos()), this);
+      pressed = QGuiApplication::mouseButtons() & Qt::LeftButton;
+    }
+    option.activeSubControls = active;
+    if (pressed && active != QStyle::SC_None) option.state |= QStyle::State_Sunken;
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &canvas, this);
+    ++drawCount_;
+  });
+}
+
+void KeptScrollBar::changeEvent(QEvent *event) {
+  QScrollBar::changeEvent(event);
+  if (changesLook(event)) picture_.invalidate();
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+// The Overview's cards beside and below the timeline: Top App Memory, Disk
+// Autopilot, Recommendations, Recent Activity and the six session insight
+// cards. Each is built once with every row it can show; sync restates it from
+// the store in place and touches only the widgets whose content changed.
+
+#include <QList>
+#include <QWidget>
+#include <array>
+
+#include "ui/kit/card_frame.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class SectionTitle;
+class SummaryCard;
+class SystemMonitor;
+struct SystemSnapshot;
+
+// A capsule track with a gradient fill of the given fraction.
+class AppMemoryBar : public QWidget {
+  Q_OBJECT
+public:
+  explicit AppMemoryBar(QWidget *parent = nullptr);
+  void setFraction(double fraction);
+  double fraction() const { return fraction_; }
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  double fraction_ = 0;
+};
+
+class TopAppMemoryCard : public CardFrame {
+  Q_OBJECT
+public:
+  explicit TopAppMemoryCard(QWidget *parent = nullptr);
+  void sync(const SystemSnapshot &snapshot);
+
+private:
+  struct Row {
+    QWidget *widget;
+    QLabel *name;
+    AppMemoryBar *bar;
+    QLabel *size;
+  };
+  QLabel *subtitle_;
+  QStackedWidget *chart_;
+  QWidget *sampling_;
+  QWidget *rowsPage_;
+  std::array<Row, 6> rows_{};
+};
+
+class DiskAutopilotCard : public CardFrame {
+  Q_OBJECT
+public:
+  // The identifier names the card and prefixes its children's, so a second
+  // copy on another page stays apart from the Overview's in window-wide lookups.
+  DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent = nullptr,
+                    const QString &identifier = QStringLiteral("overview.diskAutopilot"));
+  void sync(const SystemSnapshot &snapshot);
+
+private:
+  struct AreaRow {
+    QWidget *widget;
+    QLabel *rank;
+    QLabel *name;
+    QLabel *path;
+    QLabel *size;
+    QPushButton *reveal;
+  };
+  SystemMonitor &monitor_;
+  QLabel *status_;
+  QLabel *free_;
+  QLabel *capacity_;
+  QLabel *trust_;
+  QPushButton *review_;
+  QPushButton *findOffenders_;
+  QPushButton *emergency_;
+  QProgressBar *trustBar_;
+  QLabel *rules_;
+  QWidget *areas_;
+  QLabel *areasEmpty_;
+  std::array<AreaRow, 6> areaRows_{};
+  bool trustWarns_ = true;
+};
+
+class RecommendationsCard : public CardFrame {
+  Q_OBJECT
+public:
+  RecommendationsCard(SystemMonitor &monitor, QWidget *parent = nullptr);
+  void sync(const SystemSnapshot &snapshot);
+
+private:
+  SystemMonitor &monitor_;
+  SectionTitle *title_;
+  QLabel *detail_;
+  QPushButton *openOptimize_;
+  QPushButton *analyze_;
+  QPushButton *remoteAlerts_;
+};
+
+class RecentActivityCard : public CardFrame {
+  Q_OBJECT
+public:
+  RecentActivityCard(SystemMonitor &monitor, QWidget *parent = nullptr);
+  void sync();
+
+private:
+  SystemMonitor &monitor_;
+  QLabel *text_;
+};
+
+class SessionInsightsSection : public QWidget {
+  Q_OBJECT
+public:
+  SessionInsightsSection(SystemMonitor &monitor, QWidget *parent = nullptr);
+  void sync(const SystemSnapshot &snapshot);
+  SummaryCard *card(int index) const { return cards_[static_cast<std::size_t>(index)]; }
+
+private:
+  SystemMonitor &monitor_;
+  std::array<SummaryCard *, 6> cards_{};
+};

@@ -1,0 +1,229 @@
+#include "ui/shell/detail_pane.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "monitor/system_monitor.h"
+#include "ui/kit/busy_indicator.h"
+#include "ui/kit/card_shadow.h"
+#include "ui/kit/kept_scroll_bar.h"
+#include "ui/kit/kit_widgets.h"
+#include "ui/kit/picture_cache.h"
+#include "ui/kit/theme.h"
+#include "ui/overview/overview_page.h"
+#include "ui/shell/page_header.h"
+#include "ui/shell/route_labels.h"
+#include "ui/workspaces/workspace_frame.h"
+#include "ui/workspaces/workspace_page.h"
+
+namespace {
+
+// The area under the header band: the window background washed with the
+// background gradient, behind every page and the progress view.
+class DetailBackground : public QWidget {
+public:
+  explicit DetailBackground(QWidget *parent) : QWidget(parent) { markOpaque(); }
+
+protected:
+  void paintEvent(QPaintEvent *event) override {
+    QPainter painter(this);
+    const QColor base = TarnTheme::windowBackground();
+    picture_.paint(
+        painter, *this, event->rect(), 0,
+        [this, base](QPainter &canvas) {
+          canvas.fillRect(rect(), base);
+          canvas.fillRect(rect(), TarnTheme::backgroundGradient());
+        },
+        base.alpha() == 255);
+  }
+  void changeEvent(QEvent *event) override {
+    QWidget::changeEvent(event);
+    if (changesLook(event)) {
+      picture_.invalidate();
+      markOpaque();
+    }
+  }
+
+private:
+  // With an opaque window colour it covers every pixel, and a repaint of a
+  // page's widget need not fill the window background under it first.
+  void markOpaque() {
+    setAttribute(Qt::WA_OpaquePaintEvent, TarnTheme::windowBackground().alpha() == 255);
+  }
+
+  PictureCache picture_;
+};
+
+// The scrolled column of a page. Its height comes from the height its texts
+// need at the width shown: the plain minimum would be the height of every
+// wrapped text at its narrowest, which leaves a blank run under the last card.
+class PageColumn : public CardShadowHost {
+public:
+  QSize minimumSizeHint() const override {
+    const QSize hint = CardShadowHost::minimumSizeHint();
+    if (layout() && layout()->hasHeightForWidth()) return {hint.width(), 0};
+    return hint;
+  }
+};
+
+QWidget *makeProgressView(QWidget *parent) {
+  auto *view = new QWidget(parent);
+  view->setObjectName(QStringLiteral("detail.progress"));
+  auto *stack = new QVBoxLayout(view);
+  stack->addStretch(1);
+  auto *spinner = new BusyIndicator(24, view);
+  stack->addWidget(spinner, 0, Qt::AlignHCenter);
+  auto *label = new QLabel(QStringLiteral("Sampling this Mac..."), view);
+  label->setObjectName(QStringLiteral("detail.progress.label"));
+  label->setTextFormat(Qt::PlainText);
+  stack->addWidget(label, 0, Qt::AlignHCenter);
+  stack->addStretch(1);
+  return view;
+}
+
+} // namespace
+
+DetailPane::DetailPane(SystemMonitor &monitor, QWidget *parent)
+    : QWidget(parent), monitor_(monitor), header_(new PageHeader(monitor, this)),
+      pages_(new QStackedWidget), progress_(makeProgressView(pages_)) {
+  setObjectName(QStringLiteral("detail"));
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(header_);
+  column->addWidget(dividerLine(this));
+
+  auto *background = new DetailBackground(this);
+  auto *backgroundStack = new QVBoxLayout(background);
+  backgroundStack->setContentsMargins(0, 0, 0, 0);
+  pages_->setParent(background);
+  backgroundStack->addWidget(pages_);
+  pages_->addWidget(progress_);
+  column->addWidget(background, 1);
+
+  // The operation-target bar's place, live on every page and before the
+  // first snapshot; its own divider sits above it.
+  column->addWidget(dividerLine(this));
+  targetBar_ = new OperationTargetBar(monitor_, this);
+  column->addWidget(targetBar_);
+
+  // What the workspace pages and the bar read beyond the window's own list.
+  connect(&monitor_, &SystemMonitor::changed, this, [this](SystemMonitor::Property property) {
+    using P = SystemMonitor::Property;
+    switch (property) {
+    case P::selectedPID:
+    case P::protectedAppNames:
+    case P::processFilter:
+    case P::recommendations:
+    case P::optimizeStep:
+    case P::aiInsight:
+    case P::openAIKeySaved:
+    case P::aiBusy:
+    case P::diskMinimumFreeGB:
+    case P::storageAnalyzerStatus:
+    case P::storageAnalyzerBusy:
+    case P::storageOptimizationSuggestions:
+    case P::tailDevices:
+    case P::tailscaleHealthIssues:
+    case P::remoteScanInProgress:
+    case P::remoteHistory:
+    case P::remoteProfiles:
+    case P::selectedRemoteID:
+    case P::localPublicKeyStatus:
+    case P::aiActions:
+    case P::approvedAIActionIDs:
+    case P::aiRuleDrafts:
+    case P::aiAutonomyMode:
+    case P::aiRedactProcessDetails:
+    case P::aiRequirePreview:
+    case P::aiChatMessages:
+    case P::aiChatInput:
+    case P::aiChatBusy:
+      syncPageWhenSettled();
+      break;
+    default:
+      break;
+    }
+  });
+  connect(&monitor_, &SystemMonitor::changesSettled, this, [this] {
+    if (pageSyncPending_) syncPage();
+  });
+
+  sync();
+}
+
+QScrollArea *DetailPane::ensureRoutePage(AppRoute route) {
+  if (QScrollArea *existing = routePages_.value(route)) return existing;
+
+  auto *scroll = new QScrollArea(pages_);
+  scroll->setObjectName(QStringLiteral("detail.scroll.") + rawValue(route));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setVerticalScrollBar(new KeptScrollBar(Qt::Vertical, scroll));
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->viewport()->setAutoFillBackground(false);
+
+  auto *content = new PageColumn;
+  content->setAutoFillBackground(false);
+  auto *stack = new QVBoxLayout(content);
+  stack->setContentsMargins(20, 20, 20, 20);
+  stack->setSpacing(18);
+  if (isOptimizeWorkflow(route)) {
+    auto *header = new OptimizeWorkspaceHeader(monitor_, content);
+    workspaceHeaders_.insert(route, header);
+    stack->addWidget(header);
+  }
+  if (route == AppRoute::overview) {
+    overview_ = new OverviewPage(monitor_, content);
+    stack->addWidget(overview_);
+  } else if (WorkspacePage *page = makeWorkspacePage(route, monitor_, content)) {
+    workspacePages_.insert(route, page);
+    stack->addWidget(page);
+  }
+  stack->addStretch(1);
+  scroll->setWidget(content);
+
+  pages_->addWidget(scroll);
+  routePages_.insert(route, scroll);
+  return scroll;
+}
+
+QWidget *DetailPane::currentPageArea() const {
+  return pages_->currentWidget();
+}
+
+void DetailPane::sync() {
+  syncHeader();
+  syncPage();
+}
+
+void DetailPane::syncHeader() {
+  header_->sync(monitor_.selectedRoute());
+}
+
+void DetailPane::syncPageWhenSettled() {
+  if (monitor_.inChangeBatch())
+    pageSyncPending_ = true;
+  else
+    syncPage();
+}
+
+void DetailPane::syncPage() {
+  pageSyncPending_ = false;
+  targetBar_->sync();
+  if (!monitor_.snapshot()) {
+    pages_->setCurrentWidget(progress_);
+    return;
+  }
+  const AppRoute route = monitor_.selectedRoute();
+  pages_->setCurrentWidget(ensureRoutePage(route));
+  if (route == AppRoute::overview) overview_->sync();
+  if (OptimizeWorkspaceHeader *header = workspaceHeaders_.value(route)) header->sync();
+  if (WorkspacePage *page = workspacePages_.value(route)) page->sync();
+}

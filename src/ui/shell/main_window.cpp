@@ -1,0 +1,114 @@
+#include "ui/shell/main_window.h"
+
+#include <QEvent>
+#include <QSplitter>
+
+#include "ui/kit/confirmation_dialog.h"
+#include "ui/kit/theme.h"
+#include "ui/shell/detail_pane.h"
+#include "ui/shell/sheet_host.h"
+#include "ui/shell/sidebar.h"
+
+namespace {
+constexpr int kMinimumWidth = 1040;
+constexpr int kMinimumHeight = 660;
+} // namespace
+
+MainWindow::MainWindow(SystemMonitor &monitor, QWidget *parent)
+    : QMainWindow(parent), monitor_(monitor), sidebar_(new Sidebar(monitor)),
+      detail_(new DetailPane(monitor)), confirmation_(new ConfirmationDialog(monitor, this)),
+      settings_(makeSettingsSheet(monitor, this)),
+      setupWizard_(makeSetupWizardSheet(monitor, this)) {
+  setObjectName(QStringLiteral("tarnwick.main"));
+  setWindowTitle(QStringLiteral("Tarnwick"));
+  setMinimumSize(kMinimumWidth, kMinimumHeight);
+  resize(1240, 820);
+
+  // Every control in the window takes the theme's tint.
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, TarnTheme::windowBackground());
+  palette.setColor(QPalette::Highlight, TarnTheme::tint());
+  setPalette(palette);
+
+  auto *split = new QSplitter(Qt::Horizontal, this);
+  split->setObjectName(QStringLiteral("tarnwick.split"));
+  split->setChildrenCollapsible(false);
+  split->addWidget(sidebar_);
+  split->addWidget(detail_);
+  split->setStretchFactor(0, 0);
+  split->setStretchFactor(1, 1);
+  split->setSizes({sidebar_->sizeHint().width(), width() - sidebar_->sizeHint().width()});
+  setCentralWidget(split);
+
+  connect(&monitor_, &SystemMonitor::changed, this, &MainWindow::onChanged);
+  syncAll();
+}
+
+void MainWindow::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  syncAll();
+}
+
+void MainWindow::changeEvent(QEvent *event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && !isMinimized()) detail_->syncPage();
+}
+
+void MainWindow::syncAll() {
+  sidebar_->sync();
+  detail_->sync();
+  confirmation_->sync();
+  settings_->sync();
+  setupWizard_->sync();
+}
+
+void MainWindow::onChanged(SystemMonitor::Property property) {
+  using P = SystemMonitor::Property;
+  switch (property) {
+  case P::selectedRoute:
+    sidebar_->sync();
+    detail_->sync();
+    break;
+  case P::snapshot:
+  case P::history:
+  case P::activityLog:
+  case P::remoteHealth:
+  case P::sessionInsights:
+  case P::protectedAppNames:
+  case P::aiTrustRecords:
+  case P::diskCleanupAgeDays:
+  case P::diskMaxCleanupGB:
+  case P::diskAutopilotStatus:
+  case P::diskStorageOffenders:
+  case P::diskStorageScanInProgress:
+  case P::automationEmergencyStopEngaged:
+    detail_->syncPageWhenSettled();
+    break;
+  case P::warningThreshold:
+    detail_->sync();
+    break;
+  case P::openAIKeySaved:
+  case P::aiBusy:
+    detail_->sync();
+    break;
+  case P::lastAction:
+  case P::storageAnalyzerBusy:
+  case P::aiChatBusy:
+  case P::aiChatInput:
+  case P::aiChatMessages:
+  case P::remoteScanInProgress:
+    detail_->syncHeader();
+    break;
+  case P::pendingConfirmation:
+    confirmation_->sync();
+    break;
+  case P::showSettings:
+    settings_->sync();
+    break;
+  case P::showSetupWizard:
+    setupWizard_->sync();
+    break;
+  default:
+    break;
+  }
+}

@@ -1,0 +1,106 @@
+#include "ui/shell/sheet_host.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/vannic_updater.h"
+#include "monitor/system_monitor.h"
+#include "ui/settings/settings_view.h"
+#include "ui/settings/setup_wizard_view.h"
+
+SheetHost::SheetHost(SystemMonitor &monitor, Binding binding, QWidget *window)
+    : QDialog(window), monitor_(monitor), binding_(std::move(binding)),
+      stack_(new QVBoxLayout(this)) {
+  setWindowModality(Qt::WindowModal);
+  stack_->setContentsMargins(0, 0, 0, 0);
+}
+
+void SheetHost::setContent(QWidget *content) {
+  if (content_) {
+    stack_->removeWidget(content_);
+    content_->deleteLater();
+  }
+  content_ = content;
+  content_->setParent(this);
+  stack_->addWidget(content_);
+}
+
+void SheetHost::sync() {
+  const bool presented = binding_.presented(monitor_);
+  if (presented && !isVisible() && parentWidget() && parentWidget()->isVisible()) {
+    open();
+  } else if (!presented && isVisible()) {
+    withdrawing_ = true;
+    QDialog::done(QDialog::Rejected);
+    withdrawing_ = false;
+  }
+}
+
+void SheetHost::done(int result) {
+  // Closing may come back through reject() from the close event; the
+  // closing operation runs once for the outermost call.
+  if (closing_) {
+    QDialog::done(result);
+    return;
+  }
+  closing_ = true;
+  QDialog::done(result);
+  closing_ = false;
+  if (!withdrawing_ && !quitting_) binding_.closed(monitor_);
+}
+
+// Quitting closes every window before the application ends; that close is
+// not the user closing the sheet, so the first-run wizard stays incomplete
+// and opens again at the next start.
+bool SheetHost::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !quitting_) {
+    quitting_ = true;
+    // A quit that another window refused hands the sheet back to the store.
+    QTimer::singleShot(0, this, [this] {
+      quitting_ = false;
+      sync();
+    });
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void SheetHost::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  qApp->installEventFilter(this);
+}
+
+void SheetHost::hideEvent(QHideEvent *event) {
+  qApp->removeEventFilter(this);
+  QDialog::hideEvent(event);
+}
+
+SheetHost *makeSettingsSheet(SystemMonitor &monitor, QWidget *window) {
+  auto *sheet = new SheetHost(monitor,
+                              {[](const SystemMonitor &m) { return m.showSettings(); },
+                               [](SystemMonitor &m) { m.assignShowSettings(false); }},
+                              window);
+  sheet->setObjectName(QStringLiteral("sheet.settings"));
+  sheet->setWindowTitle(QStringLiteral("Settings"));
+  sheet->setContent(new SettingsView(
+      monitor, [sheet] { sheet->accept(); }, [] { VannicUpdater::shared().checkForUpdates(); }));
+  sheet->setFixedSize(760, 680);
+  return sheet;
+}
+
+SheetHost *makeSetupWizardSheet(SystemMonitor &monitor, QWidget *window) {
+  auto *sheet = new SheetHost(monitor,
+                              {[](const SystemMonitor &m) { return m.showSetupWizard(); },
+                               [](SystemMonitor &m) { m.completeSetupWizard(); }},
+                              window);
+  sheet->setObjectName(QStringLiteral("sheet.setupWizard"));
+  sheet->setWindowTitle(QStringLiteral("Set Up Tarnwick"));
+  auto *view = new SetupWizardView(monitor, sheet);
+  sheet->setContent(view);
+  sheet->setFixedWidth(SetupWizardView::sheetWidth);
+  // As tall as the wrapped step texts need at the sheet's width.
+  const int height = sheet->hasHeightForWidth() ? sheet->heightForWidth(SetupWizardView::sheetWidth)
+                                                : sheet->sizeHint().height();
+  sheet->resize(SetupWizardView::sheetWidth, height);
+  return sheet;
+}

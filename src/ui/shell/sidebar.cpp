@@ -1,0 +1,78 @@
+#include "ui/shell/sidebar.h"
+
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "monitor/system_monitor.h"
+#include "ui/kit/symbol_icon.h"
+#include "ui/kit/theme.h"
+#include "ui/shell/route_labels.h"
+
+namespace {
+constexpr int kMinimumWidth = 180;
+constexpr int kIdealWidth = 210;
+} // namespace
+
+Sidebar::Sidebar(SystemMonitor &monitor, QWidget *parent) : QWidget(parent), monitor_(monitor) {
+  setObjectName(QStringLiteral("sidebar"));
+  setMinimumWidth(kMinimumWidth);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+
+  auto *list = new QVBoxLayout(this);
+  list->setContentsMargins(10, 12, 10, 12);
+  list->setSpacing(2);
+  for (AppRoute route : sidebarRoutes()) {
+    auto *row = new QToolButton(this);
+    row->setObjectName(sidebarIdentifier(route));
+    row->setText(title(route));
+    row->setAccessibleName(title(route));
+    row->setProperty("symbolName", routeSystemImage(route));
+    row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    row->setCheckable(true);
+    row->setAutoRaise(true);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    list->addWidget(row);
+    rows_.append({route, row});
+    // The store decides what is selected; the click only asks for it.
+    connect(row, &QToolButton::clicked, this, [this, route] { choose(route); });
+  }
+  list->addStretch(1);
+}
+
+QSize Sidebar::sizeHint() const {
+  return {kIdealWidth, QWidget::sizeHint().height()};
+}
+
+QToolButton *Sidebar::row(AppRoute route) const {
+  for (const auto &[rowRoute, button] : rows_)
+    if (rowRoute == route) return button;
+  return nullptr;
+}
+
+void Sidebar::choose(AppRoute row) {
+  // Choosing the row that is already selected changes nothing, so the
+  // Optimize row leaves whichever workflow is open in place.
+  if (sidebarRow(monitor_.selectedRoute()) != row)
+    monitor_.assignSelectedRoute(routeForSidebarRow(row));
+  sync();
+}
+
+void Sidebar::sync() {
+  const AppRoute selected = sidebarRow(monitor_.selectedRoute());
+  for (const auto &[route, button] : rows_) {
+    const bool highlighted = route == selected;
+    {
+      // A click toggles the row by itself; the store's route decides.
+      const QSignalBlocker blocker(button);
+      button->setChecked(highlighted);
+    }
+    if (button->property("highlighted") == QVariant(highlighted)) continue;
+    button->setProperty("highlighted", highlighted);
+    const QColor foreground = highlighted ? TarnTheme::tint() : SystemStyle::primary();
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, foreground);
+    palette.setColor(QPalette::WindowText, foreground);
+    button->setPalette(palette);
+    button->setIcon(symbolIcon(routeSystemImage(route), foreground));
+  }
+}

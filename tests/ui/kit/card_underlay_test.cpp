@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <functional>
+
+#include "ui/kit/card_frame.h"
+#include "ui/kit/live_text_label.h"
+#include "ui/kit/performance_graph.h"
+#include "ui/kit/theme.h"
+#include "ui/overview/gauge_card.h"
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+  explicit PaintCounter(QWidget *watched) { watched->installEventFilter(this); }
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// A card holding one widget inside a container. A container that may paint
+// (a styled background) hides the card from the widget, which then paints
+// over whatever the toolkit paints under it: the reference look.
+struct CardWindow {
+  QWidget window;
+  CardFrame *card = new CardFrame(14, CardFrame::Shadow::None);
+  QWidget *between = new QWidget;
+  QWidget *widget;
+
+  CardWindow(QWidget *shown, bool cardHidden) : widget(shown) {
+    between->setAttribute(Qt::WA_StyledBackground, cardHidden);
+    (new QVBoxLayout(&window))->addWidget(card);
+    (new QVBoxLayout(card))->addWidget(between);
+    (new QVBoxLayout(between))->addWidget(widget);
+    window.resize(320, 240);
+    window.show();
+  }
+  QImage onScreen() const {
+    const QImage image = window.screen()
+                             ->grabWindow(window.winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = image.devicePixelRatio();
+    const QRect at(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    return image.copy(
+        QRect((QPointF(at.topLeft()) * ratio).toPoint(), (QSizeF(at.size()) * ratio).toSize()));
+  }
+};
+
+int largestChannelDifference(const QImage &a, const QImage &b) {
+  if (a.size() != b.size()) return 256;
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto *ra = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+    const auto *rb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x)
+      largest = std::max({largest, std::abs(qRed(ra[x]) - qRed(rb[x])),
+                          std::abs(qGreen(ra[x]) - qGreen(rb[x])),
+                          std::abs(qBlue(ra[x]) - qBlue(rb[x]))});
+  }
+  return largest;
+}
+
+struct Case {
+  const char *name;
+  std::function<QWidget *()> make;
+  std::function<void(QWidget *)> change;
+};
+
+QList<StableGraphSeries> lines(double last) {
+  return {{"cpu", TarnTheme::accent(), {20, 65, 40, last}, true},
+          {"memory", TarnTheme::warning(), {55, 50, 60, 58}, false}};
+}
+
+const Case kCases[] = {
+    {"label",
+     [] {
+       auto *label = new LiveTextLabel;
+       label->setText("Avg 5% / 8%");
+       return label;
+     },
+     [](QWidget *w) { static_cast<LiveTextLabel *>(w)->setText("Avg 7% / 9%"); }},
+    {"graph",
+     [] {
+       auto *graph = new StableLineGraph;
+       graph->setFixedHeight(120);
+       graph->setGraph(lines(30), 82, {0.5});
+       return graph;
+     },
+     [](QWidget *w) { static_cast<StableLineGraph *>(w)->setGraph(lines(90), 82, {0.5}); }},
+};
+
+// A widget that repaints with every sample paints the card under itself:
+// on screen it looks as it does drawn over the card by the toolkit, and a
+// change repaints it alone, nothing behind it.
+TEST(CardUnderlay, AWidgetOnACardLooksTheSameAndRepaintsAlone) {
+  for (const Case &c : kCases) {
+    CardWindow fast(c.make(), false);
+    CardWindow reference(c.make(), true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fast.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference.window));
+    EXPECT_TRUE(fast.widget->testAttribute(Qt::WA_OpaquePaintEvent)) << c.name;
+    EXPECT_FALSE(reference.widget->testAttribute(Qt::WA_OpaquePaintEvent)) << c.name;
+
+    PaintCounter cardPaints(fast.card);
+    PaintCounter betweenPaints(fast.between);
+    c.change(fast.widget);
+    c.change(reference.widget);
+    fast.widget->repaint();
+    reference.widget->repaint();
+    EXPECT_EQ(cardPaints.count, 0) << c.name;
+    EXPECT_EQ(betweenPaints.count, 0) << c.name;
+    // The same pixels up to the rounding of blending in another order.
+    EXPECT_LE(largestChannelDifference(fast.onScreen(), reference.onScreen()), 2) << c.name;
+  }
+}
+
+// A gauge's new value (the same status word and tint) repaints its ring
+// alone, not the card around it.
+TEST(CardUnderlay, ANewGaugeValueRepaintsTheRingAlone) {
+  QWidget window;
+  auto *gauge = new GaugeCard;
+  (new QVBoxLayout(&window))->addWidget(gauge);
+  window.resize(320, 180);
+  gauge->setGauge("CPU Load", 12, "detail", TarnTheme::good());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QWidget *ring = gauge->findChild<QWidget *>("gauge.ring");
+  ASSERT_NE(ring, nullptr);
+  EXPECT_TRUE(ring->testAttribute(Qt::WA_OpaquePaintEvent));
+
+  PaintCounter cardPaints(gauge);
+  PaintCounter ringPaints(ring);
+  gauge->setGauge("CPU Load", 30, "detail", TarnTheme::good());
+  QTRY_COMPARE(ringPaints.count, 1);
+  EXPECT_EQ(cardPaints.count, 0);
+}
+
+} // namespace
