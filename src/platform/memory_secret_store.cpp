@@ -66,6 +66,14 @@ bool MemorySecretStore::remove(const QString &service, const QString &account, Q
   return true;
 }
 
+SecretChange MemorySecretStore::makeInOrder(const std::shared_ptr<Pending> &change) {
+  while (!change->made && !pending_.isEmpty()) {
+    const std::shared_ptr<Pending> next = pending_.takeFirst();
+    next->made = next->make();
+  }
+  return change->made.value_or(SecretChange{});
+}
+
 void MemorySecretStore::delayChange(QObject *context, std::function<SecretChange()> make,
                                     ChangeDone done, ChangeDone late) {
   // Changes are made in the order asked: one waits for those before it.
@@ -73,8 +81,11 @@ void MemorySecretStore::delayChange(QObject *context, std::function<SecretChange
   const auto makeAt = std::max(now + delay_, lastChangeAt_);
   lastChangeAt_ = makeAt;
   const auto wait = std::chrono::ceil<std::chrono::milliseconds>(makeAt - now);
+  auto change = std::make_shared<Pending>(Pending{std::move(make), std::nullopt});
+  pending_.append(change);
   if (wait <= limit_) {
-    QTimer::singleShot(wait, context, [make, done = std::move(done)] { done(make()); });
+    QTimer::singleShot(wait, context,
+                       [this, change, done = std::move(done)] { done(makeInOrder(change)); });
     return;
   }
   QTimer::singleShot(limit_, context, [done = std::move(done)] {
@@ -83,9 +94,9 @@ void MemorySecretStore::delayChange(QObject *context, std::function<SecretChange
   // The keyring makes the change whether or not anyone still listens.
   if (!timerOwner_) timerOwner_ = std::make_unique<QObject>();
   QPointer<QObject> receiver(context);
-  QTimer::singleShot(wait, timerOwner_.get(), [receiver, make, late = std::move(late)] {
-    const SecretChange change = make();
-    if (receiver && late) late(change);
+  QTimer::singleShot(wait, timerOwner_.get(), [this, receiver, change, late = std::move(late)] {
+    const SecretChange made = makeInOrder(change);
+    if (receiver && late) late(made);
   });
 }
 

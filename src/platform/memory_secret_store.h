@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 // The test double of the keychain: items in memory. setFailing(true) makes
 // every call fail the way an unavailable keychain does. setHoldingAnswers(true)
@@ -79,6 +80,15 @@ private:
   std::chrono::milliseconds limit_{0};
   int blockingCalls_ = 0;
   std::chrono::steady_clock::time_point lastChangeAt_{};
+  // Delayed changes not made yet, in the order asked. Two timers due at the
+  // same moment may fire in either order, so whichever fires makes every
+  // change asked before its own first.
+  struct Pending {
+    std::function<SecretChange()> make;
+    std::optional<SecretChange> made;
+  };
+  QList<std::shared_ptr<Pending>> pending_;
+  SecretChange makeInOrder(const std::shared_ptr<Pending> &change);
   // Keeps the timers of changes the keyring makes after the caller gave up.
   std::unique_ptr<QObject> timerOwner_;
 };
