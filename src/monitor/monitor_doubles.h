@@ -48,6 +48,7 @@ struct MonitorDoubles {
   // Empty: ".cache" in the home folder.
   UserCachesFolder userCaches;
   QString userName = QStringLiteral("tester");
+  QString operatingSystemName = QStringLiteral("Tarnwick Test Linux 1.0");
   QString applicationFilePath;
   int activeProcessorCount = 4;
   // Times read the same on every machine.
@@ -79,6 +80,7 @@ struct MonitorDoubles {
     services.documentsPath = documentsPath;
     services.userCaches = userCaches;
     services.userName = userName;
+    services.operatingSystemName = operatingSystemName;
     services.activeProcessorCount = activeProcessorCount;
     services.timeZone = timeZone;
     services.isExecutableFile = isExecutableFile;

@@ -64,6 +64,9 @@ struct MonitorServices {
   // folder), and why $XDG_CACHE_HOME was passed over for it, if it was.
   UserCachesFolder userCaches;
   QString userName;
+  // The running system as people know it ("Debian GNU/Linux 12 (bookworm)"),
+  // named in the AI prompts and the report the model reads.
+  QString operatingSystemName = QStringLiteral("Linux");
   int activeProcessorCount = 1;
   // The zone wall-clock times are shown and stamped in.
   QTimeZone timeZone = QTimeZone::systemTimeZone();
