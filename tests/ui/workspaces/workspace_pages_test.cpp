@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "monitor/monitor_doubles.h"
+#include "monitor/recommendations.h"
 #include "monitor/system_monitor.h"
 #include "platform/linux_process_launcher.h"
 #include "sampling/ps_output_parser.h"
@@ -355,6 +356,56 @@ TEST(Cleanup, RecommendationRowsAreKeyedAndSelectOnlyThePid) {
   EXPECT_EQ(first->findChild<QLabel *>("recommendation.detail")->text(), "Longer detail now.");
   h.monitor->assignRecommendations({});
   EXPECT_TRUE(page->findChildren<QWidget *>("recommendation.row").isEmpty());
+}
+
+// Every pass makes its advice anew, each item with a fresh identifier. A row
+// that speaks of the same thing as before must stay the same widget, so the
+// keyboard focus in it and a press held across the pass survive.
+TEST(RecommendationRows, APassWithFreshIdentifiersKeepsRowsFocusAndAHeldPress) {
+  Harness h;
+  h.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h.window.get()));
+  const QList<ProcessSample> processes{process(10, 5, 1, 3000, "/opt/app/Heavy"),
+                                       process(11, 1, 1, 50, "/opt/x/helper")};
+  h.publish(processes);
+  const auto pass = [&] {
+    h.monitor->assignRecommendations(makeRecommendations(processes, 100, 40, 30));
+    QCoreApplication::processEvents();
+  };
+  pass();
+  ASSERT_EQ(h.monitor->recommendations().size(), 1);
+  const QUuid firstId = h.monitor->recommendations().first().id;
+
+  for (AppRoute route : {AppRoute::optimize, AppRoute::aiAdvisor}) {
+    SCOPED_TRACE(rawValue(route).toStdString());
+    h.monitor->assignSelectedPID(std::nullopt);
+    h.monitor->assignSelectedRoute(route);
+    QWidget *page = h.window->detailPane()->routePage(route)->widget();
+    QWidget *row = page->findChild<QWidget *>("recommendation.row");
+    ASSERT_NE(row, nullptr);
+    auto *select = row->findChild<QPushButton *>("recommendation.select");
+    select->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), select);
+
+    pass();
+    ASSERT_NE(h.monitor->recommendations().first().id, firstId);
+    ASSERT_EQ(page->findChild<QWidget *>("recommendation.row"), row);
+    EXPECT_EQ(QApplication::focusWidget(), select);
+
+    // Pressed before the pass, released after it: still a click.
+    QTest::mousePress(select, Qt::LeftButton);
+    pass();
+    QTest::mouseRelease(select, Qt::LeftButton);
+    EXPECT_EQ(h.monitor->selectedPID(), 10);
+  }
+
+  h.monitor->assignSelectedRoute(AppRoute::optimizationSuggestions);
+  QWidget *advice = h.find("suggestions.advice");
+  ASSERT_NE(advice, nullptr);
+  QWidget *row = advice->findChild<QWidget *>("advice.row");
+  ASSERT_NE(row, nullptr);
+  pass();
+  EXPECT_EQ(advice->findChild<QWidget *>("advice.row"), row);
 }
 
 TEST(Cleanup, DiskAutopilotCardFollowsTheRefreshAndStaysApartFromTheOverview) {
