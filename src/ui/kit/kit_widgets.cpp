@@ -1,6 +1,7 @@
 #include "ui/kit/kit_widgets.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -26,6 +27,44 @@ namespace {
 const bool kitSymbolsRegistered = (registerKitSymbols(), true);
 } // namespace
 
+int descenderRoom(const QFontMetrics &metrics) {
+  const QRect underscore = metrics.boundingRect(QChar(u'_'));
+  return std::max(0, underscore.bottom() + 1 - metrics.descent());
+}
+
+void keepDescenders(QLabel *label) {
+  const int room = descenderRoom(label->fontMetrics());
+  QMargins margins = label->contentsMargins();
+  if (margins.bottom() == room) return;
+  margins.setBottom(room);
+  label->setContentsMargins(margins);
+}
+
+static bool paintsUnclipped(const QLabel *label) {
+  const Qt::TextInteractionFlags selecting =
+      Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+  return label->textFormat() == Qt::PlainText && !(label->textInteractionFlags() & selecting) &&
+         label->pixmap().isNull() && label->frameShape() == QFrame::NoFrame;
+}
+
+void paintUnclippedText(QLabel *label) {
+  QPainter painter(label);
+  // The text's line box is a fraction of a pixel taller than the whole pixels
+  // a label is given, and a text that does not fit its rectangle is cut at
+  // it; the glyphs that reach below the line would go with it.
+  int flags =
+      QStyle::visualAlignment(label->layoutDirection(), label->alignment()) | Qt::TextDontClip;
+  if (label->wordWrap()) flags |= Qt::TextWordWrap;
+  const QRect area = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                    -label->margin(), -label->margin());
+  label->style()->drawItemText(&painter, area, flags, label->palette(), label->isEnabled(),
+                               label->text(), label->foregroundRole());
+}
+
+WrappingLabel::WrappingLabel(QWidget *parent) : QLabel(parent) {
+  keepDescenders(this);
+}
+
 int WrappingLabel::heightForWidth(int width) const {
   const QString current = text();
   const QMargins margins = contentsMargins();
@@ -49,8 +88,16 @@ int WrappingLabel::heightForWidth(int width) const {
 
 void WrappingLabel::changeEvent(QEvent *event) {
   QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) keepDescenders(this);
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
     measures_.fill(Measure());
+}
+
+void WrappingLabel::paintEvent(QPaintEvent *event) {
+  if (paintsUnclipped(this) && indent() <= 0)
+    paintUnclippedText(this);
+  else
+    QLabel::paintEvent(event);
 }
 
 QLabel *wrappingLabel(const QString &text, SystemStyle::TextStyle style, bool secondary,
@@ -84,6 +131,7 @@ ElidingLabel::ElidingLabel(int lines, QWidget *parent) : QLabel(parent), lines_(
   setTextFormat(Qt::PlainText);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setWordWrap(lines_ > 1);
+  keepDescenders(this);
 }
 
 void ElidingLabel::setFullText(const QString &text) {
@@ -95,12 +143,18 @@ void ElidingLabel::setFullText(const QString &text) {
 }
 
 QSize ElidingLabel::sizeHint() const {
-  const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(fullText_), metrics.lineSpacing() * lines_};
+  // The text's own width, rounded up: the eliding compares that fractional
+  // width with the width given, so a hint rounded down cuts the last letters
+  // of a text that was asked to fit whole.
+  const QFontMetricsF metrics(font());
+  const QMargins margins = contentsMargins();
+  return {int(std::ceil(metrics.horizontalAdvance(fullText_))) + margins.left() + margins.right(),
+          QFontMetrics(font()).lineSpacing() * lines_ + margins.top() + margins.bottom()};
 }
 
 QSize ElidingLabel::minimumSizeHint() const {
-  return {0, QFontMetrics(font()).lineSpacing() * lines_};
+  const QMargins margins = contentsMargins();
+  return {0, QFontMetrics(font()).lineSpacing() * lines_ + margins.top() + margins.bottom()};
 }
 
 void ElidingLabel::resizeEvent(QResizeEvent *event) {
@@ -110,7 +164,17 @@ void ElidingLabel::resizeEvent(QResizeEvent *event) {
 
 void ElidingLabel::changeEvent(QEvent *event) {
   QLabel::changeEvent(event);
-  if (event->type() == QEvent::FontChange) refresh();
+  if (event->type() == QEvent::FontChange) {
+    keepDescenders(this);
+    refresh();
+  }
+}
+
+void ElidingLabel::paintEvent(QPaintEvent *event) {
+  if (paintsUnclipped(this) && indent() <= 0)
+    paintUnclippedText(this);
+  else
+    QLabel::paintEvent(event);
 }
 
 void ElidingLabel::refresh() {

@@ -44,6 +44,18 @@ private:
   QColor color_;
 };
 
+// Rows under a text line for the glyphs that reach below the font's descent:
+// at some sizes the underscore lies one row under the line the font reports,
+// and a label exactly as tall as that line cuts it off.
+int descenderRoom(const QFontMetrics &metrics);
+// Gives `label` that room as its bottom margin; call again after a font change.
+// The kit's eliding and wrapping labels keep it by themselves and draw into it.
+void keepDescenders(QLabel *label);
+// Draws a plain label's text into its contents without cutting it at their
+// edge: the text reaches into the room below. Labels that let the user
+// select their text are drawn the usual way.
+void paintUnclippedText(QLabel *label);
+
 // A thin horizontal rule in the quaternary text colour.
 QFrame *dividerLine(QWidget *parent);
 // Paints `color` into the label's foreground.
@@ -56,12 +68,13 @@ void setForeground(QWidget *widget, const QColor &color);
 // on each pass through a page, and working it out lays the text out anew.
 class WrappingLabel : public QLabel {
 public:
-  using QLabel::QLabel;
+  explicit WrappingLabel(QWidget *parent = nullptr);
 
   int heightForWidth(int width) const override;
 
 protected:
   void changeEvent(QEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 
 private:
   struct Measure {
@@ -91,6 +104,7 @@ public:
 protected:
   void resizeEvent(QResizeEvent *event) override;
   void changeEvent(QEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 
 private:
   void refresh();

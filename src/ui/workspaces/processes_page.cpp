@@ -100,8 +100,10 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QFontMetrics nameMetrics(nameFont);
     const QFontMetrics &groupMetrics = smallMetrics();
     const int lineGap = 2;
-    const int top =
-        area.top() + (area.height() - nameMetrics.height() - lineGap - groupMetrics.height()) / 2;
+    // The group line keeps the rows its underscores reach below the font's
+    // descent, and neither line is cut at its box.
+    const int groupHeight = groupMetrics.height() + descenderRoom(groupMetrics);
+    const int top = area.top() + (area.height() - nameMetrics.height() - lineGap - groupHeight) / 2;
     const int capsuleWidth = isProtected ? ProtectedCapsule::capsuleSize().width() + 6 : 0;
     const QString name = nameMetrics.elidedText(index.data().toString(), Qt::ElideRight,
                                                 qMax(0, area.width() - capsuleWidth));
@@ -112,7 +114,7 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(text);
     const QRect nameRect(area.left(), top, nameMetrics.horizontalAdvance(name),
                          nameMetrics.height());
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, name);
+    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, name);
     if (isProtected) {
       const QSize capsule = ProtectedCapsule::capsuleSize();
       ProtectedCapsule::paint(
@@ -128,7 +130,7 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         index.data(ProcessTableModel::groupRole).toString(), Qt::ElideRight, area.width());
     painter->drawText(
         QRect(area.left(), nameRect.bottom() + 1 + lineGap, area.width(), groupMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter, group);
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, group);
     painter->restore();
     return;
   }

@@ -99,7 +99,7 @@ void OptimizeWorkspaceHeader::paintEvent(QPaintEvent *) {
 
 OperationTargetBar::OperationTargetBar(SystemMonitor &monitor, QWidget *parent)
     : QWidget(parent), monitor_(monitor), symbol_(new QLabel(this)), empty_(new QLabel(this)),
-      target_(new QWidget(this)), title_(new QLabel(target_)),
+      target_(new QWidget(this)), title_(new ElidingLabel(1, target_)),
       detail_(new ElidingLabel(1, target_)), capsule_(new ProtectedCapsule(target_)),
       choose_(labelledButton(QStringLiteral("Choose Process"),
                              QStringLiteral("gauge.with.dots.needle.67percent"), this)),
@@ -142,7 +142,6 @@ OperationTargetBar::OperationTargetBar(SystemMonitor &monitor, QWidget *parent)
   badges->addWidget(capsule_);
   badges->addStretch(1);
   column->addLayout(badges);
-  title_->setTextFormat(Qt::PlainText);
   QFont titleFont = SystemStyle::font(SystemStyle::TextStyle::Callout);
   titleFont.setWeight(QFont::DemiBold);
   title_->setFont(titleFont);
@@ -181,7 +180,7 @@ void OperationTargetBar::sync() {
     symbol_->setProperty("symbolKey", key);
   }
   if (!has) return;
-  setLabelText(title_, target->title);
+  title_->setFullText(target->title);
   detail_->setFullText(target->detail);
   capsule_->setVisible(target->isProtected);
 }

@@ -16,6 +16,7 @@
 #include "monitor/system_monitor.h"
 #include "platform/linux_process_launcher.h"
 #include "sampling/ps_output_parser.h"
+#include "support/layout_checks.h"
 #include "support/window_harness.h"
 #include "ui/kit/card_summary.h"
 #include "ui/kit/confirmation_dialog.h"
@@ -241,6 +242,38 @@ TEST(OperationTargetBar, EmptyAbsentAndClearedTargets) {
   EXPECT_TRUE(h.find("operation.empty")->isVisibleTo(bar));
   h.find<QPushButton>("operation.choose")->click();
   EXPECT_EQ(h.monitor->selectedRoute(), AppRoute::load);
+}
+
+// Underscores sit below the baseline, where a caption-size line is cut
+// first: what is painted is checked, not only the text that is kept.
+TEST(CaptionLines, UnderscoresArePainted) {
+  Harness h;
+  h.window->resize(1440, 900);
+  h.publish(
+      {process(10, 40, 1, 900, "/opt/x/tests_model"), process(11, 30, 1, 800, "[rcu_preempt]")});
+  h.monitor->assignSelectedPID(10);
+  h.monitor->assignSelectedRoute(AppRoute::load);
+  layout_checks::settleLayout();
+
+  for (const char *name : {"operation.title", "operation.detail"}) {
+    auto *line = h.find<ElidingLabel>(name);
+    ASSERT_TRUE(line->text().startsWith("tests_model")) << line->text().toStdString();
+    EXPECT_TRUE(layout_checks::underscorePainted(line, line->text().indexOf('_'))) << name;
+  }
+
+  // The group line that the table paints under each process name.
+  auto *table = h.find<QTableView>("processes.table");
+  const QImage picture = table->viewport()->grab().toImage();
+  for (int row = 0; row < table->model()->rowCount(); ++row) {
+    const QModelIndex cell = table->model()->index(row, ProcessTableModel::process);
+    const QString group = cell.data(ProcessTableModel::groupRole).toString();
+    SCOPED_TRACE(group.toStdString());
+    ASSERT_TRUE(group.contains('_'));
+    const QRect rect = table->visualRect(cell);
+    EXPECT_TRUE(layout_checks::underscorePainted(
+        picture, SystemStyle::font(SystemStyle::TextStyle::Caption), group, group.indexOf('_'),
+        rect.left() + 6, rect.adjusted(0, rect.height() / 2, 0, 0)));
+  }
 }
 
 TEST(OptimizeWorkspaceHeader, PickerFollowsAndWritesTheRoute) {
