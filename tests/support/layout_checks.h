@@ -125,4 +125,16 @@ inline bool underscorePainted(QLabel *label, qsizetype index) {
                            QRect(0, 0, label->width(), label->height()));
 }
 
+// Whether the widget as painted shows any red: the destructive role's
+// title. A disabled button must show none.
+inline bool paintsRed(QWidget *widget) {
+  const QImage image = widget->grab().toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 150 && c.red() - c.green() > 90 && c.red() - c.blue() > 90) return true;
+    }
+  return false;
+}
+
 } // namespace layout_checks

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -116,6 +118,20 @@ QPushButton *labelledButton(const QString &title, const QString &symbol, QWidget
   auto *button = new QPushButton(symbolIcon(symbol), title, parent);
   button->setProperty("symbolName", symbol);
   return button;
+}
+
+void markDestructive(QAbstractButton *button, bool destructive) {
+  button->setProperty("destructive", destructive);
+  const QPalette standard = QApplication::palette(button);
+  QPalette palette = button->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    const QColor title =
+        destructive ? SystemStyle::red() : standard.color(group, QPalette::ButtonText);
+    palette.setColor(group, QPalette::ButtonText, title);
+  }
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                   standard.color(QPalette::Disabled, QPalette::ButtonText));
+  if (palette != button->palette()) button->setPalette(palette);
 }
 
 void setForeground(QWidget *widget, const QColor &color) {

@@ -17,6 +17,7 @@
 #include "ui/kit/label_slot.h"
 #include "ui/kit/theme.h"
 
+class QAbstractButton;
 class QButtonGroup;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -55,6 +56,11 @@ void keepDescenders(QLabel *label);
 // edge: the text reaches into the room below. Labels that let the user
 // select their text are drawn the usual way.
 void paintUnclippedText(QLabel *label);
+
+// The destructive role: the title in the system red while the button can be
+// pressed. A disabled button keeps the style's dimmed title, so it never looks
+// as if it could act.
+void markDestructive(QAbstractButton *button, bool destructive = true);
 
 // A thin horizontal rule in the quaternary text colour.
 QFrame *dividerLine(QWidget *parent);

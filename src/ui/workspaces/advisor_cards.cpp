@@ -172,10 +172,7 @@ AdvisorTrustCard::AdvisorTrustCard(SystemMonitor &monitor, QWidget *parent)
 
   reset_->setParent(content);
   reset_->setObjectName(QStringLiteral("ai.trust.reset"));
-  // The destructive role: the title in the critical colour.
-  QPalette palette = reset_->palette();
-  palette.setColor(QPalette::ButtonText, TarnTheme::critical());
-  reset_->setPalette(palette);
+  markDestructive(reset_);
   stack->addWidget(reset_, 0, Qt::AlignLeft);
   connect(reset_, &QPushButton::clicked, this, [this] { monitor_.resetAITrustHistory(); });
 

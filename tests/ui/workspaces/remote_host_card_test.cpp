@@ -309,6 +309,58 @@ TEST(RemoteHostCardActions, EnablingFollowsStatusAddressAndPurgePermission) {
   }
 }
 
+// A disabled Remote Purge or Quit shows no red, and says why it is off where
+// the reason is out of sight: the status badge and the profile's switch are
+// far from the action row, the Never Quit list is on another page.
+TEST(RemoteHostCardActions, DisabledDestructiveButtonsLookDisabledAndSayWhy) {
+  const struct {
+    const char *what;
+    RemoteHealth health;
+    bool allowPurge;
+    bool enabled;
+    const char *tip;
+  } cases[] = {
+      {"purge allowed", reachableHost(), true, true, ""},
+      {"purge not allowed", reachableHost(), false, false,
+       "Turn on \"Allow remote purge on this Mac\" under Profile to purge this Mac."},
+      {"unreachable", unreachableHost(RemoteHealth::Status::authNeeded, "100.64.0.9"), true, false,
+       "Remote Purge needs a reachable Mac."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    CardHarness h;
+    h.monitor->updateRemoteProfile(c.health.hostName, std::nullopt, std::nullopt, std::nullopt,
+                                   c.allowPurge);
+    h.card->sync(c.health);
+    QPushButton *purge = h.button("remote-host.remote-purge");
+    EXPECT_EQ(purge->isEnabled(), c.enabled);
+    EXPECT_EQ(layout_checks::paintsRed(purge), c.enabled);
+    EXPECT_EQ(purge->toolTip().toStdString(), c.tip);
+  }
+
+  CardHarness h;
+  const RemoteHealth host = reachableHost();
+  h.card->sync(host);
+  const auto rows = h.rows("remote-host.process-", 5);
+  ASSERT_EQ(rows.size(), 5);
+  auto quit = [&](int row) {
+    return rows[row]->findChild<QPushButton *>("remote-host.process-quit");
+  };
+  EXPECT_TRUE(quit(0)->isEnabled());
+  EXPECT_TRUE(layout_checks::paintsRed(quit(0)));
+  EXPECT_TRUE(quit(0)->toolTip().isEmpty());
+  EXPECT_FALSE(quit(1)->isEnabled()) << "Dock";
+  EXPECT_FALSE(layout_checks::paintsRed(quit(1)));
+  EXPECT_EQ(quit(1)->toolTip(), "Tarnwick never quits this system process.");
+
+  const QString group = host.topProcesses.first().appGroupName();
+  h.monitor->toggleNeverQuit(group);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(quit(0)->isEnabled());
+  EXPECT_FALSE(layout_checks::paintsRed(quit(0)));
+  EXPECT_EQ(quit(0)->toolTip(), group + " is on the Never Quit list.");
+}
+
 TEST(RemoteHostCardRows, ListsAreCappedAndQuitFollowsTheProtectionRules) {
   CardHarness h;
   h.card->sync(reachableHost());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -8,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -530,6 +533,52 @@ TEST(StorageAnalyzerCard, PrivacyNoteBusyStateAndRows) {
             "trash.circle");
   EXPECT_EQ(rows[1]->findChild<QLabel *>("storage.row.symbol")->property("symbolName"),
             "externaldrive.badge.checkmark");
+}
+
+// A control the user pressed stays where it was on the page while the work
+// it started turns it off and the content around it grows, and the focus
+// comes back to it when it is done.
+TEST(StorageAnalyzerCard, AnalyzeLeavesThePageWhereItWasAndGetsTheFocusBack) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  for (const char *name : {"setup.dmg", "movie.mov", "disk.iso"}) {
+    QDir(home.path()).mkpath("Downloads");
+    QFile file(home.filePath(QStringLiteral("Downloads/") + QLatin1String(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(200LL * 1024 * 1024)) << "sparse, nothing is written";
+  }
+  WindowHarness h(
+      kNow, [&](MonitorDoubles &, MonitorServices &services) { services.homePath = home.path(); });
+  h.window->resize(1040, 660);
+  h.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h.window.get()));
+  h.monitor->assignSnapshot(snapshotOf({process(10, 1, 1, 10, "/usr/bin/tool")}));
+  h.monitor->assignSelectedRoute(AppRoute::optimizationSuggestions);
+  QCoreApplication::processEvents();
+
+  QScrollArea *page = h.window->detailPane()->routePage(AppRoute::optimizationSuggestions);
+  auto *analyze = h.find<QPushButton>("storage.analyze");
+  page->ensureWidgetVisible(analyze, 0, 200);
+  QCoreApplication::processEvents();
+  const auto place = [&] { return analyze->mapTo(page->viewport(), QPoint(0, 0)).y(); };
+  const int before = place();
+  ASSERT_GT(before, 0);
+  ASSERT_LT(before, page->viewport()->height());
+
+  QTest::mouseClick(analyze, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(h.monitor->storageAnalyzerBusy());
+  EXPECT_FALSE(analyze->isEnabled());
+  EXPECT_EQ(place(), before);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    h.monitor->waitForBackgroundWork();
+    return !h.monitor->storageAnalyzerBusy();
+  }));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(h.monitor->storageOptimizationSuggestions().size(), 3);
+  EXPECT_EQ(place(), before);
+  EXPECT_EQ(QApplication::focusWidget(), analyze);
 }
 
 } // namespace
