@@ -439,8 +439,9 @@ void RemoteHostCard::renderEditor(const RemoteProfile &profile, bool hostChanged
     if (hostChanged || !field->hasFocus()) setFieldText(field, value);
   {
     // Showing the profile is not an edit: no write, so no profile is made.
+    // The knob stands on the whole part, the number the profile line shows.
     const QSignalBlocker blocker(threshold_);
-    threshold_->setValue(clampToInt(roundHalfAwayToInt64(profile.warningThreshold)));
+    threshold_->setValue(clampToInt(truncateToInt64(profile.warningThreshold)));
   }
   allowPurge_->setChecked(profile.allowRemotePurge);
 }

@@ -180,7 +180,7 @@ TEST(RemoteHostCardProfile, HostWithoutProfileShowsTheDefaultAndStoresNothingOnS
   EXPECT_EQ(h.text("remote-host.profile-line"), "Mac · Warn at 82%");
   EXPECT_EQ(h.find<QLineEdit>("remote-host.nickname")->text(), "studio");
   EXPECT_EQ(h.find<QLineEdit>("remote-host.role")->text(), "Mac");
-  EXPECT_EQ(h.find<QSlider>("remote-host.threshold")->value(), 83);
+  EXPECT_EQ(h.find<QSlider>("remote-host.threshold")->value(), 82) << "as the line shows it";
   EXPECT_FALSE(h.find<QCheckBox>("remote-host.allow-purge")->isChecked());
   EXPECT_FALSE(h.button("remote-host.remote-purge")->isEnabled());
 
@@ -189,8 +189,25 @@ TEST(RemoteHostCardProfile, HostWithoutProfileShowsTheDefaultAndStoresNothingOnS
   h.find<QSlider>("remote-host.threshold")->triggerAction(QSlider::SliderSingleStepSub);
   ASSERT_TRUE(h.monitor->remoteProfiles().contains("studio"));
   EXPECT_EQ(h.monitor->remoteProfiles().value("studio"),
-            RemoteProfile("studio", "studio", "Mac", 82, false));
-  EXPECT_EQ(h.text("remote-host.profile-line"), "Mac · Warn at 82%");
+            RemoteProfile("studio", "studio", "Mac", 81, false));
+  EXPECT_EQ(h.text("remote-host.profile-line"), "Mac · Warn at 81%");
+}
+
+// The slider and the profile line show a stored threshold by one rule: its
+// whole part, as the header's slider and label do.
+TEST(RemoteHostCardProfile, SliderAndLineShowTheSameWholeNumber) {
+  for (double stored : {82.9, 82.0, 70.5, 94.99, 65.0}) {
+    SCOPED_TRACE(stored);
+    CardHarness h;
+    h.monitor->updateRemoteProfile(QStringLiteral("studio"), std::nullopt, std::nullopt, stored,
+                                   std::nullopt);
+    h.card->sync(reachableHost());
+    const int shown = h.find<QSlider>("remote-host.threshold")->value();
+    EXPECT_EQ(h.text("remote-host.profile-line").toStdString(),
+              QStringLiteral("Mac · Warn at %1%").arg(shown).toStdString());
+    EXPECT_EQ(h.monitor->remoteProfiles().value("studio").warningThreshold, stored)
+        << "showing it writes nothing back";
+  }
 }
 
 TEST(RemoteHostCardProfile, PurgeToggleStoresTheDefaultProfileAndEnablesRemotePurge) {
