@@ -14,6 +14,7 @@
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/time_text.h"
 #include "ui/workspaces/chat_page.h"
 
 namespace {
@@ -25,7 +26,7 @@ QString chatMessageTime(double date, const QTimeZone &zone) {
   const QTime time = QDateTime::fromMSecsSinceEpoch(
                          roundHalfAwayToInt64(unixSecondsFromReference(date) * 1000.0), zone)
                          .time();
-  return QLocale().toString(time, QLocale::ShortFormat);
+  return shortTimeText(time);
 }
 
 ChatBubble::ChatBubble(QWidget *parent) : QFrame(parent) {
