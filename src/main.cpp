@@ -7,8 +7,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv) {
+  // Answered before anything starts, so a check of an installed copy needs
+  // no display and touches no settings.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0)
+      return std::printf("Tarnwick %s\n", TARNWICK_VERSION) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+  }
   QElapsedTimer sinceMain;
   sinceMain.start();
   // First, so a signal during the rest of start-up is kept for the quit path.

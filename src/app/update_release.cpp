@@ -1,5 +1,6 @@
 #include "app/update_release.h"
 
+#include "app/update_transfer.h"
 #include "model/values.h"
 #include "sampling/decimal_integer_text.h"
 
@@ -96,17 +97,32 @@ std::variant<UpdateRelease, UpdateError> decodeUpdateRelease(const QByteArray &b
     if (!notesURL) return malformed(QStringLiteral("\"releaseNotesURL\" is not an address"));
     release.releaseNotesURL = *notesURL;
   }
+
+  const QJsonValue size = object.value(QStringLiteral("size"));
+  if (!size.isUndefined() && !size.isNull()) {
+    const double bytes = size.toDouble();
+    if (!size.isDouble() || std::floor(bytes) != bytes || bytes < 1 || bytes > kLargestExactInteger)
+      return malformed(QStringLiteral("\"size\" is not a positive integer"));
+    release.size = truncateToInt64(bytes);
+  }
   return release;
 }
 
-std::variant<UpdateRelease, UpdateError>
-validatedUpdateRelease(UpdateRelease release, const QString &scheme, const QString &downloadHost) {
+std::variant<UpdateRelease, UpdateError> validatedUpdateRelease(UpdateRelease release,
+                                                                const QString &scheme,
+                                                                const QString &downloadHost,
+                                                                qint64 sizeLimit) {
   if (!isAcceptableURL(release.downloadURL, scheme) || downloadHost.isEmpty() ||
       release.downloadURL.host().compare(downloadHost, Qt::CaseInsensitive) != 0)
     return UpdateError{QStringLiteral("The update feed announced a download from an address "
                                       "that is not allowed.")};
   if (!isSHA256Text(release.sha256))
     return UpdateError{QStringLiteral("The update feed announced a malformed SHA-256 digest.")};
+  if (release.size && *release.size > sizeLimit)
+    return UpdateError{QStringLiteral("The update feed announced an installer of %1 bytes, more "
+                                      "than the %2 Tarnwick accepts.")
+                           .arg(*release.size)
+                           .arg(byteCountText(sizeLimit))};
   if (release.releaseNotesURL && !isAcceptableURL(*release.releaseNotesURL, scheme))
     release.releaseNotesURL.reset();
   return release;

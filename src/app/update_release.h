@@ -15,6 +15,8 @@ struct UpdateRelease {
   QUrl downloadURL;
   QString sha256;
   std::optional<QUrl> releaseNotesURL;
+  // The installer's size in bytes, when the feed gives it.
+  std::optional<qint64> size;
 };
 
 // Why a feed or a download was not accepted: one sentence for the alerts.
@@ -38,16 +40,19 @@ bool isSHA256Text(const QString &text);
 bool isAcceptableURL(const QUrl &url, const QString &scheme);
 
 // The record from the feed body: a JSON object with "version" (string),
-// "build" (integer), "downloadURL" and "sha256" (strings) and an optional
-// "releaseNotesURL" (string); other keys are ignored.
+// "build" (integer), "downloadURL" and "sha256" (strings), an optional
+// "releaseNotesURL" (string) and an optional "size" (the installer's bytes,
+// a positive integer); other keys are ignored.
 std::variant<UpdateRelease, UpdateError> decodeUpdateRelease(const QByteArray &body);
 
 // The checks after decoding: the download comes over `scheme` from exactly
-// `downloadHost`, and the digest is well formed. A release-notes address
-// that is not a `scheme` address is dropped, so no other kind of link is
-// ever handed to the desktop.
-std::variant<UpdateRelease, UpdateError>
-validatedUpdateRelease(UpdateRelease release, const QString &scheme, const QString &downloadHost);
+// `downloadHost`, the digest is well formed, and an announced size is at
+// most `sizeLimit`. A release-notes address that is not a `scheme` address
+// is dropped, so no other kind of link is ever handed to the desktop.
+std::variant<UpdateRelease, UpdateError> validatedUpdateRelease(UpdateRelease release,
+                                                                const QString &scheme,
+                                                                const QString &downloadHost,
+                                                                qint64 sizeLimit);
 
 // "Tarnwick-Vannic-<version>-build<build>" and the download's own extension.
 // Only letters, digits, ".", "_", "+" and "-" of the feed's texts reach the

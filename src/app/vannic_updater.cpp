@@ -1,7 +1,9 @@
 #include "app/vannic_updater.h"
 
+#include "app/update_transfer.h"
 #include "monitor/monitor_services.h"
 #include "platform/memory_preferences.h"
+#include "platform/trash.h"
 #include "platform/xdg_paths.h"
 
 #include <QCoreApplication>
@@ -9,13 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 // The feed address, the download host and the build number are set by
 // whoever builds and publishes the program; without a feed every check ends
@@ -37,25 +39,28 @@ namespace {
 
 QPointer<VannicUpdater> installedUpdater;
 
-int httpStatus(const QNetworkReply *reply) {
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  return status.isValid() ? status.toInt() : 0;
-}
-
-// The status when the server answered, else the transport's own error.
-std::optional<UpdateError> replyProblem(const QNetworkReply *reply) {
-  const int status = httpStatus(reply);
-  if (status != 0 && status != 200)
-    return UpdateError{QStringLiteral("The server answered with status %1.").arg(status)};
-  if (reply->error() != QNetworkReply::NoError) return UpdateError{reply->errorString()};
-  if (status != 200) return UpdateError{QStringLiteral("The server sent no HTTP answer.")};
-  return std::nullopt;
-}
-
 // Created owner-only, and made so again if it was loosened.
 bool makePrivateFolder(const QString &folder) {
   if (!QDir().mkpath(folder)) return false;
   return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Straight to the descriptor, so a failed write is seen at once with the
+// system's reason, never later from a buffer with none.
+bool writeAll(int descriptor, QByteArrayView bytes) {
+  const char *data = bytes.constData();
+  qint64 left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(descriptor, data, static_cast<size_t>(left));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      return false;
+    }
+    data += written;
+    left -= written;
+  }
+  return true;
 }
 
 } // namespace
@@ -76,9 +81,7 @@ VannicUpdater::VannicUpdater(std::shared_ptr<Preferences> defaults, std::shared_
                              Configuration configuration, QString lastCheckKey, QObject *parent)
     : QObject(parent), defaults_(std::move(defaults)), clock_(std::move(clock)),
       opener_(std::move(opener)), alerts_(std::move(alerts)),
-      configuration_(std::move(configuration)), lastCheckKey_(std::move(lastCheckKey)) {
-  network_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-}
+      configuration_(std::move(configuration)), lastCheckKey_(std::move(lastCheckKey)) {}
 
 VannicUpdater::~VannicUpdater() = default;
 
@@ -120,7 +123,13 @@ void VannicUpdater::checkAutomaticallyIfDue() {
 }
 
 void VannicUpdater::checkForUpdates(bool userInitiated) {
-  if (state_ != State::idle) return;
+  if (state_ != State::idle) {
+    // No second check starts. A user's request still gets an answer: the
+    // running check now reports its outcome as the user's, and a download
+    // or an open offer speaks for itself.
+    if (userInitiated) userInitiated_ = true;
+    return;
+  }
   userInitiated_ = userInitiated;
   setState(State::checking);
   fetchRelease([this](const FetchResult &result) {
@@ -131,11 +140,18 @@ void VannicUpdater::checkForUpdates(bool userInitiated) {
   });
 }
 
-QNetworkRequest VannicUpdater::requestFor(const QUrl &url, int timeoutMilliseconds) const {
+QString VannicUpdater::checkDescription() const {
+  if (!isAcceptableURL(configuration_.feedURL, configuration_.requiredScheme))
+    return QStringLiteral("This build of Tarnwick Vannic has no update feed address, so every "
+                          "check for updates fails and says so.");
+  return QStringLiteral("Tarnwick Vannic checks its update feed once a day and opens a new "
+                        "installer only after its SHA-256 checksum matches the feed\u2019s.");
+}
+
+QNetworkRequest VannicUpdater::requestFor(const QUrl &url) const {
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  request.setTransferTimeout(timeoutMilliseconds);
   return request;
 }
 
@@ -148,33 +164,31 @@ void VannicUpdater::fetchRelease(std::function<void(const FetchResult &)> done) 
     QTimer::singleShot(0, this, [done, error] { done(error); });
     return;
   }
-  QNetworkReply *reply = network_.get(requestFor(configuration_.feedURL, feedTimeoutMilliseconds));
+  UpdateTransferLimits limits;
+  limits.subject = QStringLiteral("The update feed");
+  limits.sizeLimit = configuration_.feedSizeLimit;
+  limits.tooLarge = QStringLiteral("The update feed is larger than %1.")
+                        .arg(byteCountText(configuration_.feedSizeLimit));
+  limits.deadlineMilliseconds = configuration_.feedDeadlineMilliseconds;
   auto body = std::make_shared<QByteArray>();
-  auto tooLarge = std::make_shared<bool>(false);
-  connect(reply, &QNetworkReply::readyRead, this, [reply, body, tooLarge] {
-    body->append(reply->readAll());
-    if (body->size() > feedSizeLimit && !*tooLarge) {
-      *tooLarge = true;
-      reply->abort();
-    }
-  });
-  connect(reply, &QNetworkReply::finished, this, [this, reply, body, tooLarge, done] {
-    reply->deleteLater();
-    if (*tooLarge) {
-      done(UpdateError{QStringLiteral("The update feed is larger than 1 MiB.")});
-      return;
-    }
-    if (const std::optional<UpdateError> problem = replyProblem(reply)) {
-      done(*problem);
-      return;
-    }
-    body->append(reply->readAll());
-    FetchResult decoded = decodeUpdateRelease(*body);
-    if (const auto *release = std::get_if<UpdateRelease>(&decoded))
-      decoded = validatedUpdateRelease(*release, configuration_.requiredScheme,
-                                       configuration_.downloadHost);
-    done(decoded);
-  });
+  transfers_.start(
+      requestFor(configuration_.feedURL), limits,
+      [body](QByteArrayView piece) -> std::optional<UpdateError> {
+        body->append(piece);
+        return std::nullopt;
+      },
+      [this, body, done](const std::optional<UpdateError> &problem) {
+        if (problem) {
+          done(*problem);
+          return;
+        }
+        FetchResult decoded = decodeUpdateRelease(*body);
+        if (const auto *release = std::get_if<UpdateRelease>(&decoded))
+          decoded =
+              validatedUpdateRelease(*release, configuration_.requiredScheme,
+                                     configuration_.downloadHost, configuration_.downloadSizeLimit);
+        done(decoded);
+      });
 }
 
 void VannicUpdater::handleRelease(const UpdateRelease &release) {
@@ -208,8 +222,8 @@ void VannicUpdater::handleCheckFailure(const UpdateError &error) {
 void VannicUpdater::offerUpdate(const UpdateRelease &release) {
   UpdateAlert offer{
       QStringLiteral("Tarnwick Vannic %1 is available").arg(release.version),
-      QStringLiteral("Build %1 is newer than build %2. Tarnwick will verify the notarized "
-                     "installer checksum before opening it.")
+      QStringLiteral("Build %1 is newer than build %2. Tarnwick will verify the installer\u2019s "
+                     "SHA-256 checksum from the update feed before opening it.")
           .arg(QString::number(release.build), QString::number(currentBuild())),
       {QStringLiteral("Download and Verify"), QStringLiteral("Later")}};
   if (release.releaseNotesURL) offer.buttons.append(QStringLiteral("Release Notes"));
@@ -250,35 +264,50 @@ void VannicUpdater::downloadAndVerify(const UpdateRelease &release) {
     failDownload(UpdateError{file->errorString()});
     return;
   }
-  auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
-  auto writeFailed = std::make_shared<bool>(false);
-  QNetworkReply *reply = network_.get(requestFor(release.downloadURL, downloadTimeoutMilliseconds));
-  connect(reply, &QNetworkReply::readyRead, this, [reply, file, hash, writeFailed] {
-    const QByteArray chunk = reply->readAll();
-    if (*writeFailed) return;
-    hash->addData(chunk);
-    if (file->write(chunk) != chunk.size()) {
-      *writeFailed = true;
-      reply->abort();
+  // Written on the transfers' thread until the download ends, then read
+  // here. The digest grows with each piece written, so nothing is read back.
+  struct Written {
+    int descriptor = -1;
+    QCryptographicHash hash{QCryptographicHash::Sha256};
+    qint64 bytes = 0;
+  };
+  auto written = std::make_shared<Written>();
+  written->descriptor = file->handle();
+  UpdateTransferLimits limits;
+  limits.subject = QStringLiteral("The download");
+  limits.sizeLimit = release.size.value_or(configuration_.downloadSizeLimit);
+  limits.tooLarge =
+      release.size
+          ? QStringLiteral("The download is larger than the %1 bytes the update feed announced.")
+                .arg(*release.size)
+          : QStringLiteral("The download is larger than %1.")
+                .arg(byteCountText(configuration_.downloadSizeLimit));
+  limits.deadlineMilliseconds = configuration_.downloadDeadlineMilliseconds;
+  limits.rateWindowMilliseconds = configuration_.rateWindowMilliseconds;
+  limits.minimumBytesPerWindow = configuration_.minimumBytesPerWindow;
+  auto sink = [written, folder](QByteArrayView piece) -> std::optional<UpdateError> {
+    if (!writeAll(written->descriptor, piece)) {
+      const int code = errno;
+      return UpdateError{QStringLiteral("Could not write the installer in %1: %2")
+                             .arg(folder, qt_error_string(code))};
     }
-  });
-  connect(reply, &QNetworkReply::finished, this, [this, reply, file, hash, writeFailed, release] {
-    reply->deleteLater();
-    if (*writeFailed) {
-      failDownload(UpdateError{file->errorString()});
-      return;
-    }
-    if (const std::optional<UpdateError> problem = replyProblem(reply)) {
+    written->hash.addData(piece);
+    written->bytes += piece.size();
+    return std::nullopt;
+  };
+  auto finish = [this, file, written, release](const std::optional<UpdateError> &problem) {
+    if (problem) {
       failDownload(*problem);
       return;
     }
-    const QByteArray rest = reply->readAll();
-    hash->addData(rest);
-    if (file->write(rest) != rest.size() || !file->flush()) {
-      failDownload(UpdateError{file->errorString()});
+    if (release.size && written->bytes != *release.size) {
+      failDownload(UpdateError{
+          QStringLiteral("The download ended after %1 of the %2 bytes the update feed announced.")
+              .arg(written->bytes)
+              .arg(*release.size)});
       return;
     }
-    if (hexDigest(hash->result()).compare(release.sha256, Qt::CaseInsensitive) != 0) {
+    if (hexDigest(written->hash.result()).compare(release.sha256, Qt::CaseInsensitive) != 0) {
       failDownload(UpdateError{QStringLiteral("The downloaded file\u2019s SHA-256 digest does not "
                                               "match the one the update feed announced.")});
       return;
@@ -287,7 +316,7 @@ void VannicUpdater::downloadAndVerify(const UpdateRelease &release) {
     const QString destination = configuration_.downloadFolder + u'/' + installerFileName(release);
     // An earlier installer of the same name goes to the Trash; should that
     // fail, the rename below still replaces it in one step.
-    if (QFileInfo::exists(destination)) QFile::moveToTrash(destination);
+    if (QFileInfo::exists(destination)) FreedesktopTrash().moveToTrash(destination);
     if (::rename(QFile::encodeName(file->fileName()).constData(),
                  QFile::encodeName(destination).constData()) != 0) {
       const int code = errno;
@@ -305,5 +334,6 @@ void VannicUpdater::downloadAndVerify(const UpdateRelease &release) {
                        nullptr);
     }
     setState(State::idle);
-  });
+  };
+  transfers_.start(requestFor(release.downloadURL), limits, sink, finish);
 }

@@ -9,8 +9,9 @@
 
 #include "app/update_alert_presenter.h"
 #include "app/update_release.h"
+#include "app/update_transfer.h"
 
-#include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -40,6 +41,17 @@ public:
     QString runningVersion;
     // A per-user private folder that receives verified installers.
     QString downloadFolder;
+    // Bounds of the two transfers, so a broken or hostile server can fill
+    // neither memory nor the disk, nor keep the updater busy for ever. An
+    // installer is capped at the size the feed announced, else at
+    // `downloadSizeLimit`; a download that passes a rate window with fewer
+    // than `minimumBytesPerWindow` new bytes has stalled.
+    qint64 feedSizeLimit = qint64(1) << 20;
+    int feedDeadlineMilliseconds = 15000;
+    qint64 downloadSizeLimit = qint64(1) << 30;
+    int downloadDeadlineMilliseconds = 60 * 60 * 1000;
+    int rateWindowMilliseconds = 30000;
+    qint64 minimumBytesPerWindow = 32 * 1024;
   };
   // This build's configuration, with downloads under the user's cache folder
   // below `home`.
@@ -50,9 +62,6 @@ public:
 
   static QString defaultLastCheckKey() { return QStringLiteral("vannicUpdaterLastCheck"); }
   static constexpr double checkInterval = 86400.0;
-  static constexpr int feedTimeoutMilliseconds = 15000;
-  static constexpr int downloadTimeoutMilliseconds = 60000;
-  static constexpr qint64 feedSizeLimit = 1 << 20;
 
   VannicUpdater(std::shared_ptr<Preferences> defaults, std::shared_ptr<Clock> clock,
                 std::shared_ptr<Opener> opener, std::shared_ptr<UpdateAlertPresenter> alerts,
@@ -69,13 +78,16 @@ public:
 
   void checkAutomaticallyIfDue();
   void checkForUpdates() { checkForUpdates(true); }
-  // Dropped while a check or a download runs, or while an offer is open.
+  // Starts no second check while a check or a download runs, or while an
+  // offer is open; a user's request then makes the running check report.
   void checkForUpdates(bool userInitiated);
 
   State state() const { return state_; }
   std::int64_t currentBuild() const { return parseBuild(configuration_.runningBuild); }
   QString currentVersion() const;
   const QString &lastCheckKey() const { return lastCheckKey_; }
+  // What a check does in this build, for the button that starts one.
+  QString checkDescription() const;
 
 signals:
   void stateChanged(VannicUpdater::State state);
@@ -89,7 +101,7 @@ private:
   void downloadAndVerify(const UpdateRelease &release);
   void failDownload(const UpdateError &error);
   void setState(State state);
-  QNetworkRequest requestFor(const QUrl &url, int timeoutMilliseconds) const;
+  QNetworkRequest requestFor(const QUrl &url) const;
 
   std::shared_ptr<Preferences> defaults_;
   std::shared_ptr<Clock> clock_;
@@ -97,7 +109,7 @@ private:
   std::shared_ptr<UpdateAlertPresenter> alerts_;
   Configuration configuration_;
   QString lastCheckKey_;
-  QNetworkAccessManager network_;
+  UpdateTransfers transfers_;
   State state_ = State::idle;
   bool userInitiated_ = false;
 };

@@ -133,10 +133,12 @@ std::optional<QStringList> parseDesktopExec(const QString &rawValue) {
   return arguments;
 }
 
-QByteArray desktopApplicationEntry(const QString &name, const QStringList &execArguments) {
+QByteArray desktopApplicationEntry(const QString &name, const QStringList &execArguments,
+                                   const QString &icon) {
   QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
   text += QStringLiteral("Name=") + desktopValueEscaped(name) + u'\n';
   text +=
       QStringLiteral("Exec=") + desktopValueEscaped(desktopExecArguments(execArguments)) + u'\n';
+  if (!icon.isEmpty()) text += QStringLiteral("Icon=") + desktopValueEscaped(icon) + u'\n';
   return text.toUtf8();
 }

@@ -25,5 +25,7 @@ QString desktopValueEscaped(const QString &value);
 // value is malformed (an open quote, a stray escape, a lone `%`).
 std::optional<QStringList> parseDesktopExec(const QString &rawValue);
 
-// A complete application entry: Type, Name and Exec.
-QByteArray desktopApplicationEntry(const QString &name, const QStringList &execArguments);
+// A complete application entry: Type, Name and Exec, and Icon when one is
+// named (an icon theme name or an absolute path).
+QByteArray desktopApplicationEntry(const QString &name, const QStringList &execArguments,
+                                   const QString &icon = QString());

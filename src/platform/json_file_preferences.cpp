@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/preference_value.h"
+#include "platform/set_aside.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -262,15 +263,6 @@ std::optional<QJsonObject> fileEntries(const QByteArray &bytes) {
   return root.value(QLatin1String("values")).toObject();
 }
 
-// preferences.json -> preferences.unreadable-20240131-120000.json, with a
-// counter when that name is taken.
-QString asideCandidate(const QFileInfo &file, const QString &stamp, int attempt) {
-  QString name = file.completeBaseName() + QStringLiteral(".unreadable-") + stamp;
-  if (attempt > 1) name += QLatin1Char('-') + QString::number(attempt);
-  if (!file.suffix().isEmpty()) name += QLatin1Char('.') + file.suffix();
-  return file.dir().filePath(name);
-}
-
 } // namespace
 
 JsonFilePreferences::JsonFilePreferences(QString filePath)
@@ -346,19 +338,12 @@ void JsonFilePreferences::load() {
 }
 
 void JsonFilePreferences::setAside(const QString &reason) {
-  const QFileInfo info(path_);
-  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  for (int attempt = 1; attempt <= 100; ++attempt) {
-    const QString aside = asideCandidate(info, stamp, attempt);
-    if (QFileInfo::exists(aside)) continue;
-    // The link itself, not its target, is what moves aside.
-    if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(aside).constData()) == 0) {
-      loadProblem_ = QStringLiteral("The settings file %1 could not be read (%2), so default "
-                                    "settings are in use. It was kept as %3.")
-                         .arg(path_, reason, aside);
-      return;
-    }
-    break;
+  // The link itself, not its target, is what moves aside.
+  if (const std::optional<QString> aside = setAsideUnreadable(path_)) {
+    loadProblem_ = QStringLiteral("The settings file %1 could not be read (%2), so default "
+                                  "settings are in use. It was kept as %3.")
+                       .arg(path_, reason, *aside);
+    return;
   }
   writable_ = false;
   loadProblem_ = QStringLiteral("The settings file %1 could not be read (%2) nor moved aside, so "

@@ -47,8 +47,12 @@ TEST(UpdateRelease, TheRecordDecodesByTheFeedRules) {
   EXPECT_EQ(release.version, "2.0");
   EXPECT_EQ(release.build, 42);
   EXPECT_FALSE(release.releaseNotesURL.has_value());
+  EXPECT_FALSE(release.size.has_value());
+  const auto sized = decodeUpdateRelease(feed(base + R"(,"size":80000)"));
+  ASSERT_TRUE(std::holds_alternative<UpdateRelease>(sized));
+  EXPECT_EQ(std::get<UpdateRelease>(sized).size, 80000);
 
-  const QList<QByteArray> broken{
+  QList<QByteArray> broken{
       "not json",
       "[1]",
       feed(R"("build":42,"downloadURL":"https://d/x","sha256":"a")"),
@@ -59,6 +63,8 @@ TEST(UpdateRelease, TheRecordDecodesByTheFeedRules) {
       feed(
           R"("version":"2","build":42,"downloadURL":"https://d/x","sha256":"a","releaseNotesURL":5)"),
   };
+  for (const char *size : {"0", "-1", "1.5", "\"80000\"", "1e300"})
+    broken.append(feed(base + R"(,"size":)" + size));
   for (const QByteArray &body : broken)
     EXPECT_TRUE(std::holds_alternative<UpdateError>(decodeUpdateRelease(body))) << body.data();
 }
@@ -72,7 +78,9 @@ TEST(UpdateRelease, ValidationPinsTheDownloadHostAndDigest) {
   release.releaseNotesURL = QUrl("https://example.org/notes");
   const QString https = QStringLiteral("https");
   const QString host = QStringLiteral("dl.example.org");
-  EXPECT_TRUE(std::holds_alternative<UpdateRelease>(validatedUpdateRelease(release, https, host)));
+  const qint64 limit = 1000;
+  EXPECT_TRUE(
+      std::holds_alternative<UpdateRelease>(validatedUpdateRelease(release, https, host, limit)));
 
   struct Case {
     QString url;
@@ -88,14 +96,28 @@ TEST(UpdateRelease, ValidationPinsTheDownloadHostAndDigest) {
     UpdateRelease bad = release;
     bad.downloadURL = QUrl(c.url);
     bad.sha256 = c.sha;
-    EXPECT_TRUE(std::holds_alternative<UpdateError>(validatedUpdateRelease(bad, https, host)))
+    EXPECT_TRUE(
+        std::holds_alternative<UpdateError>(validatedUpdateRelease(bad, https, host, limit)))
         << c.url.toStdString() << " " << c.sha.toStdString();
   }
+
+  // An announced size up to the limit passes; one beyond it is refused
+  // before any byte is fetched.
+  UpdateRelease sized = release;
+  sized.size = limit;
+  EXPECT_TRUE(
+      std::holds_alternative<UpdateRelease>(validatedUpdateRelease(sized, https, host, limit)));
+  sized.size = limit + 1;
+  const auto tooLarge = validatedUpdateRelease(sized, https, host, limit);
+  ASSERT_TRUE(std::holds_alternative<UpdateError>(tooLarge));
+  EXPECT_EQ(std::get<UpdateError>(tooLarge).description,
+            "The update feed announced an installer of 1001 bytes, more than the 1000 bytes "
+            "Tarnwick accepts.");
 
   // A notes link of another kind is never offered.
   UpdateRelease local = release;
   local.releaseNotesURL = QUrl("file:///home/user/run.sh");
-  const auto kept = validatedUpdateRelease(local, https, host);
+  const auto kept = validatedUpdateRelease(local, https, host, limit);
   ASSERT_TRUE(std::holds_alternative<UpdateRelease>(kept));
   EXPECT_FALSE(std::get<UpdateRelease>(kept).releaseNotesURL.has_value());
 }

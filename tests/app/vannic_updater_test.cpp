@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 #include "platform/memory_preferences.h"
 #include "platform/opener.h"
+#include "support/scratch_file_system.h"
 #include "support/update_feed_server.h"
 
 #include <QCryptographicHash>
@@ -10,7 +11,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
@@ -29,32 +35,46 @@ protected:
     ASSERT_TRUE(dir_.isValid());
   }
 
-  VannicUpdater &make(const QString &runningBuild = "5", bool withFeed = true) {
+  using Tweak = std::function<void(VannicUpdater::Configuration &)>;
+  VannicUpdater &make(const QString &runningBuild = "5", bool withFeed = true,
+                      const Tweak &tweak = {}) {
     VannicUpdater::Configuration configuration;
     if (withFeed) configuration.feedURL = server_.url(kFeed);
     configuration.downloadHost = server_.host();
     configuration.requiredScheme = QStringLiteral("http");
     configuration.runningBuild = runningBuild;
     configuration.runningVersion = QStringLiteral("1.0");
-    configuration.downloadFolder = folder();
+    configuration.downloadFolder = folder_;
+    if (tweak) tweak(configuration);
     updater_ =
         std::make_unique<VannicUpdater>(preferences_, clock_, opener_, alerts_, configuration);
     return *updater_;
   }
-  QString folder() const { return dir_.path() + QStringLiteral("/cache/tarnwick/updates"); }
+  QString folder() const { return folder_; }
 
-  void serveFeed(qint64 build, const QString &sha, bool withNotes = false) {
+  void serveFeed(qint64 build, const QString &sha, bool withNotes = false,
+                 std::optional<qint64> size = std::nullopt) {
     QString body = QStringLiteral(R"({"version":"2.0","build":%1,"downloadURL":"%2","sha256":"%3")")
                        .arg(build)
                        .arg(server_.url(kDownload).toString(), sha);
     if (withNotes)
       body += QStringLiteral(R"(,"releaseNotesURL":"%1")").arg(server_.url("/notes").toString());
+    if (size) body += QStringLiteral(R"(,"size":%1)").arg(*size);
     server_.serve(kFeed, 200, (body + "}").toUtf8());
   }
 
-  void waitUntilIdle() {
-    EXPECT_TRUE(
-        QTest::qWaitFor([this] { return updater_->state() == VannicUpdater::State::idle; }, 10000));
+  void waitUntilIdle(int milliseconds = 10000) {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return updater_->state() == VannicUpdater::State::idle; },
+                                milliseconds));
+  }
+  // Checks, accepts the offer and waits for the download's end.
+  void downloadOffered(int milliseconds = 10000) {
+    const qsizetype before = alerts_->alerts().size();
+    updater_->checkForUpdates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts_->alerts().size() > before; }, 10000));
+    ASSERT_EQ(alerts_->alerts().last().buttons.first(), "Download and Verify");
+    alerts_->answer(0);
+    waitUntilIdle(milliseconds);
   }
   QStringList titles() const {
     QStringList list;
@@ -66,6 +86,7 @@ protected:
 
   UpdateFeedServer server_;
   QTemporaryDir dir_;
+  QString folder_ = dir_.path() + QStringLiteral("/cache/tarnwick/updates");
   std::shared_ptr<MemoryPreferences> preferences_ = std::make_shared<MemoryPreferences>();
   std::shared_ptr<SettableClock> clock_ = std::make_shared<SettableClock>();
   std::shared_ptr<RecordingOpener> opener_ = std::make_shared<RecordingOpener>();
@@ -100,8 +121,8 @@ TEST_F(Updater, ANewerBuildIsOfferedWithTwoOrThreeButtons) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return !alerts_->alerts().isEmpty(); }, 10000));
   const UpdateAlert offer = alerts_->alerts().first();
   EXPECT_EQ(offer.title, "Tarnwick Vannic 2.0 is available");
-  EXPECT_EQ(offer.text, "Build 6 is newer than build 0. Tarnwick will verify the notarized "
-                        "installer checksum before opening it.");
+  EXPECT_EQ(offer.text, "Build 6 is newer than build 0. Tarnwick will verify the installer\u2019s "
+                        "SHA-256 checksum from the update feed before opening it.");
   EXPECT_EQ(offer.buttons, (QStringList{"Download and Verify", "Later"}));
   // The open offer keeps the updater busy; "Later" ends it with nothing fetched.
   EXPECT_EQ(updater_->state(), VannicUpdater::State::checking);
@@ -122,8 +143,9 @@ TEST_F(Updater, ANewerBuildIsOfferedWithTwoOrThreeButtons) {
 
 TEST_F(Updater, AVerifiedDownloadReplacesAnEarlierOneAndIsOpened) {
   server_.serve(kDownload, 200, kInstaller);
-  // The feed's digest in upper case matches the lower-case one computed.
-  serveFeed(6, digestOf(kInstaller).toUpper());
+  // The feed's digest in upper case matches the lower-case one computed, and
+  // an announced size that is right is no obstacle.
+  serveFeed(6, digestOf(kInstaller).toUpper(), false, kInstaller.size());
   const QString installer = folder() + QStringLiteral("/Tarnwick-Vannic-2.0-build6.AppImage");
   QDir().mkpath(folder());
   QFile earlier(installer);
@@ -262,6 +284,189 @@ TEST_F(Updater, TheAutomaticCheckRunsOncePerDayOfTheLastSuccess) {
   make("5").checkAutomaticallyIfDue();
   EXPECT_EQ(updater_->state(), VannicUpdater::State::idle);
   qunsetenv("XCTestConfigurationFilePath");
+}
+
+// Every way a download could run on for ever ends with its own reason; no
+// partial file stays behind, and the same updater checks again afterwards.
+TEST_F(Updater, ADownloadThatWouldNeverEndFailsWithItsReason) {
+  using Pace = UpdateFeedServer::Pace;
+  const QByteArray block(64 * 1024, 'x');
+  auto route = [](int status, const QByteArray &body, Pace pace, int interval = 0,
+                  std::optional<qint64> announced = std::nullopt) {
+    UpdateFeedServer::Route r;
+    r.status = status;
+    r.body = body;
+    r.pace = pace;
+    r.intervalMilliseconds = interval;
+    r.announcedLength = announced;
+    return r;
+  };
+  struct Case {
+    const char *name;
+    UpdateFeedServer::Route route;
+    std::optional<qint64> feedSize;
+    QString reason;
+  };
+  const QList<Case> cases{
+      {"endless", route(200, block, Pace::endless), {}, "The download is larger than 4 MiB."},
+      {"announced beyond the cap",
+       route(200, block, Pace::endless, 0, qint64(64) << 20),
+       {},
+       "The download is larger than 4 MiB."},
+      {"beyond the feed's size", route(200, block, Pace::endless), 100000,
+       "The download is larger than the 100000 bytes the update feed announced."},
+      {"short of the feed's size", route(200, kInstaller, Pace::whole), kInstaller.size() + 1,
+       "The download ended after 80000 of the 80001 bytes the update feed announced."},
+      {"endless error page",
+       route(404, block, Pace::endless),
+       {},
+       "The server answered with status 404."},
+      {"trickle",
+       route(200, "x", Pace::trickle, 100),
+       {},
+       "The download was too slow: less than 1 KiB arrived in 1 second."},
+      {"steady but endless",
+       route(200, QByteArray(4096, 'x'), Pace::trickle, 20),
+       {},
+       "The download did not finish within 3 seconds."},
+  };
+  make("5", true, [](VannicUpdater::Configuration &c) {
+    c.downloadSizeLimit = qint64(4) << 20;
+    c.downloadDeadlineMilliseconds = 3000;
+    c.rateWindowMilliseconds = 1000;
+    c.minimumBytesPerWindow = 1024;
+  });
+  int checks = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.serve(kDownload, c.route);
+    serveFeed(6, digestOf(kInstaller), false, c.feedSize);
+    downloadOffered();
+    EXPECT_EQ(server_.requests(kFeed), ++checks) << "a later check is not dropped";
+    ASSERT_EQ(titles().last(), "Update verification failed");
+    EXPECT_EQ(alerts_->alerts().last().text,
+              "The installer was not opened because it could not be downloaded and verified.\n\n" +
+                  c.reason);
+    EXPECT_TRUE(opener_->opened().isEmpty());
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  }
+}
+
+// Under AddressSanitizer freed blocks wait in a quarantine that the resident
+// size counts, so there the allocator's own count of live bytes is the
+// measure; elsewhere the resident size.
+std::int64_t heldBytes() {
+  if (__sanitizer_get_current_allocated_bytes)
+    return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+qint64 threadMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A download streamed as fast as the loopback carries it passes through
+// memory in small pieces, and the event loop keeps turning meanwhile. A turn
+// is measured by what this thread itself spent in it, so a busy machine
+// that merely schedules the thread late does not count as a stall.
+TEST_F(Updater, AnEndlessDownloadHoldsNeitherMemoryNorTheEventLoop) {
+  UpdateFeedServer::Route endless;
+  endless.body = QByteArray(64 * 1024, 'x');
+  endless.pace = UpdateFeedServer::Pace::endless;
+  server_.serve(kDownload, endless);
+  serveFeed(6, digestOf(kInstaller));
+  make("5", true, [](VannicUpdater::Configuration &c) { c.downloadSizeLimit = qint64(192) << 20; });
+
+  const std::int64_t baseline = heldBytes();
+  std::int64_t peak = baseline;
+  qint64 longestTurn = 0;
+  qint64 lastTick = threadMilliseconds();
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = threadMilliseconds();
+    longestTurn = std::max(longestTurn, now - lastTick);
+    lastTick = now;
+    peak = std::max(peak, heldBytes());
+  });
+  ticker.start(10);
+  downloadOffered(120000);
+  ticker.stop();
+
+  EXPECT_EQ(alerts_->alerts().last().text,
+            "The installer was not opened because it could not be downloaded and verified.\n\n"
+            "The download is larger than 192 MiB.");
+  EXPECT_LT(peak - baseline, std::int64_t(100) << 20)
+      << "held " << ((peak - baseline) >> 20) << " MiB above the baseline";
+  EXPECT_LT(longestTurn, 100) << "one turn of the event loop took " << longestTurn << " ms";
+}
+
+// A full disk ends the download with the system's own reason, and the
+// partial file goes.
+TEST_F(Updater, AFullDiskFailsTheDownloadWithItsReason) {
+  ScratchFileSystem scratch;
+  ASSERT_TRUE(scratch.isValid());
+  folder_ = scratch.filePath(QStringLiteral("updates"));
+  ASSERT_TRUE(QDir().mkpath(folder_));
+  server_.serve(kDownload, 200, kInstaller);
+  serveFeed(6, digestOf(kInstaller));
+  make("5");
+  scratch.fill();
+  downloadOffered();
+  scratch.release();
+  ASSERT_EQ(titles().last(), "Update verification failed");
+  const QString text = alerts_->alerts().last().text;
+  EXPECT_TRUE(text.endsWith(": " + qt_error_string(ENOSPC)) ||
+              text.endsWith(": " + qt_error_string(EFBIG)))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(folder_)) << text.toStdString();
+  EXPECT_TRUE(opener_->opened().isEmpty());
+  EXPECT_TRUE(QDir(folder_).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The feed is bounded too. A user's check during a stuck automatic one is
+// not dropped: the user hears how the running check ended.
+TEST_F(Updater, TheFeedIsBoundedAndAUserHearsAboutAStuckCheck) {
+  UpdateFeedServer::Route trickle;
+  trickle.body = "{";
+  trickle.pace = UpdateFeedServer::Pace::trickle;
+  trickle.intervalMilliseconds = 100;
+  server_.serve(kFeed, trickle);
+  VannicUpdater &updater =
+      make("5", true, [](VannicUpdater::Configuration &c) { c.feedDeadlineMilliseconds = 1000; });
+  updater.checkForUpdates(false);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return server_.requests(kFeed) == 1; }, 10000));
+  updater.checkForUpdates();
+  waitUntilIdle();
+  EXPECT_EQ(server_.requests(kFeed), 1);
+  ASSERT_EQ(titles(), QStringList{"Couldn\u2019t check for updates"});
+  EXPECT_TRUE(
+      alerts_->alerts().last().text.endsWith("\n\nThe update feed did not finish within 1 second."))
+      << alerts_->alerts().last().text.toStdString();
+
+  UpdateFeedServer::Route endless;
+  endless.body = QByteArray(64 * 1024, ' ');
+  endless.pace = UpdateFeedServer::Pace::endless;
+  server_.serve(kFeed, endless);
+  updater.checkForUpdates();
+  waitUntilIdle();
+  EXPECT_EQ(server_.requests(kFeed), 2);
+  EXPECT_TRUE(alerts_->alerts().last().text.endsWith("\n\nThe update feed is larger than 1 MiB."))
+      << alerts_->alerts().last().text.toStdString();
+  EXPECT_FALSE(dateStored());
+}
+
+TEST_F(Updater, TheCheckSaysWhatThisBuildDoes) {
+  EXPECT_EQ(make("5", false).checkDescription(),
+            "This build of Tarnwick Vannic has no update feed address, so every check for "
+            "updates fails and says so.");
+  EXPECT_EQ(make("5").checkDescription(),
+            "Tarnwick Vannic checks its update feed once a day and opens a new installer only "
+            "after its SHA-256 checksum matches the feed\u2019s.");
 }
 
 } // namespace

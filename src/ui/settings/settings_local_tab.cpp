@@ -1,9 +1,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/kit/plain_tool_tip.h"
 #include "ui/settings/settings_controls.h"
 #include "ui/settings/settings_tabs.h"
 
@@ -54,9 +54,10 @@ LocalSettingsTab::LocalSettingsTab(SystemMonitor &monitor, std::function<void()>
                                    if (checkForUpdates_) checkForUpdates_();
                                  }}},
                                card);
+  // Says what a check does in this build, which may have no feed at all: the
+  // program's own sentence, not data, so it needs no escaping.
   startup->findChild<QPushButton *>(QStringLiteral("settings.local.check-updates"))
-      ->setToolTip(
-          plainToolTip(QStringLiteral("Tarnwick Vannic checks for signed updates automatically.")));
+      ->setToolTip(VannicUpdater::shared().checkDescription());
   card->addItem(startup);
 
   card->addItem(buttonRow(

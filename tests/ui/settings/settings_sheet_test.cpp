@@ -398,11 +398,13 @@ TEST(SettingsSheetLocal, ButtonsCallTheStoreAndTheUpdater) {
 
   h.click("settings.local.check-updates");
   EXPECT_EQ(h.updateChecks, 1);
+  // Test builds have no update feed, and the tooltip says what that means.
   EXPECT_EQ(h.find<QPushButton>("settings.local.check-updates")->toolTip(),
-            "Tarnwick Vannic checks for signed updates automatically.");
+            "This build of Tarnwick Vannic has no update feed address, so every check for "
+            "updates fails and says so.");
 
   h.click("settings.local.install");
-  EXPECT_EQ(h.monitor->lastAction(), "Could not locate the running app bundle.");
+  EXPECT_EQ(h.monitor->lastAction(), "Could not locate the running program.");
 
   // The wizard opens over the sheet, which stays.
   h.click("settings.local.setup-wizard");
@@ -426,7 +428,8 @@ TEST(SettingsSheetLocal, LaunchAtLoginButtonsWriteAndRemoveTheEntry) {
     EXPECT_TRUE(QFile::exists(h.monitor->launchAgentPath()))
         << h.monitor->lastAction().toStdString();
     h.click("settings.local.disable-login");
-    EXPECT_FALSE(QFile::exists(h.monitor->launchAgentPath()));
+    // The entry goes to the Trash, a recording one here.
+    EXPECT_EQ(h.doubles.trash->requests(), QStringList{h.monitor->launchAgentPath()});
     EXPECT_EQ(h.monitor->lastAction(), "Disabled launch at login.");
   }
   if (before.isNull())

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -25,6 +26,15 @@
 namespace {
 
 constexpr double kNow = 800000000.0;
+
+// What a tooltip shows: Qt renders it as rich text when it looks like markup.
+QString shownToolTip(const QWidget *widget) {
+  const QString tip = widget->toolTip();
+  if (!Qt::mightBeRichText(tip)) return tip;
+  QTextDocument document;
+  document.setHtml(tip);
+  return document.toPlainText();
+}
 
 const QString kEditorApp = QStringLiteral("/Applications/Nova.app/Contents/MacOS/Nova");
 
@@ -352,7 +362,7 @@ TEST(RemoteHostCardActions, DisabledDestructiveButtonsLookDisabledAndSayWhy) {
     QPushButton *purge = h.button("remote-host.remote-purge");
     EXPECT_EQ(purge->isEnabled(), c.enabled);
     EXPECT_EQ(layout_checks::paintsRed(purge), c.enabled);
-    EXPECT_EQ(purge->toolTip().toStdString(), c.tip);
+    EXPECT_EQ(shownToolTip(purge).toStdString(), c.tip);
   }
 
   CardHarness h;
@@ -368,14 +378,14 @@ TEST(RemoteHostCardActions, DisabledDestructiveButtonsLookDisabledAndSayWhy) {
   EXPECT_TRUE(quit(0)->toolTip().isEmpty());
   EXPECT_FALSE(quit(1)->isEnabled()) << "Dock";
   EXPECT_FALSE(layout_checks::paintsRed(quit(1)));
-  EXPECT_EQ(quit(1)->toolTip(), "Tarnwick never quits this system process.");
+  EXPECT_EQ(shownToolTip(quit(1)), "Tarnwick never quits this system process.");
 
   const QString group = host.topProcesses.first().appGroupName();
   h.monitor->toggleNeverQuit(group);
   QCoreApplication::processEvents();
   EXPECT_FALSE(quit(0)->isEnabled());
   EXPECT_FALSE(layout_checks::paintsRed(quit(0)));
-  EXPECT_EQ(quit(0)->toolTip(), group + " is on the Never Quit list.");
+  EXPECT_EQ(shownToolTip(quit(0)), group + " is on the Never Quit list.");
 }
 
 TEST(RemoteHostCardRows, ListsAreCappedAndQuitFollowsTheProtectionRules) {
