@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "ui/kit/accessible_roles.h"
 #include "ui/kit/card_section_title.h"
 #include "ui/kit/picture_cache.h"
 #include "ui/kit/plain_tool_tip.h"
@@ -445,6 +446,7 @@ SegmentedPicker::SegmentedPicker(const QString &title, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     row_->addWidget(label);
     row_->addSpacing(10);
+    setAccessibleName(title);
   }
   row_->addStretch(1);
   group_->setExclusive(true);
@@ -458,11 +460,22 @@ QToolButton *SegmentedPicker::addSegment(const QString &title, const QString &id
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   button->setMinimumWidth(button->fontMetrics().horizontalAdvance(title) + 24);
+  // One of several: the group keeps one chosen, and the button is told as a
+  // radio button.
+  button->setAutoExclusive(true);
+  if (pages_) accessible_roles::markPageTab(button);
   if (!identifier.isEmpty()) button->setObjectName(identifier);
   const int index = count();
   group_->addButton(button, index);
   row_->insertWidget(row_->count() - 1, button, 1);
   return button;
+}
+
+void SegmentedPicker::showsPages(const QString &name) {
+  pages_ = true;
+  accessible_roles::markPageTabList(this, name);
+  for (QAbstractButton *button : group_->buttons())
+    accessible_roles::markPageTab(button);
 }
 
 void SegmentedPicker::setCurrentIndex(int index) {

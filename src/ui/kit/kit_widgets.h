@@ -218,12 +218,17 @@ private:
 };
 
 // A row of exclusive, checkable segments with an optional title before them.
-// Choosing a segment emits `activated`; `setCurrentIndex` is silent.
+// Choosing a segment emits `activated`; `setCurrentIndex` is silent. Tab
+// stops at the chosen segment and the arrow keys choose among them, as in a
+// group of radio buttons, which is what a screen reader is told they are,
+// or page tabs for a picker that switches pages.
 class SegmentedPicker : public QWidget {
   Q_OBJECT
 public:
   explicit SegmentedPicker(const QString &title, QWidget *parent = nullptr);
   QToolButton *addSegment(const QString &title, const QString &identifier = {});
+  // The segments are pages: told as page tabs of a page tab list named `name`.
+  void showsPages(const QString &name);
   void setCurrentIndex(int index);
   int currentIndex() const;
   QToolButton *segment(int index) const;
@@ -235,6 +240,7 @@ signals:
 private:
   QHBoxLayout *row_;
   QButtonGroup *group_;
+  bool pages_ = false;
 };
 
 // A header button with a disclosure arrow that shows or hides its content.

@@ -128,6 +128,8 @@ void TrustRecordRow::setRecord(const AITrustRecord &record) {
     tintBar(bar_, band);
   }
   bar_->setValue(clampToInt(record.trustScore()));
+  const QString barName = trustActionTypeName(record.actionType) + QStringLiteral(" trust");
+  if (bar_->accessibleName() != barName) bar_->setAccessibleName(barName);
   setLabelText(counts_, trustCountsLine(record));
 }
 

@@ -231,6 +231,8 @@ ProcessesPage::ProcessesPage(SystemMonitor &monitor, QWidget *parent)
   filter_->setParent(section);
   filter_->setObjectName(QStringLiteral("processes.filter"));
   filter_->setPlaceholderText(QStringLiteral("Filter processes"));
+  // A placeholder reaches a screen reader only as a description.
+  filter_->setAccessibleName(QStringLiteral("Filter processes"));
   filter_->setFixedWidth(240);
   filter_->setClearButtonEnabled(false);
   headerRow->addWidget(filter_);
@@ -238,12 +240,15 @@ ProcessesPage::ProcessesPage(SystemMonitor &monitor, QWidget *parent)
 
   table_->setParent(section);
   table_->setObjectName(QStringLiteral("processes.table"));
+  table_->setAccessibleName(QStringLiteral("Processes"));
   table_->setModel(model_);
   auto *delegate = new ProcessRowDelegate(table_);
   table_->setItemDelegate(delegate);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The arrow keys move between rows; Tab leaves the table.
+  table_->setTabKeyNavigation(false);
   table_->setSortingEnabled(false);
   table_->setAlternatingRowColors(true);
   table_->setShowGrid(false);

@@ -63,6 +63,7 @@ OptimizeWorkspaceHeader::OptimizeWorkspaceHeader(SystemMonitor &monitor, QWidget
   setObjectName(QStringLiteral("optimize.workspaceCard"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   picker_->setObjectName(QStringLiteral("optimize.workspace"));
+  picker_->showsPages(QStringLiteral("Optimize Workspace"));
   caption_->setObjectName(QStringLiteral("optimize.caption"));
   auto *stack = new QVBoxLayout(this);
   stack->setContentsMargins(12, 12, 12, 12);
