@@ -81,7 +81,7 @@ AISettingsTab::AISettingsTab(SystemMonitor &monitor, QWidget *parent)
 
   card->addItem(settingsCaption(
       QStringLiteral("Default model is gpt-5.6-luna for efficient analysis. The key is stored in "
-                     "macOS Keychain and is never included in reports."),
+                     "the system keyring and is never included in reports."),
       QStringLiteral("settings.ai.key-note"), card));
 
   auto *redact = new BoundToggle(

@@ -172,6 +172,15 @@ TEST(SettingsSheetAI, ASavedKeyReachesTheSecretStoreAndIsShownNowhere) {
   EXPECT_FALSE(remove->isEnabled());
 }
 
+// The note says where the key is really kept: the Secret Service keyring
+// the key is saved to here, not a macOS store.
+TEST(SettingsSheetAI, TheKeyNoteNamesTheStoreTheKeyIsKeptIn) {
+  Harness h;
+  EXPECT_EQ(h.text("settings.ai.key-note").toStdString(),
+            "Default model is gpt-5.6-luna for efficient analysis. The key is stored in the system "
+            "keyring and is never included in reports.");
+}
+
 TEST(SettingsSheetAI, ASlowKeychainLeavesTheWindowFreeAndShowsTheWait) {
   Harness h;
   h.doubles.secrets->setHoldingAnswers(true);
