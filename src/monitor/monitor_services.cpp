@@ -4,6 +4,7 @@
 #include "platform/json_file_preferences.h"
 #include "platform/keychain_secret_store.h"
 #include "platform/linux_process_launcher.h"
+#include "platform/os_release.h"
 #include "platform/user_caches.h"
 
 #include <QCoreApplication>
@@ -52,10 +53,12 @@ MonitorServices MonitorServices::production(const QStringList &arguments) {
   services.trash = std::make_shared<FreedesktopTrash>();
   services.arguments = arguments;
   services.homePath = QDir::homePath();
+  services.processViewer = std::make_shared<DesktopProcessViewer>(services.homePath);
   services.applicationFilePath = QCoreApplication::applicationFilePath();
   services.documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   services.userCachesPath = userCachesFolder(services.homePath);
   services.userName = loginName();
+  services.operatingSystemName = hostOperatingSystemName();
   services.activeProcessorCount = QThread::idealThreadCount();
   return services;
 }
