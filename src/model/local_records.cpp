@@ -70,18 +70,18 @@ SystemSnapshot::SystemSnapshot(MemorySnapshot memory, DiskSnapshot disk, double 
 Recommendation::Recommendation() : id(newUuid()) {}
 
 Recommendation::Recommendation(QString title, QString detail, Severity severity,
-                               std::optional<std::int64_t> relatedPID)
+                               std::optional<std::int64_t> relatedPID, QString kind)
     : id(newUuid()), title(std::move(title)), detail(std::move(detail)), severity(severity),
-      relatedPID(relatedPID) {}
+      relatedPID(relatedPID), kind(std::move(kind)) {}
 
 bool Recommendation::operator==(const Recommendation &other) const {
   return fieldEquals(id, other.id) && fieldEquals(title, other.title) &&
          fieldEquals(detail, other.detail) && severity == other.severity &&
-         fieldEquals(relatedPID, other.relatedPID);
+         fieldEquals(relatedPID, other.relatedPID) && fieldEquals(kind, other.kind);
 }
 
 std::size_t Recommendation::hash() const {
-  return hashFields(id, title, detail, severity, relatedPID);
+  return hashFields(id, title, detail, severity, relatedPID, kind);
 }
 
 QString rawValue(Recommendation::Severity severity) {

@@ -105,7 +105,10 @@ struct SystemSnapshot {
                  QString pressureText, double sampledAt);
 };
 
-// One item of advice; every construction makes a new id.
+// One item of advice; every construction makes a new id. `kind` names the
+// rule that gave it (lower snake case, empty when none did), so that advice
+// made anew on every pass can be matched with the last pass's by what it is
+// about rather than by its id.
 struct Recommendation {
   enum class Severity { info, caution, urgent };
 
@@ -114,10 +117,11 @@ struct Recommendation {
   QString detail;
   Severity severity = Severity::info;
   std::optional<std::int64_t> relatedPID;
+  QString kind;
 
   Recommendation();
   Recommendation(QString title, QString detail, Severity severity,
-                 std::optional<std::int64_t> relatedPID);
+                 std::optional<std::int64_t> relatedPID, QString kind = {});
 
   bool operator==(const Recommendation &other) const;
   std::size_t hash() const;

@@ -1,6 +1,7 @@
 #include "ui/kit/overview_cards.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/values.h"
 #include <QFrame>
@@ -17,6 +18,7 @@
 #include "model/home_path.h"
 #include "monitor/system_monitor.h"
 #include "platform/clock.h"
+#include "ui/kit/accessible_roles.h"
 #include "ui/kit/busy_indicator.h"
 #include "ui/kit/card_section_title.h"
 #include "ui/kit/card_summary.h"
@@ -124,11 +126,14 @@ QVBoxLayout *cardStack(QWidget *card) {
 AppMemoryBar::AppMemoryBar(QWidget *parent) : QWidget(parent) {
   setFixedHeight(12);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // Told as a bar named by its app group, filled to the percentage drawn.
+  accessible_roles::markValueIndicator(this, QString());
 }
 
 void AppMemoryBar::setFraction(double fraction) {
   if (fraction == fraction_) return;
   fraction_ = fraction;
+  accessible_roles::setIndicatorValue(this, std::round(std::clamp(fraction, 0.0, 1.0) * 100));
   update();
 }
 
@@ -224,6 +229,7 @@ void TopAppMemoryCard::sync(const SystemSnapshot &snapshot) {
     if (used) {
       const AppMemoryRow &data = shown[static_cast<qsizetype>(i)];
       setElidedText(row.name, data.name);
+      if (row.bar->accessibleName() != data.name) row.bar->setAccessibleName(data.name);
       row.bar->setFraction(data.fraction);
       setLabelText(row.size, appMemorySizeText(data.totalMemoryMB, locale));
     }
@@ -269,6 +275,7 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent,
   trustBar_->setRange(0, 100);
   trustBar_->setTextVisible(false);
   trustBar_->setFixedHeight(6);
+  trustBar_->setAccessibleName(QStringLiteral("Disk cleanup trust"));
 
   // The free space and the trust label, then the buttons; on a narrow card
   // the buttons continue on the next line.

@@ -7,6 +7,7 @@
 
 #include "actions/disk_autopilot_safety_policy.h"
 #include "model/values.h"
+#include "ui/kit/time_text.h"
 
 namespace {
 
@@ -185,8 +186,7 @@ std::array<InsightTile, 6> sessionInsightTiles(const SystemSnapshot &snapshot,
   return {{
       {QStringLiteral("Current State"), rounded(snapshot.cpuPercent) + QStringLiteral("% CPU"),
        QStringLiteral("Memory pressure ") + rounded(snapshot.memory.pressure) +
-           QStringLiteral("% at ") + locale.toString(sampleTime, QLocale::ShortFormat) +
-           QStringLiteral(".")},
+           QStringLiteral("% at ") + shortTimeText(sampleTime, locale) + QStringLiteral(".")},
       {QStringLiteral("Top Repeater"), topRepeater,
        QStringLiteral("Most visible app group in this Tarnwick session.")},
       {QStringLiteral("Events"),

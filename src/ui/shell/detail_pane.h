@@ -48,6 +48,7 @@ public:
 
 private:
   QScrollArea *ensureRoutePage(AppRoute route);
+  void keepTargetBarLastInTabOrder();
 
   SystemMonitor &monitor_;
   PageHeader *header_;
@@ -59,4 +60,5 @@ private:
   QHash<AppRoute, OptimizeWorkspaceHeader *> workspaceHeaders_;
   QHash<AppRoute, WorkspacePage *> workspacePages_;
   bool pageSyncPending_ = false;
+  bool tabOrderPending_ = false;
 };

@@ -37,6 +37,8 @@ protected:
   void hideEvent(QHideEvent *event) override;
 
 private:
+  void keepReturnForTheDefaultButton();
+
   SystemMonitor &monitor_;
   Binding binding_;
   QVBoxLayout *stack_;
