@@ -57,36 +57,11 @@ void setTextColor(QWidget *widget, const QColor &color) {
   widget->setPalette(palette);
 }
 
-// A one-line label that keeps its whole text (as "fullText") and shows as much
-// of it as its width allows, cut with an ellipsis, again after every resize.
-class ElidingLabel : public QLabel {
-public:
-  explicit ElidingLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
-  void setFullText(const QString &text) {
-    const QString bounded = boundedText(text, ShownText::lineLimit);
-    if (property("fullText").toString() == bounded) return;
-    setProperty("fullText", bounded);
-    setToolTip(plainToolTip(text));
-    elide();
-  }
-
-protected:
-  void resizeEvent(QResizeEvent *event) override {
-    QLabel::resizeEvent(event);
-    elide();
-  }
-
-private:
-  void elide() {
-    const QString shown = fontMetrics().elidedText(oneLineText(property("fullText").toString()),
-                                                   Qt::ElideRight, width());
-    if (text() != shown) setText(shown);
-  }
-};
-
 ElidingLabel *elidingLabel(QWidget *parent, const QString &name, const QFont &font,
                            const QColor &color) {
-  auto *label = new ElidingLabel(parent);
+  // The kit's one-line eliding label: plain, bounded, and painted with room
+  // for underscores and descenders.
+  auto *label = new ElidingLabel(1, parent);
   label->setObjectName(name);
   label->setFont(font);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
