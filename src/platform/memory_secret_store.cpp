@@ -100,6 +100,27 @@ void MemorySecretStore::delayChange(QObject *context, std::function<SecretChange
   });
 }
 
+void MemorySecretStore::answerChange(const char *verb, QObject *context,
+                                     std::function<SecretChange()> make, ChangeDone done,
+                                     ChangeDone late) {
+  if (delay_.count() > 0 || lastChangeAt_ > std::chrono::steady_clock::now()) {
+    delayChange(
+        context, make,
+        [verb, done = std::move(done)](SecretChange change) {
+          if (!change.answered) change.error = unansweredSentence(verb);
+          done(change);
+        },
+        std::move(late));
+    return;
+  }
+  if (!holding_) {
+    QMetaObject::invokeMethod(
+        context, [done = std::move(done), change = make()] { done(change); }, Qt::QueuedConnection);
+    return;
+  }
+  held_.append(Held{make(), context, std::move(done)});
+}
+
 void MemorySecretStore::saveInBackground(const QString &service, const QString &account,
                                          const QString &secret, QObject *context, ChangeDone done,
                                          ChangeDone late) {
@@ -113,22 +134,7 @@ void MemorySecretStore::saveInBackground(const QString &service, const QString &
     change.done = true;
     return change;
   };
-  if (delay_.count() > 0 || lastChangeAt_ > std::chrono::steady_clock::now()) {
-    delayChange(
-        context, make,
-        [done = std::move(done)](SecretChange change) {
-          if (!change.answered) change.error = unansweredSentence("save");
-          done(change);
-        },
-        std::move(late));
-    return;
-  }
-  if (!holding_) {
-    QMetaObject::invokeMethod(
-        context, [done = std::move(done), change = make()] { done(change); }, Qt::QueuedConnection);
-    return;
-  }
-  held_.append(Held{make(), context, std::move(done)});
+  answerChange("save", context, std::move(make), std::move(done), std::move(late));
 }
 
 void MemorySecretStore::removeInBackground(const QString &service, const QString &account,
@@ -143,22 +149,7 @@ void MemorySecretStore::removeInBackground(const QString &service, const QString
     change.done = true;
     return change;
   };
-  if (delay_.count() > 0 || lastChangeAt_ > std::chrono::steady_clock::now()) {
-    delayChange(
-        context, make,
-        [done = std::move(done)](SecretChange change) {
-          if (!change.answered) change.error = unansweredSentence("remove");
-          done(change);
-        },
-        std::move(late));
-    return;
-  }
-  if (!holding_) {
-    QMetaObject::invokeMethod(
-        context, [done = std::move(done), change = make()] { done(change); }, Qt::QueuedConnection);
-    return;
-  }
-  held_.append(Held{make(), context, std::move(done)});
+  answerChange("remove", context, std::move(make), std::move(done), std::move(late));
 }
 
 void MemorySecretStore::releaseAnswer(qsizetype index) {

@@ -71,6 +71,10 @@ private:
   // then late.
   void delayChange(QObject *context, std::function<SecretChange()> make, ChangeDone done,
                    ChangeDone late);
+  // Makes and answers a change as this double's mode says: delayed, held or
+  // on the next turn. `verb` names it in the unanswered sentence.
+  void answerChange(const char *verb, QObject *context, std::function<SecretChange()> make,
+                    ChangeDone done, ChangeDone late);
 
   QList<Held> held_;
   bool holding_ = false;
