@@ -21,6 +21,7 @@
 #include "ui/overview/gauges_section.h"
 #include "ui/overview/live_timeline.h"
 #include "ui/overview/overview_page.h"
+#include "ui/settings/settings_view.h"
 #include "ui/shell/detail_pane.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sheet_host.h"
@@ -467,10 +468,13 @@ TEST(MainWindow, HeaderButtonsCallTheirOperations) {
 TEST(MainWindow, TheSettingsSheetIsOpenExactlyWhileTheStoreSaysSo) {
   Harness h;
   SheetHost *sheet = h.window->settingsSheet();
+  EXPECT_EQ(sheet->content(), nullptr) << "the sheet's view is built when it first opens";
+  EXPECT_EQ(h.window->setupWizardSheet()->content(), nullptr);
   h.monitor->assignSelectedRoute(AppRoute::settings);
   h.action("Open Settings Sheet")->click();
   EXPECT_TRUE(h.monitor->showSettings());
   ASSERT_TRUE(sheet->isVisible());
+  EXPECT_NE(sheet->findChild<SettingsView *>(), nullptr);
   EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
 
   QTest::mouseClick(sheet->findChild<QPushButton *>("sheet.done"), Qt::LeftButton);
