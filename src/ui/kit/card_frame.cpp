@@ -95,3 +95,9 @@ void CardFrame::changeEvent(QEvent *event) {
   QFrame::changeEvent(event);
   if (changesLook(event)) body_ = QImage();
 }
+
+// A card on a page out of view keeps no picture; showing it paints it anew.
+void CardFrame::hideEvent(QHideEvent *event) {
+  QFrame::hideEvent(event);
+  body_ = QImage();
+}

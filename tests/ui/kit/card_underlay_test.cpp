@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -46,10 +47,8 @@ struct CardWindow {
     window.show();
   }
   QImage onScreen() const {
-    const QImage image = window.screen()
-                             ->grabWindow(window.winId())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
+    const QImage image =
+        window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const qreal ratio = image.devicePixelRatio();
     const QRect at(widget->mapTo(&window, QPoint(0, 0)), widget->size());
     return image.copy(
@@ -144,6 +143,45 @@ TEST(CardUnderlay, ANewGaugeValueRepaintsTheRingAlone) {
   gauge->setGauge("CPU Load", 30, "detail", TarnTheme::good());
   QTRY_COMPARE(ringPaints.count, 1);
   EXPECT_EQ(cardPaints.count, 0);
+}
+
+// A page out of view keeps no pictures (its card bodies and the drawings
+// made over them); shown again, it looks exactly as before.
+TEST(CardUnderlay, AHiddenPageDropsItsPicturesAndLooksTheSameWhenShownAgain) {
+  QStackedWidget window;
+  auto *page = new QWidget;
+  auto *gauge = new GaugeCard;
+  gauge->setGauge("CPU Load", 42, "detail", TarnTheme::good());
+  auto *card = new CardFrame(14, CardFrame::Shadow::None);
+  auto *graph = new StableLineGraph;
+  graph->setFixedHeight(100);
+  graph->setGraph(lines(60), 82, {0.5});
+  (new QVBoxLayout(card))->addWidget(graph);
+  auto *column = new QVBoxLayout(page);
+  column->addWidget(gauge);
+  column->addWidget(card);
+  window.addWidget(page);
+  window.addWidget(new QWidget);
+  window.resize(360, 360);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto shot = [&window] {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage before = shot();
+  const qint64 gaugeBody = gauge->body().cacheKey();
+  const qint64 cardBody = card->body().cacheKey();
+
+  window.setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  window.setCurrentIndex(0);
+  QCoreApplication::processEvents();
+  EXPECT_NE(gauge->body().cacheKey(), gaugeBody) << "the hidden card's body was dropped";
+  EXPECT_NE(card->body().cacheKey(), cardBody);
+  EXPECT_EQ(largestChannelDifference(shot(), before), 0);
 }
 
 } // namespace
