@@ -12,6 +12,7 @@ packages=(
   procps clang-format
   openssh-client openssh-server
   xvfb xauth
+  htop btop tmux
 )
 
 missing=()
