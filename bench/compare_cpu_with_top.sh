@@ -59,9 +59,11 @@ fi
 # whole ticks to whoever runs when one falls, which at a fraction of a percent
 # of a CPU is as much noise as signal over a few minutes.
 thread_ns() {
-  local task
+  local task ns
   for task in /proc/"$1"/task/*; do
-    [[ -r "$task/schedstat" ]] && echo "${task##*/} $(cut -d' ' -f1 "$task/schedstat")"
+    # A thread may end between the listing and the read; it no longer counts.
+    ns="$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null)" || continue
+    echo "${task##*/} $ns"
   done
 }
 # The run time of the threads alive at the end since the start (a thread
@@ -130,10 +132,11 @@ for viewer in "${viewers[@]}"; do
   shown+=("$viewer")
 done
 
-# The app is the xvfb-run child whose command is the binary.
+# The app is the xvfb-run child whose command is the binary: only this run's,
+# as another run of the same build may be up meanwhile.
 app=""
 for _ in $(seq 50); do
-  app="$(pgrep -n -f "^$build/tarnwick" || true)"
+  app="$(pgrep -n -P "$runner" -f "^$build/tarnwick" || true)"
   [[ -n "$app" ]] && break
   sleep 0.2
 done
