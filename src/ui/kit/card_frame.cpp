@@ -22,6 +22,20 @@ void paintCardBackground(QPainter &painter, const QRectF &rect) {
   painter.fillPath(shape, TarnTheme::backgroundGradient());
 }
 
+void paintCardFill(QPainter &painter, const QRectF &card, const QRectF &area) {
+  // The theme's gradient is laid out in the bounding box of the shape it
+  // fills. Stretched over the whole card by the brush's transform (the
+  // stretch that box mode applies), a part of it gets the card's own pixels.
+  const QLinearGradient &theme = TarnTheme::backgroundGradient();
+  QLinearGradient unit(theme.start(), theme.finalStop());
+  unit.setStops(theme.stops());
+  unit.setSpread(theme.spread());
+  QBrush across(unit);
+  across.setTransform(QTransform(card.width(), 0, 0, card.height(), card.x(), card.y()));
+  painter.fillRect(area, TarnTheme::textBackground());
+  painter.fillRect(area, across);
+}
+
 void paintCardOutline(QPainter &painter, const QRectF &rect) {
   painter.save();
   painter.setBrush(Qt::NoBrush);
@@ -37,6 +51,13 @@ CardFrame::CardFrame(int padding, Shadow shadow, QWidget *parent)
   // would cut wrapped text once the card is narrower than the hint assumes.
   // Rows and columns place cards at their top, so extra room stays below.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  takeNewBodyKey();
+}
+
+void CardFrame::takeNewBodyKey() {
+  // One count for every card, so no two bodies ever share a key.
+  static quint64 lastKey = 0;
+  bodyKey_ = ++lastKey;
 }
 
 void CardFrame::updateShadow(const QRect &bounds) {
@@ -58,24 +79,9 @@ void CardFrame::moveEvent(QMoveEvent *event) {
 
 void CardFrame::resizeEvent(QResizeEvent *event) {
   QFrame::resizeEvent(event);
+  takeNewBodyKey();
   updateShadow(QRect(pos(), event->oldSize()));
   updateShadow(geometry());
-}
-
-const QImage &CardFrame::body() const {
-  const qreal ratio = devicePixelRatioF();
-  const QSize pixels = (QSizeF(size()) * ratio).toSize();
-  if (body_.size() != pixels || body_.devicePixelRatio() != ratio) {
-    body_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    body_.setDevicePixelRatio(ratio);
-    body_.fill(Qt::transparent);
-    QPainter canvas(&body_);
-    canvas.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
-    paintCardBackground(canvas, bounds);
-    paintCardOutline(canvas, bounds);
-  }
-  return body_;
 }
 
 bool CardFrame::hasOpaqueBody() {
@@ -83,21 +89,20 @@ bool CardFrame::hasOpaqueBody() {
 }
 
 void CardFrame::paintEvent(QPaintEvent *event) {
-  const QImage &picture = body();
-  const qreal ratio = picture.devicePixelRatio();
+  // Painted where asked rather than kept as a picture: a card's picture
+  // would hold hundreds of kilobytes for as long as its page is shown, and
+  // the widgets that repaint with every sample paint the card's fill under
+  // themselves (card_underlay.h), so the card itself seldom repaints.
   QPainter painter(this);
-  const QRect dirty = event->rect() & rect();
-  drawImageOnPaintingThread(painter, QRectF(dirty), picture,
-                            QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF bounds = rect();
+  paintInBands(painter, event->region(), [&] {
+    paintCardBackground(painter, bounds);
+    paintCardOutline(painter, bounds);
+  });
 }
 
 void CardFrame::changeEvent(QEvent *event) {
   QFrame::changeEvent(event);
-  if (changesLook(event)) body_ = QImage();
-}
-
-// A card on a page out of view keeps no picture; showing it paints it anew.
-void CardFrame::hideEvent(QHideEvent *event) {
-  QFrame::hideEvent(event);
-  body_ = QImage();
+  if (changesLook(event)) takeNewBodyKey();
 }

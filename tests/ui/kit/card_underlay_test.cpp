@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "ui/kit/card_frame.h"
+#include "ui/kit/card_underlay.h"
 #include "ui/kit/live_text_label.h"
 #include "ui/kit/performance_graph.h"
 #include "ui/kit/theme.h"
@@ -121,7 +122,51 @@ TEST(CardUnderlay, AWidgetOnACardLooksTheSameAndRepaintsAlone) {
     EXPECT_EQ(betweenPaints.count, 0) << c.name;
     // The same pixels up to the rounding of blending in another order.
     EXPECT_LE(largestChannelDifference(fast.onScreen(), reference.onScreen()), 2) << c.name;
+
+    // A resized card spreads its gradient anew: what a widget of the same
+    // size and place keeps drawn over the old body must not show.
+    for (CardWindow *shown : {&fast, &reference}) {
+      shown->widget->setFixedSize(shown->widget->size());
+      shown->between->layout()->setAlignment(shown->widget, Qt::AlignLeft | Qt::AlignTop);
+    }
+    QCoreApplication::processEvents();
+    const QPoint place = fast.widget->mapTo(fast.card, QPoint(0, 0));
+    fast.window.resize(900, 700);
+    reference.window.resize(900, 700);
+    QCoreApplication::processEvents();
+    fast.window.repaint();
+    reference.window.repaint();
+    ASSERT_EQ(fast.widget->mapTo(fast.card, QPoint(0, 0)), place) << c.name;
+    EXPECT_LE(largestChannelDifference(fast.onScreen(), reference.onScreen()), 2)
+        << c.name << " after a resize";
   }
+}
+
+// A widget keeps its drawing over the card only while the key under it
+// holds: the key changes with the card's size and look, and no two cards
+// share one, so a drawing never outlives the body it was made over.
+TEST(CardUnderlay, TheKeyUnderAWidgetChangesWhenTheBodyUnderItDoes) {
+  CardWindow first(new QWidget, false);
+  CardWindow second(new QWidget, false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&first.window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&second.window));
+  CardUnderlay underFirst;
+  CardUnderlay underSecond;
+  underFirst.attach(*first.widget);
+  underSecond.attach(*second.widget);
+  ASSERT_EQ(underFirst.card(), first.card);
+  const CardUnderlay::Key shown = underFirst.key(*first.widget);
+  EXPECT_EQ(underFirst.key(*first.widget), shown) << "nothing changed";
+  EXPECT_NE(underSecond.key(*second.widget), shown) << "another card of the same size";
+
+  first.card->resize(first.card->size() + QSize(40, 30));
+  const CardUnderlay::Key resized = underFirst.key(*first.widget);
+  EXPECT_NE(resized.body, shown.body);
+
+  QPalette tinted = first.card->palette();
+  tinted.setColor(QPalette::Base, Qt::yellow);
+  first.card->setPalette(tinted);
+  EXPECT_NE(underFirst.key(*first.widget).body, resized.body);
 }
 
 // A gauge's new value (the same status word and tint) repaints its ring
@@ -145,8 +190,8 @@ TEST(CardUnderlay, ANewGaugeValueRepaintsTheRingAlone) {
   EXPECT_EQ(cardPaints.count, 0);
 }
 
-// A page out of view keeps no pictures (its card bodies and the drawings
-// made over them); shown again, it looks exactly as before.
+// A page out of view keeps no pictures (the drawings made over its cards);
+// shown again, it looks exactly as before.
 TEST(CardUnderlay, AHiddenPageDropsItsPicturesAndLooksTheSameWhenShownAgain) {
   QStackedWidget window;
   auto *page = new QWidget;
@@ -172,15 +217,11 @@ TEST(CardUnderlay, AHiddenPageDropsItsPicturesAndLooksTheSameWhenShownAgain) {
         .convertToFormat(QImage::Format_RGB32);
   };
   const QImage before = shot();
-  const qint64 gaugeBody = gauge->body().cacheKey();
-  const qint64 cardBody = card->body().cacheKey();
 
   window.setCurrentIndex(1);
   QCoreApplication::processEvents();
   window.setCurrentIndex(0);
   QCoreApplication::processEvents();
-  EXPECT_NE(gauge->body().cacheKey(), gaugeBody) << "the hidden card's body was dropped";
-  EXPECT_NE(card->body().cacheKey(), cardBody);
   EXPECT_EQ(largestChannelDifference(shot(), before), 0);
 }
 
