@@ -7,12 +7,19 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
 
 int main(int argc, char **argv) {
+  // Answered before anything starts, so a check of an installed copy needs
+  // no display and touches no settings.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0)
+      return std::printf("Tarnwick %s\n", TARNWICK_VERSION) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+  }
   QElapsedTimer sinceMain;
   sinceMain.start();
-  // Pictures (a card's body, a graph, a page header) are the large blocks
+  // Pictures (a graph, a gauge's ring, a card's shadow) are the large blocks
   // this program makes and drops as pages show, hide and resize. From their
   // own mappings they go back to the system when dropped; the allocator's
   // default moves such blocks into the heap after the first is freed, where

@@ -1,6 +1,8 @@
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 
+#include <utility>
+
 namespace {
 
 const QString kQuitProcessKind = QStringLiteral("local_quit_process");
@@ -36,7 +38,14 @@ void SystemMonitor::confirmPendingAction() {
   // A request whose target is missing or gone is simply dropped, unreported.
   const QString &kind = request.kind;
   if (kind == kQuitProcessKind) {
-    if (request.pid) quitProcess(*request.pid);
+    // The process the dialog showed, known since it opened.
+    const std::optional<std::pair<QUuid, ShownProcess>> shown =
+        std::exchange(pendingQuitTarget_, std::nullopt);
+    if (!request.pid) return;
+    if (shown && shown->first == request.id && shown->second.pid == *request.pid)
+      quitShownProcess(shown->second);
+    else
+      quitProcess(*request.pid);
   } else if (kind == kQuitAppKind) {
     if (request.hostName) quitAppGroup(*request.hostName);
   } else if (kind == kPurgeKind) {
@@ -74,7 +83,11 @@ void SystemMonitor::cancelPendingConfirmation() {
   const std::optional<ConfirmationRequest> request = pendingConfirmation();
   assignPendingConfirmation(std::nullopt);
   if (!request) return;
-  report(QStringLiteral("Canceled: ") + request->title + u'.');
+  // A title that is a question ("Purge file caches?") already ends the
+  // sentence.
+  const QString &title = request->title;
+  const bool ended = title.endsWith(u'?') || title.endsWith(u'!') || title.endsWith(u'.');
+  report(QStringLiteral("Canceled: ") + title + (ended ? QString() : QStringLiteral(".")));
   if (request->kind == kDiskCleanupKind) {
     recordAITrust(kDiskCleanupKind, QStringLiteral("blocked"));
     assignDiskCleanupPlan(std::nullopt);
@@ -100,11 +113,13 @@ void SystemMonitor::requestQuitSelectedProcess() {
     name = process.displayName();
     break;
   }
-  assignPendingConfirmation(ConfirmationRequest(
+  const ConfirmationRequest request(
       QStringLiteral("Quit ") + name + u'?',
       QStringLiteral("Tarnwick will send TERM to PID ") + number +
           QStringLiteral(". Unsaved work may be lost if the app cannot close cleanly."),
-      QStringLiteral("Quit Process"), kQuitProcessKind, std::nullopt, pid));
+      QStringLiteral("Quit Process"), kQuitProcessKind, std::nullopt, pid);
+  pendingQuitTarget_.emplace(request.id, shownProcess(pid));
+  assignPendingConfirmation(request);
   assignOptimizeStep(QStringLiteral("3. Confirm the quit action for ") + name +
                      QStringLiteral(", or cancel and keep reviewing."));
 }
@@ -129,9 +144,10 @@ void SystemMonitor::requestQuitSelectedAppGroup() {
   }
   assignPendingConfirmation(ConfirmationRequest(
       QStringLiteral("Quit ") + group + u'?',
-      QStringLiteral("Tarnwick will ask ") + group +
-          QStringLiteral(" to quit gracefully, then may send TERM to visible helper processes if "
-                         "needed. Review unsaved work first."),
+      // No application can be asked by name to quit here, so the group's
+      // processes are asked one by one.
+      QStringLiteral("Tarnwick will send TERM to the visible processes of ") + group +
+          QStringLiteral(", asking each to quit. Review unsaved work first."),
       QStringLiteral("Quit App Group"), kQuitAppKind, group, std::nullopt));
   assignOptimizeStep(QStringLiteral("3. Confirm the app-group quit for ") + group +
                      QStringLiteral(", or cancel and keep reviewing."));
@@ -140,8 +156,9 @@ void SystemMonitor::requestQuitSelectedAppGroup() {
 void SystemMonitor::requestPurgeCaches() {
   assignPendingConfirmation(ConfirmationRequest(
       QStringLiteral("Purge file caches?"),
-      QStringLiteral("macOS will clear reclaimable file caches. This is usually safe, but apps may "
-                     "reload data afterward."),
+      // Dropping the page cache takes root; say so before, not only after.
+      QStringLiteral("Linux will clear reclaimable file caches if Tarnwick runs as root. This is "
+                     "usually safe, but apps may reload data afterward."),
       QStringLiteral("Purge Caches"), kPurgeKind, std::nullopt, std::nullopt));
   assignOptimizeStep(QStringLiteral("3. Confirm cache purge, or cancel and keep reviewing."));
 }

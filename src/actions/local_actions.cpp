@@ -33,10 +33,48 @@ bool namesNoApplication(const QString &name) {
          name == u"Python";
 }
 
+// Whether the process shown under `pid` still holds that number: it has
+// not ended, and its number has not gone to a newer process. Where the
+// process list cannot tell processes apart, the number is all there is.
+// Checked right before the signal, on the worker.
+bool stillHeld(ProcessListSource &processes, std::int64_t pid, const ProcessStartReading &shown) {
+  if (!shown.known) return true;
+  const ProcessStartReading now = processes.processStart(pid);
+  if (!now.known) return true;
+  return shown.startTicks && now.startTicks == shown.startTicks;
+}
+
+QString goneSentence(std::int64_t pid, const QString &name) {
+  const QString number = QString::number(pid);
+  return (name.isEmpty() ? QStringLiteral("Process ") + number
+                         : name + QStringLiteral(" (process ") + number + u')') +
+         QStringLiteral(" has already ended; nothing was sent.");
+}
+
 } // namespace
 
+SystemMonitor::ShownProcess SystemMonitor::shownProcess(std::int64_t pid) const {
+  ShownProcess shown;
+  shown.pid = pid;
+  for (const ProcessSample &process : latestProcesses()) {
+    if (process.pid != pid) continue;
+    shown.name = process.displayName();
+    if (const auto start = latestProcessStarts_.constFind(pid);
+        start != latestProcessStarts_.constEnd())
+      shown.start = ProcessStartReading{true, *start};
+    return shown;
+  }
+  // Not listed: whatever holds the number now is what the user is asked about.
+  shown.start = services_.processList->processStart(pid);
+  return shown;
+}
+
 void SystemMonitor::quitProcess(std::int64_t pid) {
-  const std::optional<int> target = CommandSafetyPolicy::validatedPID(pid);
+  quitShownProcess(shownProcess(pid));
+}
+
+void SystemMonitor::quitShownProcess(const ShownProcess &shown) {
+  const std::optional<int> target = CommandSafetyPolicy::validatedPID(shown.pid);
   if (!CommandSafetyPolicy::isAllowedExecutable(kKillPath) || !target) {
     report(QStringLiteral("Blocked an invalid process termination request."));
     return;
@@ -44,15 +82,22 @@ void SystemMonitor::quitProcess(std::int64_t pid) {
   // The wait happens on a worker so the window keeps drawing; the outcome is
   // applied back on the main thread.
   const std::shared_ptr<ProcessLauncher> launcher = services_.launcher;
+  const std::shared_ptr<ProcessListSource> processes = services_.processList;
   const int number = *target;
-  actionPool_->start([this, launcher, number] {
-    const LaunchResult result = sendTerm(*launcher, number);
+  actionPool_->start([this, launcher, processes, number, shown] {
+    const bool held = stillHeld(*processes, number, shown.start);
+    const LaunchResult result = held ? sendTerm(*launcher, number) : LaunchResult{};
     QPointer<SystemMonitor> store(this);
     QMetaObject::invokeMethod(
         this,
-        [store, number, result] {
+        [store, number, shown, held, result] {
           if (!store) return;
           const QString process = QStringLiteral("process ") + QString::number(number);
+          if (!held) {
+            store->report(goneSentence(number, shown.name));
+            store->refresh();
+            return;
+          }
           if (!result.launched) {
             store->report(QStringLiteral("Could not quit ") + process + QStringLiteral(": ") +
                           kKillPath + QStringLiteral(" could not be started."));
@@ -69,21 +114,23 @@ void SystemMonitor::quitProcess(std::int64_t pid) {
 }
 
 void SystemMonitor::quitAppGroup(const QString &groupName) {
-  // Who is eligible is decided now, on the main thread, from the latest pass.
-  QList<int> pids;
+  // Who is eligible is decided now, on the main thread, from the latest pass;
+  // each member is signalled only while it still holds its number.
+  QList<ShownProcess> members;
   if (CommandSafetyPolicy::isAllowedExecutable(kKillPath)) {
     for (const ProcessSample &member : quittableMembers(groupName)) {
-      if (const std::optional<int> pid = CommandSafetyPolicy::validatedPID(member.pid))
-        pids.append(*pid);
+      if (CommandSafetyPolicy::validatedPID(member.pid)) members.append(shownProcess(member.pid));
     }
   }
   const std::shared_ptr<ProcessLauncher> launcher = services_.launcher;
-  actionPool_->start([this, launcher, groupName, pids] {
+  const std::shared_ptr<ProcessListSource> processes = services_.processList;
+  actionPool_->start([this, launcher, processes, groupName, members] {
     const bool graceful = quitApplicationGracefully(groupName);
     int accepted = 0;
     if (!graceful) {
-      for (int pid : pids) {
-        if (acceptedTerm(sendTerm(*launcher, pid))) ++accepted;
+      for (const ShownProcess &member : members) {
+        if (!stillHeld(*processes, member.pid, member.start)) continue;
+        if (acceptedTerm(sendTerm(*launcher, int(member.pid)))) ++accepted;
       }
     }
     QPointer<SystemMonitor> store(this);
@@ -131,11 +178,17 @@ void SystemMonitor::purgeCaches() {
             store->report(QStringLiteral("Could not run purge: ") + result.errorDescription);
             return;
           }
-          store->report(
-              result.succeeded
-                  ? QStringLiteral(
-                        "Purged reclaimable file caches. macOS may refill them as needed.")
-                  : QStringLiteral("Purge was blocked by macOS."));
+          if (result.succeeded) {
+            store->report(
+                QStringLiteral("Purged reclaimable file caches. Linux may refill them as needed."));
+          } else {
+            // The kernel's own reason: without root it is "Permission denied".
+            const QString reason = result.errorDescription.trimmed();
+            store->report(reason.isEmpty()
+                              ? QStringLiteral("Purge was blocked by Linux.")
+                              : QStringLiteral("Purge was blocked by Linux: ") + reason +
+                                    (reason.endsWith(u'.') ? QString() : QStringLiteral(".")));
+          }
           store->refresh();
         },
         Qt::QueuedConnection);

@@ -1,5 +1,9 @@
+#include "model/outside_text.h"
 #include "model/values.h"
 #include "monitor/system_monitor.h"
+
+#include <QMetaObject>
+#include <QPointer>
 
 namespace {
 
@@ -11,6 +15,29 @@ const ProcessSample *processWithPid(const QList<ProcessSample> &processes, std::
     if (process.pid == pid) return &process;
   }
   return nullptr;
+}
+
+// The viewer's name comes from a file other programs installed: one line, a
+// bounded length.
+QString viewerName(const QString &name) {
+  return boundedOutsideText(name, 120).trimmed();
+}
+
+QString processViewerSentence(const ProcessViewerOutcome &outcome) {
+  switch (outcome.kind) {
+  case ProcessViewerOutcome::Kind::opened:
+    return QStringLiteral("Opened ") + viewerName(outcome.name) + u'.';
+  case ProcessViewerOutcome::Kind::failed: {
+    QString reason = flattenedOutsideText(outcome.error).trimmed();
+    if (reason.isEmpty()) reason = QStringLiteral("it could not be started");
+    if (!reason.endsWith(u'.')) reason += u'.';
+    return QStringLiteral("Could not open ") + viewerName(outcome.name) + QStringLiteral(": ") +
+           reason;
+  }
+  case ProcessViewerOutcome::Kind::notInstalled:
+    break;
+  }
+  return QStringLiteral("Activity Monitor is not available on this system.");
 }
 
 } // namespace
@@ -113,7 +140,18 @@ void SystemMonitor::clearOperationTarget() {
 }
 
 void SystemMonitor::openActivityMonitor() {
-  // There is no system process viewer to hand over to here, so say so rather
-  // than leave the button silently doing nothing.
-  report(QStringLiteral("Activity Monitor is not available on this system."));
+  // Finding the viewer reads the application folders and starting it forks:
+  // both on a worker, with the outcome said here, so the button never
+  // silently does nothing.
+  const std::shared_ptr<ProcessViewer> viewer = services_.processViewer;
+  actionPool_->start([this, viewer] {
+    const ProcessViewerOutcome outcome = viewer->open();
+    QPointer<SystemMonitor> store(this);
+    QMetaObject::invokeMethod(
+        this,
+        [store, outcome] {
+          if (store) store->report(processViewerSentence(outcome));
+        },
+        Qt::QueuedConnection);
+  });
 }

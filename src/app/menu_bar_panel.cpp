@@ -9,7 +9,9 @@
 
 #include "model/values.h"
 #include "monitor/system_monitor.h"
+#include "ui/kit/label_slot.h"
 #include "ui/kit/overview_cards_model.h"
+#include "ui/kit/shown_text.h"
 #include "ui/kit/theme.h"
 
 namespace {
@@ -30,7 +32,7 @@ QLabel *panelLabel(QWidget *parent, const QString &name, const QFont &font, bool
 }
 
 void setText(QLabel *label, const QString &text) {
-  if (label->text() != text) label->setText(text);
+  setLabelText(label, text);
 }
 
 // At most `lines` lines of wrapped text.
@@ -264,7 +266,8 @@ void MenuBarPanel::sync() {
   setBar(cpuBar_, snapshot->cpuPercent, monitor_.warningThreshold());
   setBar(memoryBar_, snapshot->memory.pressure, monitor_.warningThreshold());
   const std::optional<QString> top = panelTopAppText(snapshot->appImpacts);
-  if (top) setText(topApp_, topApp_->fontMetrics().elidedText(*top, Qt::ElideRight, 320));
+  if (top)
+    setText(topApp_, topApp_->fontMetrics().elidedText(oneLineText(*top), Qt::ElideRight, 320));
   if (topApp_->isHidden() == bool(top)) topApp_->setVisible(bool(top));
 
   const QList<Recommendation> &recommendations = monitor_.recommendations();

@@ -1,11 +1,18 @@
 #include "app/single_instance.h"
 
+#include "platform/set_aside.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +25,30 @@ QString settingsFolder(const QString &settingsFile) {
   return QFileInfo(settingsFile).absolutePath();
 }
 
+// The lock file, open, and a regular file. Opened without following a link
+// and without waiting, so a FIFO or a device at the name never blocks; what
+// is no regular file is set aside once and the open tried again. -1 when
+// there is no usable lock file.
+int openLockFile(const QString &path) {
+  const QByteArray name = QFile::encodeName(path);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    struct stat info {};
+    const bool standing = ::lstat(name.constData(), &info) == 0;
+    if (!standing || S_ISREG(info.st_mode)) {
+      const int fd =
+          ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != ELOOP && errno != ENXIO && errno != EISDIR) return -1;
+      if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+      if (fd >= 0) ::close(fd);
+    }
+    const std::optional<QString> aside = setAsideUnreadable(path);
+    if (!aside) return -1;
+    qWarning("Tarnwick: %s was not a regular file and was set aside as %s", qPrintable(path),
+             qPrintable(*aside));
+  }
+  return -1;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &settingsFile, QObject *parent)
@@ -25,7 +56,9 @@ SingleInstance::SingleInstance(const QString &settingsFile, QObject *parent)
   connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
 
 QString SingleInstance::serverName(const QString &settingsFile) {
   const QByteArray folder = QDir::cleanPath(settingsFolder(settingsFile)).toUtf8();
@@ -42,15 +75,21 @@ QString SingleInstance::serverName(const QString &settingsFile) {
 SingleInstance::Role SingleInstance::claim() {
   const QString folder = settingsFolder(settingsFile_);
   QDir().mkpath(folder);
-  lock_ = std::make_unique<QLockFile>(folder + QStringLiteral("/instance.lock"));
-  // Only a lock whose process is gone is stale, however old it is.
-  lock_->setStaleLockTime(0);
+  const int lock = openLockFile(folder + QStringLiteral("/instance.lock"));
+  if (lock < 0) {
+    // A settings folder without a lock is no reason not to run; changes
+    // made by two copies may then meet.
+    qWarning("Tarnwick: cannot take the lock in %s; running without the one-copy guard",
+             qPrintable(folder));
+    return Role::first;
+  }
   const QString name = serverName(settingsFile_);
 
   QElapsedTimer waited;
   waited.start();
   while (!waited.hasExpired(kHandOverMilliseconds)) {
-    if (lock_->tryLock(0)) {
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+      lockFd_ = lock;
       // A socket left by a copy that crashed is ours to replace.
       QLocalServer::removeServer(name);
       server_.setSocketOptions(QLocalServer::UserAccessOption);
@@ -59,12 +98,10 @@ SingleInstance::Role SingleInstance::claim() {
                  qPrintable(server_.errorString()));
       return Role::first;
     }
-    if (lock_->error() == QLockFile::PermissionError || lock_->error() == QLockFile::UnknownError) {
-      // A settings folder without a lock is no reason not to run; changes
-      // made by two copies may then meet.
+    if (errno != EWOULDBLOCK && errno != EINTR) {
       qWarning("Tarnwick: cannot take the lock in %s; running without the one-copy guard",
                qPrintable(folder));
-      lock_.reset();
+      ::close(lock);
       return Role::first;
     }
     // Another copy holds the lock; it listens a moment after taking it, and
@@ -80,10 +117,11 @@ SingleInstance::Role SingleInstance::claim() {
     while (!socket.canReadLine() && !waited.hasExpired(kHandOverMilliseconds) &&
            socket.waitForReadyRead(static_cast<int>(kHandOverMilliseconds - waited.elapsed()))) {
     }
+    ::close(lock);
     if (socket.canReadLine() && socket.readLine() == kShownAnswer) return Role::handedOver;
-    break;
+    return Role::unreachable;
   }
-  lock_.reset();
+  ::close(lock);
   return Role::unreachable;
 }
 

@@ -2,15 +2,16 @@
 
 // One running copy per user and settings folder: two copies over one
 // preferences file would revert each other's changes. The first launch
-// holds a lock file in the settings folder and listens on a local socket in
-// the user's runtime folder; a later launch over the same folder asks it to
-// show its window and ends.
+// holds a lock on a file in the settings folder and listens on a local
+// socket in the user's runtime folder; a later launch over the same folder
+// asks it to show its window and ends. The lock is the kernel's, so it goes
+// with the process however that ends. Anything at the lock file's name that
+// is not a regular file (a FIFO would block the open for ever) is set aside
+// like an unreadable settings file.
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
-#include <memory>
 
 class SingleInstance : public QObject {
   Q_OBJECT
@@ -40,6 +41,7 @@ private:
   void onConnection();
 
   QString settingsFile_;
-  std::unique_ptr<QLockFile> lock_;
+  // The open lock file while this process holds the lock; -1 otherwise.
+  int lockFd_ = -1;
   QLocalServer server_;
 };

@@ -1,18 +1,26 @@
 #include "app/update_alert_presenter.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "ui/kit/shown_text.h"
 
 void MessageBoxAlertPresenter::present(const UpdateAlert &alert, Answer answer) {
   QWidget *window = QApplication::activeWindow();
   auto *box = new QMessageBox(window);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setIcon(QMessageBox::Information);
-  box->setWindowTitle(alert.title);
-  box->setText(alert.title);
-  box->setInformativeText(alert.text);
+  box->setWindowTitle(oneLineText(alert.title));
+  box->setText(boundedText(alert.title, ShownText::lineLimit));
+  box->setInformativeText(boundedText(alert.text, ShownText::blockLimit));
+  // The box's format reaches only its main text; the details label would
+  // take the feed's version or a failure's description for markup (and open
+  // the links it holds).
   box->setTextFormat(Qt::PlainText);
+  for (QLabel *label : box->findChildren<QLabel *>())
+    label->setTextFormat(Qt::PlainText);
   QList<QPushButton *> buttons;
   for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
     // The first button is the default; the second, when there is one, is the

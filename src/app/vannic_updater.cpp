@@ -3,6 +3,7 @@
 #include "app/update_transfer.h"
 #include "monitor/monitor_services.h"
 #include "platform/memory_preferences.h"
+#include "platform/trash.h"
 #include "platform/xdg_paths.h"
 
 #include <QCoreApplication>
@@ -315,7 +316,7 @@ void VannicUpdater::downloadAndVerify(const UpdateRelease &release) {
     const QString destination = configuration_.downloadFolder + u'/' + installerFileName(release);
     // An earlier installer of the same name goes to the Trash; should that
     // fail, the rename below still replaces it in one step.
-    if (QFileInfo::exists(destination)) QFile::moveToTrash(destination);
+    if (QFileInfo::exists(destination)) FreedesktopTrash().moveToTrash(destination);
     if (::rename(QFile::encodeName(file->fileName()).constData(),
                  QFile::encodeName(destination).constData()) != 0) {
       const int code = errno;

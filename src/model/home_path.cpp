@@ -9,3 +9,7 @@ QString abbreviatingHome(const QString &path, const QString &home) {
     return QStringLiteral("~") + path.mid(root.size());
   return path;
 }
+
+bool lostBytesInDecoding(const QString &path) {
+  return path.contains(QChar::ReplacementCharacter);
+}

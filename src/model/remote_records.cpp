@@ -1,5 +1,7 @@
 #include "model/remote_records.h"
 
+#include "model/outside_text.h"
+
 #include <utility>
 
 using record::fieldEquals;
@@ -148,4 +150,29 @@ bool RemoteHistoryPoint::operator==(const RemoteHistoryPoint &other) const {
 
 std::size_t RemoteHistoryPoint::hash() const {
   return hashFields(id, hostName, date, cpu, memory, status);
+}
+
+QString boundedRemoteText(QStringView text) {
+  return boundedOutsideText(text, kOutsideLineMaxBytes, OutsideTextCut::atEnd);
+}
+
+RemoteProfile boundedRemoteProfile(const RemoteProfile &profile) {
+  return RemoteProfile(boundedRemoteText(profile.id), boundedRemoteText(profile.nickname),
+                       boundedRemoteText(profile.role), profile.warningThreshold,
+                       profile.allowRemotePurge);
+}
+
+QMap<QString, RemoteProfile> boundedRemoteProfiles(const QMap<QString, RemoteProfile> &profiles) {
+  QMap<QString, RemoteProfile> bounded;
+  for (auto it = profiles.cbegin(); it != profiles.cend(); ++it)
+    bounded.insert(boundedRemoteText(it.key()), boundedRemoteProfile(it.value()));
+  return bounded;
+}
+
+QList<RemoteHistoryPoint> boundedRemoteHistory(QList<RemoteHistoryPoint> points) {
+  for (RemoteHistoryPoint &point : points) {
+    point.hostName = boundedRemoteText(point.hostName);
+    point.status = boundedRemoteText(point.status);
+  }
+  return points;
 }

@@ -6,7 +6,9 @@
 #include "model/record_support.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringView>
 #include <QUuid>
 #include <cstdint>
 #include <optional>
@@ -153,6 +155,16 @@ struct RemoteHistoryPoint {
   bool operator==(const RemoteHistoryPoint &other) const;
   std::size_t hash() const;
 };
+
+// Remote texts that arrive from a settings file or a text field are kept the
+// way texts from a peer are: each one line of at most kOutsideLineMaxBytes
+// bytes, cut at the end. Host names pass through the same cut wherever they
+// come from, so a stored profile still finds the peer it was made for.
+QString boundedRemoteText(QStringView text);
+RemoteProfile boundedRemoteProfile(const RemoteProfile &profile);
+// Keys and profiles alike; keys that become equal keep the later profile.
+QMap<QString, RemoteProfile> boundedRemoteProfiles(const QMap<QString, RemoteProfile> &profiles);
+QList<RemoteHistoryPoint> boundedRemoteHistory(QList<RemoteHistoryPoint> points);
 
 template <> struct std::hash<TailDevice> : RecordHasher<TailDevice> {};
 template <> struct std::hash<RemoteProcess> : RecordHasher<RemoteProcess> {};

@@ -8,6 +8,19 @@
 #include <QFileInfo>
 #include <filesystem>
 
+namespace {
+
+// The entry's folder and the program it starts, each named by a path that
+// must mean the file it names.
+std::optional<QString> undecodablePath(const QStringList &paths) {
+  for (const QString &path : paths)
+    if (lostBytesInDecoding(path))
+      return QStringLiteral("the path %1 is not valid UTF-8 text.").arg(path);
+  return std::nullopt;
+}
+
+} // namespace
+
 // Linux reads $XDG_CONFIG_HOME/autostart at each login and starts every
 // entry in it, so the entry's presence is the whole switch: there is nothing
 // to load or unload in the running session.
@@ -29,6 +42,10 @@ void SystemMonitor::enableLaunchAtLogin() {
                               ? installed
                               : services_.applicationFilePath;
 
+  if (const std::optional<QString> undecodable = undecodablePath({folder, program})) {
+    report(QStringLiteral("Could not enable launch at login: ") + *undecodable);
+    return;
+  }
   if (QFileInfo(folder).isSymLink()) {
     report(QStringLiteral("Blocked launch-at-login setup because %1 is a symbolic link.")
                .arg(abbreviatingHome(folder, services_.homePath)));
@@ -39,7 +56,7 @@ void SystemMonitor::enableLaunchAtLogin() {
       std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
   if (error) {
     report(QStringLiteral("Could not enable launch at login: ") +
-           QString::fromLocal8Bit(error.message().c_str()));
+           QString::fromLocal8Bit(error.message().c_str()) + u'.');
     return;
   }
   if (QFileInfo(agent).isSymLink()) {
@@ -54,7 +71,7 @@ void SystemMonitor::enableLaunchAtLogin() {
   }
   if (const std::optional<QString> failure =
           writeFileAtomically(agent, desktopApplicationEntry(installedAppName(), {program}))) {
-    report(QStringLiteral("Could not enable launch at login: ") + *failure);
+    report(QStringLiteral("Could not enable launch at login: ") + *failure + u'.');
     return;
   }
   report(QStringLiteral("Enabled launch at login."));
@@ -62,6 +79,10 @@ void SystemMonitor::enableLaunchAtLogin() {
 
 void SystemMonitor::disableLaunchAtLogin() {
   const QString agent = launchAgentPath();
+  if (const std::optional<QString> undecodable = undecodablePath({agent})) {
+    report(QStringLiteral("Could not disable launch at login: ") + *undecodable);
+    return;
+  }
   const QFileInfo info(agent);
   if (info.isSymLink()) {
     report(QStringLiteral("Blocked launch-at-login removal because the agent file is a symbolic "
@@ -71,9 +92,9 @@ void SystemMonitor::disableLaunchAtLogin() {
   if (info.exists()) {
     // Never deleted: the entry goes to the Trash, from where it can be put
     // back.
-    QFile file(agent);
-    if (!file.moveToTrash()) {
-      report(QStringLiteral("Could not disable launch at login: ") + file.errorString());
+    const TrashResult moved = services_.trash->moveToTrash(agent);
+    if (!moved.moved) {
+      report(QStringLiteral("Could not disable launch at login: ") + moved.errorDescription + u'.');
       return;
     }
   }

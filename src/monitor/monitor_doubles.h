@@ -30,6 +30,9 @@ struct MonitorDoubles {
       std::make_shared<RecordingSystemActions>();
   std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
   std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+  // No process viewer is installed unless a test says so.
+  std::shared_ptr<RecordingProcessViewer> processViewer =
+      std::make_shared<RecordingProcessViewer>();
   std::shared_ptr<RecordingNotificationCenter> notifications =
       std::make_shared<RecordingNotificationCenter>();
   // Nothing listens on this local port, so a request a test did not point at
@@ -64,6 +67,7 @@ struct MonitorDoubles {
     services.systemActions = systemActions;
     services.clipboard = clipboard;
     services.opener = opener;
+    services.processViewer = processViewer;
     services.notifications = notifications;
     services.openAI = openAI;
     services.trash = trash;

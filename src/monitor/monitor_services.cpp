@@ -52,6 +52,7 @@ MonitorServices MonitorServices::production(const QStringList &arguments) {
   services.trash = std::make_shared<FreedesktopTrash>();
   services.arguments = arguments;
   services.homePath = QDir::homePath();
+  services.processViewer = std::make_shared<DesktopProcessViewer>(services.homePath);
   services.applicationFilePath = QCoreApplication::applicationFilePath();
   services.documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   services.userCachesPath = userCachesFolder(services.homePath);

@@ -10,6 +10,7 @@
 #include "platform/preferences.h"
 #include "platform/process_launcher.h"
 #include "platform/process_list_source.h"
+#include "platform/process_viewer.h"
 #include "platform/protected_processes.h"
 #include "platform/secret_store.h"
 #include "platform/system_actions.h"
@@ -42,6 +43,8 @@ struct MonitorServices {
   // Report copying and the reveal of exported files.
   std::shared_ptr<Clipboard> clipboard;
   std::shared_ptr<Opener> opener;
+  // The desktop's own process viewer, behind the "Activity Monitor" buttons.
+  std::shared_ptr<ProcessViewer> processViewer;
   // Warnings outside the window; the store answers their buttons.
   std::shared_ptr<NotificationCenter> notifications;
   // The OpenAI Responses API, at the address the client was made with.

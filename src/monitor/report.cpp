@@ -1,5 +1,6 @@
 #include "monitor/report.h"
 
+#include "model/outside_text.h"
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 #include "sampling/process_classification.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString tab = QStringLiteral("\t");
 const QString redactedText = QStringLiteral("redacted");
 
 QString onOff(bool value) {
@@ -41,12 +41,23 @@ QString joinedLines(const QStringList &lines) {
   return lines.join(QLatin1Char('\n'));
 }
 
+// One row of tab-separated fields. Every field is flattened first: a name
+// from outside that holds a line break or a tab would otherwise forge a row
+// or a column of its own.
+QString row(const QStringList &fields) {
+  QStringList flat;
+  flat.reserve(fields.size());
+  for (const QString &field : fields)
+    flat.append(flattenedOutsideText(field));
+  return flat.join(QLatin1Char('\t'));
+}
+
 QString remoteLine(const RemoteHealth &remote, bool redacted) {
   QStringList summaries;
   for (const RemoteProcess &process : remote.topProcesses)
     summaries.append(remoteProcessSummary(process, redacted));
   const QString unknown = QStringLiteral("unknown");
-  return QStringList{
+  return row({
       remote.hostName,
       redacted ? redactedText : remote.address,
       rawValue(remote.status),
@@ -62,37 +73,35 @@ QString remoteLine(const RemoteHealth &remote, bool redacted) {
       (redacted && !remote.address.isEmpty())
           ? QString(remote.setupHint).replace(remote.address, redactedText)
           : remote.setupHint,
-  }
-      .join(tab);
+  });
 }
 
 QString trustLine(const AITrustRecord &record) {
-  return QStringList{
+  return row({
       record.actionType,
       QStringLiteral("trust ") + QString::number(record.trustScore()) + QStringLiteral("%"),
       QStringLiteral("approved ") + QString::number(record.approvedCount),
       QStringLiteral("run ") + QString::number(record.runCount),
       QStringLiteral("blocked ") + QString::number(record.blockedCount),
-  }
-      .join(tab);
+  });
 }
 
 } // namespace
 
 QString processReportLine(const ProcessSample &process, bool redacted) {
-  return QStringList{
+  return row({
       redacted ? redactedText : QString::number(process.pid),
       formatFixed(process.cpu, 1) + QStringLiteral("% CPU"),
       formatFixed(process.rssMB, 0) + QStringLiteral(" MB"),
       redacted ? process.appGroupName() : process.displayName(),
-  }
-      .join(tab);
+  });
 }
 
 QString remoteProcessSummary(const RemoteProcess &process, bool redacted) {
   const QString name = displayNameView(process.command).toString();
-  return (redacted ? appGroupName(name) : name) + QLatin1Char(' ') + formatFixed(process.cpu, 1) +
-         QStringLiteral("%/") + formatFixed(process.rssMB, 0) + QStringLiteral("MB");
+  return flattenedOutsideText(redacted ? appGroupName(name) : name) + QLatin1Char(' ') +
+         formatFixed(process.cpu, 1) + QStringLiteral("%/") + formatFixed(process.rssMB, 0) +
+         QStringLiteral("MB");
 }
 
 QString timeWithSecondsFormat(const QLocale &locale) {
@@ -134,25 +143,25 @@ QString buildPerformanceReport(const ReportInput &input, bool redacted) {
                QStringLiteral(" GB");
   lines << QStringLiteral("Warning threshold: ") + wholeNumber(input.warningThreshold) +
                QStringLiteral("%");
-  lines << QStringLiteral("SSH user: ") +
-               (input.sshUsername.isEmpty() ? QStringLiteral("(default)") : input.sshUsername);
+  lines << QStringLiteral("SSH user: ") + (input.sshUsername.isEmpty()
+                                               ? QStringLiteral("(default)")
+                                               : flattenedOutsideText(input.sshUsername));
 
   QStringList apps;
   for (const AppImpact &app : snapshot.appImpacts)
-    apps << QStringList{
-                app.name,
-                formatFixed(app.totalCPU, 1) + QStringLiteral("% CPU"),
-                formatFixed(app.totalMemoryMB / 1024.0, 1) + QStringLiteral(" GB"),
-                QString::number(app.processCount) + QStringLiteral(" processes"),
-                QString::number(app.protectedCount) + QStringLiteral(" protected"),
-            }
-                .join(tab);
+    apps << row({
+        app.name,
+        formatFixed(app.totalCPU, 1) + QStringLiteral("% CPU"),
+        formatFixed(app.totalMemoryMB / 1024.0, 1) + QStringLiteral(" GB"),
+        QString::number(app.processCount) + QStringLiteral(" processes"),
+        QString::number(app.protectedCount) + QStringLiteral(" protected"),
+    });
   lines << QString() << QStringLiteral("App\tCPU\tMemory\tProcesses\tProtected")
         << joinedLines(apps);
 
   QStringList insights;
   for (const SessionInsight &insight : input.sessionInsights)
-    insights << insight.title + tab + insight.value + tab + insight.detail;
+    insights << row({insight.title, insight.value, insight.detail});
   lines << QString() << QStringLiteral("Session Insights") << joinedLines(insights);
 
   QStringList processes;
@@ -169,6 +178,8 @@ QString buildPerformanceReport(const ReportInput &input, bool redacted) {
   lines << QString() << QStringLiteral("Never Quit Apps");
   QStringList neverQuit(input.protectedAppNames.cbegin(), input.protectedAppNames.cend());
   stableMergeSort(neverQuit, StringOrder{});
+  for (QString &name : neverQuit)
+    name = flattenedOutsideText(name);
   lines << (neverQuit.isEmpty() ? QStringLiteral("None") : joinedLines(neverQuit));
 
   const QString dot = QStringLiteral(" \u00B7 ");
@@ -185,14 +196,14 @@ QString buildPerformanceReport(const ReportInput &input, bool redacted) {
 
   QStringList actions;
   for (const AIActionSuggestion &action : input.aiActions)
-    actions << action.type + QStringLiteral(": ") + action.title;
+    actions << flattenedOutsideText(action.type + QStringLiteral(": ") + action.title);
   lines << QString() << QStringLiteral("AI Intelligence");
   lines << QStringLiteral("OpenAI key saved: ") +
                (input.openAIKeySaved ? QStringLiteral("Yes") : QStringLiteral("No"));
-  lines << QStringLiteral("Model: ") + input.openAIModel;
+  lines << QStringLiteral("Model: ") + flattenedOutsideText(input.openAIModel);
   lines << QStringLiteral("AI safe actions: ") + onOff(input.aiSafeActionsEnabled);
   lines << QStringLiteral("AI autonomy mode: ") + title(input.aiAutonomyMode);
-  lines << QStringLiteral("Last AI insight: ") + input.aiInsight;
+  lines << QStringLiteral("Last AI insight: ") + flattenedOutsideText(input.aiInsight);
   lines << QStringLiteral("Proposed AI actions: ") + actions.join(QStringLiteral("; "));
 
   QList<AITrustRecord> trust = input.aiTrustRecords.values();
@@ -206,8 +217,8 @@ QString buildPerformanceReport(const ReportInput &input, bool redacted) {
   QStringList events;
   for (const ActivityEvent &event :
        input.activityLog.first(std::min(input.activityLog.size(), reportRecentEventLimit)))
-    events << input.locale.toString(dateTimeOf(event.date, input.timeZone).time(), timeFormat) +
-                  tab + event.title + tab + event.detail;
+    events << row({input.locale.toString(dateTimeOf(event.date, input.timeZone).time(), timeFormat),
+                   event.title, event.detail});
   lines << QString() << QStringLiteral("Recent Events") << joinedLines(events);
 
   return lines.join(QLatin1Char('\n'));

@@ -1,4 +1,5 @@
 #include "monitor/system_monitor.h"
+#include "platform/executable_locations.h"
 #include "sampling/command_runner.h"
 
 #include <QMetaObject>
@@ -12,7 +13,8 @@ QString SystemMonitor::runCommand(const QString &path, const QStringList &argume
   // gets its empty text first even when it is the main thread itself.
   if (refused)
     QMetaObject::invokeMethod(this, &SystemMonitor::reportBlockedExecutable, Qt::QueuedConnection);
-  if (overflowed)
+  // A client that floods its output does so on every pass: said once.
+  if (overflowStreaks_.startsStreak(path, arguments, overflowed))
     QMetaObject::invokeMethod(
         this, [this, path] { reportOverflowedCommand(path); }, Qt::QueuedConnection);
   return output;
@@ -23,6 +25,10 @@ void SystemMonitor::reportBlockedExecutable() {
 }
 
 void SystemMonitor::reportOverflowedCommand(const QString &path) {
-  report(QStringLiteral("Stopped ") + path +
+  // Named by the file that ran, which on this platform may be installed away
+  // from its allowlisted path.
+  const std::function<bool(const QString &)> check =
+      services_.isExecutableFile ? services_.isExecutableFile : isExecutableFileAt;
+  report(QStringLiteral("Stopped ") + ExecutableLocations::host().resolve(path, check) +
          QStringLiteral(": its output went past the size limit, so it was not used."));
 }

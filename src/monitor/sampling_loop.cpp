@@ -117,7 +117,7 @@ void SystemMonitor::sampleSystemInBackground(const TextSet &neverQuit, std::uint
 SystemMonitor::SampledPass SystemMonitor::samplePass(const TextSet &neverQuit) {
   const VannicSystemMetricsReader &metrics = *vannicMetrics();
   SampledPass pass;
-  pass.rows = metrics.sampleProcesses();
+  pass.rows = metrics.sampleProcesses(&pass.processStarts);
   const MemorySnapshot memory = metrics.readMemoryMetrics();
   const DiskSnapshot disk = metrics.homeVolumeCapacityGB();
   pass.devices = readTailscaleDevices();
@@ -160,6 +160,7 @@ void SystemMonitor::applySample(const SampledPass &pass) {
   const ChangeBatch batch(*this);
 
   assignLatestProcesses(pass.rows);
+  latestProcessStarts_ = pass.processStarts;
   assignSnapshot(pass.snapshot);
   assignTailDevices(pass.devices);
   assignTailscaleHealthIssues(pass.healthIssues);

@@ -142,13 +142,16 @@ void SystemMonitor::loadSettings() {
   }
   if (auto points = stored.decoded(historyKey(), decodeHistoryPoints))
     assignHistory(lastOf(*points, kHistoryLoadCap));
-  if (auto counts = stored.integerMap(remoteTopAppsKey())) assignRemoteTopAppSamples(*counts);
+  // The remote state holds texts from other machines; what the file gives
+  // back is kept as a scan's texts are.
+  if (auto counts = stored.integerMap(remoteTopAppsKey()))
+    assignRemoteTopAppSamples(boundedRemoteTopAppSamples(*counts));
   if (auto drafts = stored.decoded(aiRuleDraftsKey(), decodeAIRuleDrafts))
     assignAiRuleDrafts(*drafts);
   if (auto profiles = stored.decoded(remoteProfilesKey(), decodeRemoteProfiles))
-    assignRemoteProfiles(*profiles);
+    assignRemoteProfiles(boundedRemoteProfiles(*profiles));
   if (auto points = stored.decoded(remoteHistoryKey(), decodeRemoteHistoryPoints))
-    assignRemoteHistory(lastOf(*points, kHistoryLoadCap));
+    assignRemoteHistory(boundedRemoteHistory(lastOf(*points, kHistoryLoadCap)));
   if (auto records = stored.decoded(aiTrustRecordsKey(), decodeAITrustRecords))
     assignAiTrustRecords(*records);
   loadAIChatMessages();

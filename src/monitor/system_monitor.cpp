@@ -13,8 +13,7 @@ SystemMonitor::SystemMonitor(MonitorServices services, QObject *parent)
       // Takes its first tick reading now, so the first CPU figure covers the
       // time since the store was made.
       systemCPULoad_(std::make_shared<SystemCPULoadReader>(services_.cpuTicks)),
-      sshUsername_(services_.userName),
-      reportsFolder_(services_.documentsPath + QStringLiteral("/Tarnwick Reports")) {
+      sshUsername_(services_.userName), reportsFolder_(defaultReportsFolder()) {
   loadSettings();
   if (!services_.preferencesLoadProblem.isEmpty())
     recordActivity(QStringLiteral("Settings"), services_.preferencesLoadProblem);

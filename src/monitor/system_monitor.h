@@ -25,8 +25,10 @@
 #include "monitor/app_route.h"
 #include "monitor/monitor_services.h"
 #include "platform/folder_chooser.h"
+#include "sampling/command_runner.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -197,6 +199,8 @@ public:
     return QStringLiteral("Tarnwick.storageAnalysisBookmark");
   }
   static QString reportsFolderKey() { return QStringLiteral("Tarnwick.reportsFolder"); }
+  // "Tarnwick Reports" in the Documents folder, until the user picks another.
+  QString defaultReportsFolder() const;
 
   // The keychain item that holds the user's OpenAI key.
   static QString keychainService() { return QStringLiteral("local.pellix.tarnwick"); }
@@ -364,6 +368,7 @@ private:
   void setPersistedBool(bool value, void (SystemMonitor::*assign)(const bool &),
                         const QString &key);
   void reportOverflowedCommand(const QString &path);
+  OverflowStreaks overflowStreaks_;
   // Said once when saving the settings starts to fail, and once when it works
   // again.
   void reportSettingsSaveOutcome(const std::optional<QString> &failure);
@@ -496,6 +501,25 @@ public:
   // order.
   QList<ProcessSample> quittableMembers(const QString &groupName) const;
 
+private:
+  // A process as the user was shown it, known by its start where the process
+  // list can tell, so that a confirmation never reaches a later process
+  // given the same number.
+  struct ShownProcess {
+    std::int64_t pid = 0;
+    QString name; // empty when the latest pass did not list it
+    ProcessStartReading start;
+  };
+  // As the latest pass showed it; when that pass did not list it, as it is
+  // now.
+  ShownProcess shownProcess(std::int64_t pid) const;
+  void quitShownProcess(const ShownProcess &process);
+  // The process the pending quit request names, by the request's id.
+  std::optional<std::pair<QUuid, ShownProcess>> pendingQuitTarget_;
+  // Start times of the processes of the latest applied pass.
+  QHash<std::int64_t, std::uint64_t> latestProcessStarts_;
+
+public:
   // Operation target and Optimize Safely (src/actions/operation_target.cpp).
   struct OperationTargetDescription {
     QString title;
@@ -620,6 +644,8 @@ public:
   struct SampledPass {
     std::uint64_t number = 0;
     QList<ProcessSample> rows; // every ps row, in ps order
+    // Start times of the rows, where the process list can tell them.
+    QHash<std::int64_t, std::uint64_t> processStarts;
     SystemSnapshot snapshot;
     QList<TailDevice> devices;
     QStringList healthIssues;
@@ -752,8 +778,9 @@ public:
   // dropped.
   void finishRemoteScan(const QList<RemoteHealth> &results, std::uint64_t scanNumber);
   // Any thread; blocks up to the deadline. ssh's standard output and error
-  // as one text, or the empty text when refused or not started.
-  QString runSSH(const QStringList &arguments, double timeout);
+  // as one text with its exit status; the text is empty when refused, not
+  // started, past the size cap or not UTF-8, and the outcome says which.
+  CommandOutcome runSSH(const QStringList &arguments, double timeout);
   QString remoteSetupHint(RemoteHealth::Status status, const QString &host) const;
   RemoteAppImpact makeRemoteAppImpact(const QString &name,
                                       const QList<RemoteProcess> &processes) const;
@@ -766,6 +793,10 @@ public:
   void saveRemoteProfiles();
   void recordRemoteSamples(const QList<RemoteHealth> &records);
   void saveRemoteHistory();
+  // The counter cut back to its most counted keys once it reaches the limit.
+  static AppSampleCounts cutRemoteTopAppSamples(AppSampleCounts counts);
+  // A counter read from the settings: keys as one short line each, then cut.
+  static AppSampleCounts boundedRemoteTopAppSamples(const AppSampleCounts &counts);
 
   // Remote Macs: confirmed purge and process quit (src/remote/remote_actions.cpp),
   // helper commands, reports and the setup script
@@ -780,7 +811,7 @@ public:
   void performConfirmedRemoteQuit(const RemoteHealth &health, const RemoteProcess &process);
   void runRemoteProcessQuit(const QString &target, const QString &command,
                             const RemoteProcess &process, const RemoteHealth &health);
-  void finishRemoteProcessQuit(const QString &output, const RemoteProcess &process,
+  void finishRemoteProcessQuit(const CommandOutcome &answer, const RemoteProcess &process,
                                const RemoteHealth &health);
   void remoteOptimizeSafely(const RemoteHealth &health);
   // Puts the text on the clipboard and reports the sentence; a clipboard that
@@ -831,11 +862,12 @@ public:
   static QString installedAppName() { return QStringLiteral("Tarnwick Vannic"); }
   // ~/.local/opt, the per-user home of self-contained program folders.
   QString applicationsFolder() const;
-  // The installed copy of the program's folder, and its executable.
+  // The installed program's folder, and the executable in it.
   QString installedAppPath() const;
   QString installedExecutablePath() const;
-  // The desktop's launcher entry that an install writes.
+  // The desktop's launcher entry that an install writes, and its icon.
   QString launcherEntryPath() const;
+  QString launcherIconPath() const;
   // $XDG_CONFIG_HOME/autostart and the entry in it.
   QString launchAgentFolder() const;
   QString launchAgentPath() const;

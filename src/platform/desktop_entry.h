@@ -6,7 +6,7 @@
 #include <optional>
 
 // freedesktop Desktop Entry files: the launcher and autostart entries the
-// program writes for itself.
+// program writes for itself, and the entries of other applications it starts.
 
 // The Exec value for an argument list: each argument that holds a reserved
 // character is double-quoted with `"`, `` ` ``, `$` and `\` escaped inside the
@@ -25,5 +25,36 @@ QString desktopValueEscaped(const QString &value);
 // value is malformed (an open quote, a stray escape, a lone `%`).
 std::optional<QStringList> parseDesktopExec(const QString &rawValue);
 
-// A complete application entry: Type, Name and Exec.
-QByteArray desktopApplicationEntry(const QString &name, const QStringList &execArguments);
+// A complete application entry: Type, Name and Exec, and Icon when one is
+// named (an icon theme name or an absolute path).
+QByteArray desktopApplicationEntry(const QString &name, const QStringList &execArguments,
+                                   const QString &icon = QString());
+
+// The keys of an entry file's [Desktop Entry] group that say what the entry
+// is and how to start it. Values are unescaped, except Exec, which is kept
+// raw for desktopLaunchArguments. Localised keys (Name[de]) are not read.
+struct DesktopEntryFile {
+  QString type;
+  QString name;
+  QString icon;
+  QString exec;
+  QString tryExec;
+  QString path;
+  QStringList categories;
+  QStringList onlyShowIn;
+  QStringList notShowIn;
+  bool hidden = false;
+  bool noDisplay = false;
+  bool terminal = false;
+};
+
+// Nothing when the text has no [Desktop Entry] group.
+std::optional<DesktopEntryFile> parseDesktopEntryFile(const QByteArray &text);
+
+// The argument list an entry's Exec starts when it is opened without files:
+// the file and URL field codes (%f %F %u %U) and the deprecated ones are
+// dropped, %i becomes "--icon <Icon>", %c the name and %k the entry file's
+// path. Nothing when the Exec value is malformed or uses an unknown field
+// code, or a field code inside quotes.
+std::optional<QStringList> desktopLaunchArguments(const DesktopEntryFile &entry,
+                                                  const QString &entryFilePath);

@@ -1,5 +1,8 @@
 #include "platform/folder_install.h"
 
+#include "platform/file_copy.h"
+#include "platform/trash.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -42,53 +46,48 @@ fs::path normalised(const fs::path &path) {
   return resolved;
 }
 
-bool moveToTrash(const QString &path) {
-  return QFile::moveToTrash(path);
+bool isPlainName(const QString &name) {
+  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+         !name.contains(u'/');
 }
 
 } // namespace
 
-FolderInstallResult installFolderCopy(const QString &source, const QString &destination) {
+FolderInstallResult installFilesAsFolder(const QList<InstallFile> &files,
+                                         const QString &destination, Trash &trash,
+                                         const StagedFolderCheck &check) {
   FolderInstallResult result;
-  if (source.isEmpty()) {
-    result.error = QStringLiteral("The program's own folder is unknown.");
+  if (files.isEmpty()) {
+    result.error = QStringLiteral("There is nothing to install.");
     return result;
   }
   if (destination.isEmpty() || !QDir::isAbsolutePath(destination)) {
     result.error = QStringLiteral("The install folder is not an absolute path.");
     return result;
   }
-  const fs::path from = normalised(toPath(source));
   // The destination's own name is not resolved: a link there is replaced as
   // a link, never followed to wherever it points.
   fs::path requested = toPath(destination).lexically_normal();
   if (requested.filename().empty()) requested = requested.parent_path(); // "/a/b/" is "/a/b"
-  const fs::path to = requested == requested.root_path()
-                          ? requested
-                          : normalised(requested.parent_path()) / requested.filename();
-  const fs::path resolvedTo = normalised(to);
-  if (from == from.root_path()) {
-    result.error = QStringLiteral("Refusing to copy the root folder.");
-    return result;
-  }
-  if (to == to.root_path()) {
+  if (requested == requested.root_path()) {
     result.error = QStringLiteral("Refusing to install over the root folder.");
     return result;
   }
-  if (isSameOrInside(from, to) || isSameOrInside(from, resolvedTo)) {
-    result.error = QStringLiteral("The program already runs from inside the install folder.");
-    return result;
-  }
-  if (isSameOrInside(to, from) || isSameOrInside(resolvedTo, from)) {
-    result.error = QStringLiteral("The install folder lies inside the program's own folder.");
-    return result;
-  }
-  std::error_code error;
-  if (!fs::is_directory(from, error)) {
-    result.error = QStringLiteral("The program's folder %1 is not a readable folder.").arg(source);
-    return result;
+  const fs::path to = normalised(requested.parent_path()) / requested.filename();
+  const fs::path resolvedTo = normalised(to);
+  for (const InstallFile &file : files) {
+    if (!isPlainName(file.name)) {
+      result.error = QStringLiteral("%1 is not a file name.").arg(file.name);
+      return result;
+    }
+    const fs::path from = normalised(toPath(file.source));
+    if (isSameOrInside(from, to) || isSameOrInside(from, resolvedTo)) {
+      result.error = QStringLiteral("The program already runs from inside the install folder.");
+      return result;
+    }
   }
 
+  std::error_code error;
   const QString parent = QFile::decodeName(to.parent_path().c_str());
   fs::create_directories(to.parent_path(), error);
   if (error) {
@@ -102,23 +101,40 @@ FolderInstallResult installFolderCopy(const QString &source, const QString &dest
         QStringLiteral("Could not create a folder in %1: %2").arg(parent, staging.errorString());
     return result;
   }
-  // A failure must not delete: the partial copy goes to the Trash instead.
+  // A failure must not delete: the staged folder goes to the Trash instead.
   staging.setAutoRemove(false);
   const QString stagingPath = staging.path();
-  const fs::path stagingDir = toPath(stagingPath);
+  // A program folder others may read, as the system's own are.
+  QFile::setPermissions(stagingPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                         QFile::ExeOther);
 
-  fs::copy(from, stagingDir, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-  if (!error) {
-    fs::permissions(stagingDir, fs::status(from, error).permissions(), error);
+  for (const InstallFile &file : files) {
+    // Only a regular file is a program's file; a FIFO would block the copy.
+    struct stat info {};
+    if (::lstat(QFile::encodeName(file.source).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      result.error = QStringLiteral("%1 is not a regular file.").arg(file.source);
+      trash.moveToTrash(stagingPath);
+      return result;
+    }
+    if (const std::optional<QString> failed =
+            copyFileWithoutReplacing(file.source, stagingPath + u'/' + file.name)) {
+      result.error = QStringLiteral("Could not copy %1: %2").arg(file.source, *failed);
+      trash.moveToTrash(stagingPath);
+      return result;
+    }
   }
-  if (error) {
-    result.error = QStringLiteral("Could not copy %1: %2").arg(source, errorText(error));
-    moveToTrash(stagingPath);
-    return result;
+  if (check) {
+    if (const std::optional<QString> unfit = check(stagingPath)) {
+      result.error = *unfit;
+      trash.moveToTrash(stagingPath);
+      return result;
+    }
   }
 
   const QByteArray stagingName = QFile::encodeName(stagingPath);
-  const QByteArray destinationName = QFile::encodeName(QFile::decodeName(to.c_str()));
+  const QString destinationPath = QFile::decodeName(to.c_str());
+  const QByteArray destinationName = QFile::encodeName(destinationPath);
   const bool replacing = fs::symlink_status(to, error).type() != fs::file_type::not_found;
   int renamed = -1;
   if (replacing) {
@@ -129,15 +145,15 @@ FolderInstallResult installFolderCopy(const QString &source, const QString &dest
     if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
       // A file system without the exchange: the old copy goes to the Trash
       // first, then the new one moves in.
-      if (!moveToTrash(QFile::decodeName(destinationName))) {
-        result.error = QStringLiteral("Could not move the previous copy at %1 to the Trash.")
-                           .arg(QFile::decodeName(destinationName));
-        moveToTrash(stagingPath);
+      if (const TrashResult old = trash.moveToTrash(destinationPath); !old.moved) {
+        result.error = QStringLiteral("Could not move the previous copy at %1 to the Trash: %2.")
+                           .arg(destinationPath, old.errorDescription);
+        trash.moveToTrash(stagingPath);
         return result;
       }
       renamed = ::rename(stagingName.constData(), destinationName.constData());
     } else if (renamed == 0) {
-      if (!moveToTrash(stagingPath)) result.keptPreviousCopy = stagingPath;
+      if (!trash.moveToTrash(stagingPath).moved) result.keptPreviousCopy = stagingPath;
     }
   } else {
     renamed = ::renameat2(AT_FDCWD, stagingName.constData(), AT_FDCWD, destinationName.constData(),
@@ -148,13 +164,12 @@ FolderInstallResult installFolderCopy(const QString &source, const QString &dest
   if (renamed != 0) {
     const int code = errno;
     result.error = QStringLiteral("Could not move the copy into %1: %2")
-                       .arg(QFile::decodeName(destinationName), qt_error_string(code));
-    moveToTrash(stagingPath);
+                       .arg(destinationPath, qt_error_string(code));
+    trash.moveToTrash(stagingPath);
     return result;
   }
-  result.installed = QFileInfo(QFile::decodeName(destinationName)).isDir();
+  result.installed = QFileInfo(destinationPath).isDir();
   if (!result.installed)
-    result.error =
-        QStringLiteral("%1 is missing after the copy.").arg(QFile::decodeName(destinationName));
+    result.error = QStringLiteral("%1 is missing after the copy.").arg(destinationPath);
   return result;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/preference_value.h"
+#include "platform/set_aside.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -22,35 +23,43 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <variant>
 
 namespace {
 
-// Writing the file (and its fsync) can take tens of milliseconds: one
-// background thread writes. Changes are held for a short while so that a
-// burst of them costs one write, and only the newest contents of each file
-// are kept while a write is pending or in flight.
+// Encoding the file (all of it, however large a value it holds) and writing
+// it with its fsync can take from milliseconds to seconds: one background
+// thread does both. A change hands over only a snapshot of the settings and
+// the way to encode it, so no change waits on the encoding. Changes are held
+// for a short while so that a burst of them costs one encoding and one write,
+// and only the newest snapshot of each file is kept while a write is pending
+// or in flight.
 class PreferencesWriter {
 public:
   using Clock = std::chrono::steady_clock;
   using Outcome = std::function<void(const std::optional<QString> &failure)>;
+  // Gives the file's bytes; nothing when they cannot be had.
+  using Encoder = std::function<std::optional<QByteArray>()>;
 
   static PreferencesWriter &shared() {
     static PreferencesWriter writer;
     return writer;
   }
 
-  void enqueue(const QString &path, QByteArray bytes, Outcome outcome) {
+  void enqueue(const QString &path, Encoder encode, Outcome outcome) {
+    Encoder replaced;
     {
       std::lock_guard lock(mutex_);
       auto found = pending_.find(path);
       if (found == pending_.end()) {
         pending_.emplace(path,
-                         Pending{std::move(bytes), Clock::now() + JsonFilePreferences::writeDelay,
+                         Pending{std::move(encode), Clock::now() + JsonFilePreferences::writeDelay,
                                  std::move(outcome)});
       } else {
         // The first change sets when the file is written; later ones only
-        // replace what is written.
-        found->second.bytes = std::move(bytes);
+        // replace what is written. The older snapshot is let go outside the
+        // lock.
+        replaced = std::exchange(found->second.encode, std::move(encode));
         found->second.outcome = std::move(outcome);
       }
       if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
@@ -78,7 +87,7 @@ public:
 
 private:
   struct Pending {
-    QByteArray bytes;
+    Encoder encode;
     Clock::time_point due;
     Outcome outcome;
   };
@@ -103,7 +112,11 @@ private:
       pending_.erase(next);
       busy_ = true;
       lock.unlock();
-      const std::optional<QString> failure = write(path, taken.bytes);
+      const std::optional<QByteArray> bytes = taken.encode();
+      taken.encode = nullptr;
+      const std::optional<QString> failure =
+          bytes ? write(path, *bytes)
+                : std::optional<QString>(QStringLiteral("cannot encode the settings"));
       if (failure)
         qWarning("Preferences: cannot write %s: %s", qPrintable(path), qPrintable(*failure));
       if (taken.outcome) taken.outcome(failure);
@@ -248,6 +261,84 @@ std::optional<QVariantMap> decodeMap(const QJsonObject &object) {
   return map;
 }
 
+// A JSON string literal: quote, backslash and control characters escaped,
+// the rest as UTF-8.
+void appendJsonString(QByteArray &out, const QString &text) {
+  out += '"';
+  for (const char c : text.toUtf8()) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+// One JSON value on one line.
+QByteArray compactJson(const QJsonValue &value) {
+  const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+  return wrapped.sliced(1, wrapped.size() - 2);
+}
+
+// The whole file. Each entry is written on a line of its own; a data value
+// (the large ones: history, activity, chat) is written straight from its
+// Base64 text, which needs no escaping, rather than copied through a JSON
+// document several times over.
+std::optional<QByteArray> encodeFile(const QVariantMap &settings, const QJsonObject &unread) {
+  // Key -> the entry as JSON, or the data of a data value (shared, not
+  // copied) to be written as Base64 in place.
+  std::map<QString, std::variant<QByteArray, QByteArray>> entries;
+  qsizetype size = 128;
+  for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
+    size += it.key().size() * 3 + 16;
+    if (it.value().metaType().id() == QMetaType::QByteArray) {
+      QByteArray data = it.value().toByteArray();
+      size += (data.size() + 2) / 3 * 4 + 32;
+      entries.insert_or_assign(
+          it.key(), std::variant<QByteArray, QByteArray>(std::in_place_index<1>, std::move(data)));
+    } else {
+      QByteArray entry = compactJson(encode(it.value()));
+      size += entry.size();
+      entries.insert_or_assign(
+          it.key(), std::variant<QByteArray, QByteArray>(std::in_place_index<0>, std::move(entry)));
+    }
+  }
+  for (auto it = unread.begin(); it != unread.end(); ++it) {
+    QByteArray entry = compactJson(it.value());
+    size += it.key().size() * 3 + 16 + entry.size();
+    entries.insert_or_assign(
+        it.key(), std::variant<QByteArray, QByteArray>(std::in_place_index<0>, std::move(entry)));
+  }
+
+  QByteArray file;
+  file.reserve(size);
+  file += "{\n    \"format\": ";
+  appendJsonString(file, formatName);
+  file += ",\n    \"version\": " + QByteArray::number(formatVersion) + ",\n    \"values\": {";
+  bool first = true;
+  for (const auto &[key, entry] : entries) {
+    file += first ? "\n        " : ",\n        ";
+    first = false;
+    appendJsonString(file, key);
+    file += ": ";
+    if (entry.index() == 0) {
+      file += std::get<0>(entry);
+    } else {
+      file += R"({"type":"data","value":")";
+      file += std::get<1>(entry).toBase64();
+      file += "\"}";
+    }
+  }
+  file += first ? "}\n}\n" : "\n    }\n}\n";
+  return file;
+}
+
 // The entries of a file in this format, undecoded; nothing when the file as a
 // whole is of no use.
 std::optional<QJsonObject> fileEntries(const QByteArray &bytes) {
@@ -260,15 +351,6 @@ std::optional<QJsonObject> fileEntries(const QByteArray &bytes) {
       !root.value(QLatin1String("values")).isObject())
     return std::nullopt;
   return root.value(QLatin1String("values")).toObject();
-}
-
-// preferences.json -> preferences.unreadable-20240131-120000.json, with a
-// counter when that name is taken.
-QString asideCandidate(const QFileInfo &file, const QString &stamp, int attempt) {
-  QString name = file.completeBaseName() + QStringLiteral(".unreadable-") + stamp;
-  if (attempt > 1) name += QLatin1Char('-') + QString::number(attempt);
-  if (!file.suffix().isEmpty()) name += QLatin1Char('.') + file.suffix();
-  return file.dir().filePath(name);
 }
 
 } // namespace
@@ -346,19 +428,12 @@ void JsonFilePreferences::load() {
 }
 
 void JsonFilePreferences::setAside(const QString &reason) {
-  const QFileInfo info(path_);
-  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  for (int attempt = 1; attempt <= 100; ++attempt) {
-    const QString aside = asideCandidate(info, stamp, attempt);
-    if (QFileInfo::exists(aside)) continue;
-    // The link itself, not its target, is what moves aside.
-    if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(aside).constData()) == 0) {
-      loadProblem_ = QStringLiteral("The settings file %1 could not be read (%2), so default "
-                                    "settings are in use. It was kept as %3.")
-                         .arg(path_, reason, aside);
-      return;
-    }
-    break;
+  // The link itself, not its target, is what moves aside.
+  if (const std::optional<QString> aside = setAsideUnreadable(path_)) {
+    loadProblem_ = QStringLiteral("The settings file %1 could not be read (%2), so default "
+                                  "settings are in use. It was kept as %3.")
+                       .arg(path_, reason, *aside);
+    return;
   }
   writable_ = false;
   loadProblem_ = QStringLiteral("The settings file %1 could not be read (%2) nor moved aside, so "
@@ -401,17 +476,13 @@ void JsonFilePreferences::remove(const QString &key) {
 
 void JsonFilePreferences::save() {
   if (!writable_) return;
-  QJsonObject values = encodeMap(values_);
-  for (auto it = unreadEntries_.begin(); it != unreadEntries_.end(); ++it)
-    values.insert(it.key(), it.value());
-  const QJsonObject root{{QStringLiteral("format"), formatName},
-                         {QStringLiteral("version"), formatVersion},
-                         {QStringLiteral("values"), values}};
   QObject *receiver = outcomeReceiver_.get();
-  PreferencesWriter::shared().enqueue(path_, QJsonDocument(root).toJson(QJsonDocument::Indented),
-                                      [this, receiver](const std::optional<QString> &failure) {
-                                        QMetaObject::invokeMethod(
-                                            receiver, [this, failure] { takeSaveOutcome(failure); },
-                                            Qt::QueuedConnection);
-                                      });
+  // Copies share their data with the live settings until the next change, so
+  // the snapshot costs next to nothing here; the writer encodes it.
+  PreferencesWriter::shared().enqueue(
+      path_, [values = values_, unread = unreadEntries_] { return encodeFile(values, unread); },
+      [this, receiver](const std::optional<QString> &failure) {
+        QMetaObject::invokeMethod(
+            receiver, [this, failure] { takeSaveOutcome(failure); }, Qt::QueuedConnection);
+      });
 }

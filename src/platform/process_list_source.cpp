@@ -395,7 +395,9 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
       if (row.command.isEmpty()) row.command = absoluteFirstArgument(processFolder, buffer);
       if (row.command.isEmpty()) row.command = QString::fromUtf8(stat->name);
     }
-    entryRead.seen = Seen{stat->busyTicks, stat->startTicks, std::move(stat->name), row.command};
+    row.startTicks = stat->startTicks;
+    entryRead.seen =
+        Seen{stat->busyTicks, 0.0, 0.0, stat->startTicks, std::move(stat->name), row.command};
     const double residentBytes = double(stat->residentPages) * double(host_.pageSize);
     row.rssMB = residentBytes / 1024.0 * 0.0009765625;
     row.memoryPercent = totalBytes > 0 ? residentBytes / totalBytes * 100.0 : 0.0;
@@ -413,24 +415,34 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
 
   known = {};
   QMutexLocker locker(&mutex_);
-  // A pass that read before the one stored last is older than it: its rows
-  // get their lifetime figures and leave the newer reading in place.
+  // A pass that read before the one stored last is older than it: its
+  // windows are too short to measure, and it leaves the newer reading in
+  // place.
   const bool newer = !previousAt_ || now > *previousAt_;
-  const double elapsed = previousAt_ && newer ? now - *previousAt_ : 0.0;
   QHash<std::int64_t, Seen> current;
   if (newer) current.reserve(read.size());
   reading.rows.reserve(read.size());
   for (Read &entry : read) {
+    Seen &seen = entry.seen;
     const auto before = previous_.constFind(entry.row.pid);
-    if (elapsed > 0 && before != previous_.constEnd() &&
-        before->startTicks == entry.seen.startTicks) {
-      const std::uint64_t delta =
-          entry.seen.busyTicks >= before->busyTicks ? entry.seen.busyTicks - before->busyTicks : 0;
-      entry.row.cpu = double(delta) / hz / elapsed * 100.0;
+    if (before != previous_.constEnd() && before->startTicks == seen.startTicks) {
+      const double window = now - before->at;
+      if (window >= minimumCPUWindowSeconds) {
+        const std::uint64_t delta =
+            seen.busyTicks >= before->busyTicks ? seen.busyTicks - before->busyTicks : 0;
+        seen.cpu = double(delta) / hz / window * 100.0;
+        seen.at = now;
+      } else {
+        seen.cpu = before->cpu;
+        seen.busyTicks = before->busyTicks;
+        seen.at = before->at;
+      }
     } else {
-      entry.row.cpu = lifetimeAverage(entry.seen);
+      seen.cpu = lifetimeAverage(seen);
+      seen.at = now;
     }
-    if (newer) current.insert(entry.row.pid, entry.seen);
+    entry.row.cpu = seen.cpu;
+    if (newer) current.insert(entry.row.pid, seen);
     reading.rows.append(std::move(entry.row));
   }
   if (newer) {
@@ -446,12 +458,41 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
   return reading;
 }
 
+ProcessStartReading ProcProcessListSource::processStart(std::int64_t pid) {
+  ProcessStartReading reading;
+  reading.known = true;
+  if (pid <= 0) return reading;
+  QByteArray buffer;
+  const QByteArray path =
+      QFile::encodeName(host_.root) + '/' + QByteArray::number(qlonglong(pid)) + "/stat";
+  // No readable stat file means no process holds the number now.
+  if (!readSmallFile(path.constData(), buffer)) return reading;
+  if (const std::optional<ProcStatFields> stat = parseProcStatLine(buffer))
+    reading.startTicks = stat->startTicks;
+  return reading;
+}
+
 RecordedProcessListSource::RecordedProcessListSource(QList<ProcessRow> rows)
     : rows_(std::move(rows)) {}
 
 void RecordedProcessListSource::setRows(QList<ProcessRow> rows) {
   QMutexLocker locker(&mutex_);
   rows_ = std::move(rows);
+}
+
+void RecordedProcessListSource::setTellsStarts(bool tells) {
+  QMutexLocker locker(&mutex_);
+  tellsStarts_ = tells;
+}
+
+ProcessStartReading RecordedProcessListSource::processStart(std::int64_t pid) {
+  QMutexLocker locker(&mutex_);
+  ProcessStartReading reading;
+  reading.known = tellsStarts_;
+  if (!tellsStarts_) return reading;
+  for (const ProcessRow &row : rows_)
+    if (row.pid == pid) reading.startTicks = row.startTicks;
+  return reading;
 }
 
 ProcessListReading RecordedProcessListSource::readProcessList(const CommandTextRunner &) {

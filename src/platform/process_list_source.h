@@ -21,8 +21,21 @@ struct ProcessRow {
   double memoryPercent = 0;
   double rssMB = 0;
   QString command;
+  // When the kernel started it, in clock ticks since boot, where the source
+  // can tell: what sets it apart from a later process given the same number.
+  std::optional<std::uint64_t> startTicks = std::nullopt;
 
   bool operator==(const ProcessRow &) const = default;
+};
+
+// What a source can tell about whichever process holds a number now.
+struct ProcessStartReading {
+  // False when the source cannot tell processes apart by their start.
+  bool known = false;
+  // The start of the process holding the number; nothing when none does.
+  std::optional<std::uint64_t> startTicks;
+
+  bool operator==(const ProcessStartReading &) const = default;
 };
 
 // Which kind of answer a process-list source gives: the text of the ps
@@ -44,6 +57,13 @@ class ProcessListSource {
 public:
   virtual ~ProcessListSource() = default;
   virtual ProcessListReading readProcessList(const CommandTextRunner &run) = 0;
+  // The start of the process that holds `pid` at this moment, so an action
+  // can check it still reaches the process the user was shown. Cheap, and
+  // safe from any thread; a source that cannot tell says so.
+  virtual ProcessStartReading processStart(std::int64_t pid) {
+    Q_UNUSED(pid);
+    return {};
+  }
 };
 
 // The Mac's source: "/bin/ps -axo pid=,pcpu=,pmem=,rss=,comm=" through the
@@ -82,7 +102,11 @@ struct ProcHost {
 // The Linux source: reads /proc directly, starting no child. A process's CPU
 // is its busy ticks since the previous reading over the time between them;
 // a process not seen then (or whose pid now belongs to a newer process, told
-// by its start time) gets its average over its whole life, as ps gives.
+// by its start time) gets its average over its whole life, as ps gives. The
+// kernel counts busy time in whole ticks, so a window is at least
+// minimumCPUWindowSeconds long: a pass that comes sooner after a process's
+// last measured reading (a refresh right after a quit) gives that reading's
+// figure again and leaves it as the start of the next window.
 // The command is the executable's path (/proc/PID/exe), else an absolute
 // argv[0], else the name from the stat line; kernel threads are "[name]".
 // Processes that end while being read are left out. A process's command is
@@ -96,15 +120,22 @@ struct ProcHost {
 // of listing the folder again.
 class ProcProcessListSource final : public ProcessListSource {
 public:
+  static constexpr double minimumCPUWindowSeconds = 1.0;
+
   explicit ProcProcessListSource(ProcHost host = ProcHost::current());
   ~ProcProcessListSource() override;
   ProcProcessListSource(const ProcProcessListSource &) = delete;
   ProcProcessListSource &operator=(const ProcProcessListSource &) = delete;
   ProcessListReading readProcessList(const CommandTextRunner &run) override;
+  ProcessStartReading processStart(std::int64_t pid) override;
 
 private:
   struct Seen {
+    // The start of the process's next CPU window: its busy ticks at the
+    // monotonic time `at`, and the figure its last window gave.
     std::uint64_t busyTicks = 0;
+    double at = 0;
+    double cpu = 0;
     std::uint64_t startTicks = 0;
     // The stat line's name the command was found under, and the command.
     QByteArray name;
@@ -128,16 +159,20 @@ private:
   QList<std::int64_t> listedPids_;
 };
 
-// The test double: gives recorded rows and never runs anything.
+// The test double: gives recorded rows and never runs anything. Once told to,
+// it tells process starts from the start times of its current rows.
 class RecordedProcessListSource final : public ProcessListSource {
 public:
   explicit RecordedProcessListSource(QList<ProcessRow> rows = {});
   void setRows(QList<ProcessRow> rows);
+  void setTellsStarts(bool tells);
   ProcessListReading readProcessList(const CommandTextRunner &run) override;
+  ProcessStartReading processStart(std::int64_t pid) override;
 
 private:
   QMutex mutex_;
   QList<ProcessRow> rows_;
+  bool tellsStarts_ = false;
 };
 
 // The source for the host this program runs on.

@@ -1,55 +1,181 @@
 #include "platform/trash.h"
 
+#include "platform/trash_folders.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutexLocker>
-#include <QStandardPaths>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-TrashResult FreedesktopTrash::moveToTrash(const QString &path) {
+namespace {
+
+constexpr qsizetype kNameMax = 255;
+const QByteArray kInfoSuffix = ".trashinfo";
+
+TrashResult failure(const QString &why) {
   TrashResult result;
-  struct stat info {};
-  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-    result.errorDescription = QString::fromLocal8Bit(std::strerror(errno));
-    return result;
-  }
-  // Qt makes the Trash folder only inside an existing data folder, and when
-  // it cannot, it moves the file into "files" below the working directory
-  // and reports success. A fresh account may have no data folder yet.
-  const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (!QDir().mkpath(dataHome)) {
-    result.errorDescription = QStringLiteral("The Trash folder could not be made in ") + dataHome;
-    return result;
-  }
-  QFile file(path);
-  if (!file.moveToTrash()) {
-    result.errorDescription = file.errorString();
-    if (result.errorDescription.isEmpty())
-      result.errorDescription = QStringLiteral("The Trash refused the file");
-    return result;
-  }
-  result.trashedPath = QFileInfo(file.fileName()).absoluteFilePath();
-  // Told as it is: anywhere but a Trash folder is no move to the Trash.
-  // Home Trash/files, or a volume's .Trash/<uid>/files or .Trash-<uid>/files.
-  const bool inATrash = result.trashedPath.contains(QStringLiteral("Trash")) &&
-                        result.trashedPath.contains(QStringLiteral("/files/"));
-  result.moved = QFileInfo(file.fileName()).isAbsolute() && inATrash;
-  if (!result.moved)
-    result.errorDescription = QStringLiteral("The file was moved to ") + result.trashedPath +
-                              QStringLiteral(" instead of the Trash");
+  result.errorDescription = why;
   return result;
 }
 
+// The name the item takes in the Trash on the given attempt: its own first,
+// then with ".2", ".3", … before the extension. Cut so that the info file's
+// name still fits, and never inside a UTF-8 sequence.
+QByteArray candidateName(const QByteArray &name, int attempt) {
+  QByteArray base = name;
+  QByteArray extension;
+  const qsizetype dot = name.lastIndexOf('.');
+  if (dot > 0 && name.size() - dot <= 16) {
+    base = name.left(dot);
+    extension = name.mid(dot);
+  }
+  const QByteArray counter = attempt > 1 ? '.' + QByteArray::number(attempt) : QByteArray();
+  const qsizetype room = kNameMax - kInfoSuffix.size() - counter.size() - extension.size();
+  if (base.size() > room) {
+    qsizetype keep = room;
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+      --keep;
+    base.truncate(keep);
+  }
+  return base + counter + extension;
+}
+
+QByteArray localDeletionDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[32];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return QByteArray(text, static_cast<qsizetype>(length));
+}
+
+// The whole text, or the error of the write that fell short.
+int writeAll(int fd, const QByteArray &data) {
+  qsizetype written = 0;
+  while (written < data.size()) {
+    const ssize_t step = ::write(fd, data.constData() + written, data.size() - written);
+    if (step < 0 && errno == EINTR) continue;
+    if (step <= 0) return step == 0 ? ENOSPC : errno;
+    written += step;
+  }
+  return 0;
+}
+
+// Moves the entry into one Trash folder. Sets `otherVolume` when the rename
+// found the Trash on another mount than the entry; nothing is left behind.
+TrashResult moveInto(const TrashFolder &trash, int folderFd, const QByteArray &name,
+                     const QByteArray &recordedPath, bool *otherVolume) {
+  const QByteArray info = "[Trash Info]\nPath=" + recordedPath.toPercentEncoding("/") +
+                          "\nDeletionDate=" + localDeletionDate() + '\n';
+  const QByteArray infoFolder = trash.path + "/info";
+  const QByteArray filesFolder = trash.path + "/files";
+  for (int attempt = 1; attempt <= FreedesktopTrash::nameAttempts; ++attempt) {
+    const QByteArray candidate = candidateName(name, attempt);
+    const QByteArray infoName = candidate + kInfoSuffix;
+    const int fd = ::openat(trash.info.get(), infoName.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return failure(trashFolderFailure(errno, infoFolder, trash.info.get()));
+    }
+    int code = writeAll(fd, info);
+    if (::close(fd) != 0 && code == 0) code = errno;
+    if (code != 0) {
+      ::unlinkat(trash.info.get(), infoName.constData(), 0);
+      return failure(trashFolderFailure(code, infoFolder, trash.info.get()));
+    }
+
+    // A file left in the Trash without its record is never replaced.
+    int moved = ::renameat2(folderFd, name.constData(), trash.files.get(), candidate.constData(),
+                            RENAME_NOREPLACE);
+    code = moved == 0 ? 0 : errno;
+    if (moved != 0 && (code == EINVAL || code == ENOSYS)) {
+      // A file system without the no-replace rename.
+      struct stat taken {};
+      if (::fstatat(trash.files.get(), candidate.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+        code = EEXIST;
+      } else {
+        moved = ::renameat(folderFd, name.constData(), trash.files.get(), candidate.constData());
+        code = moved == 0 ? 0 : errno;
+      }
+    }
+    if (code == 0) {
+      TrashResult result;
+      result.moved = true;
+      result.trashedPath = QFile::decodeName(filesFolder + '/' + candidate);
+      return result;
+    }
+    ::unlinkat(trash.info.get(), infoName.constData(), 0);
+    if (code == EEXIST || code == ENOTEMPTY) continue;
+    if (code == EXDEV) {
+      *otherVolume = true;
+      return failure(QStringLiteral("The Trash at %1 is on another volume than the file")
+                         .arg(QFile::decodeName(trash.path)));
+    }
+    if (code == ENOSPC || code == EDQUOT || code == EROFS)
+      return failure(trashFolderFailure(code, filesFolder, trash.files.get()));
+    return failure(qt_error_string(code));
+  }
+  return failure(QStringLiteral("No free name was found in %1 after %2 attempts")
+                     .arg(QFile::decodeName(infoFolder))
+                     .arg(FreedesktopTrash::nameAttempts));
+}
+
+// The path a volume's Trash records: relative to the volume's top folder
+// when the original lies below it, so it restores wherever the volume is
+// mounted next; else the absolute path.
+QByteArray pathForVolume(const QByteArray &originalPath, const QByteArray &top) {
+  if (top == "/") return originalPath.mid(1);
+  if (originalPath.startsWith(top + '/')) return originalPath.mid(top.size() + 1);
+  return originalPath;
+}
+
+} // namespace
+
+TrashResult FreedesktopTrash::moveToTrash(const QString &path) {
+  QByteArray bytes = QFile::encodeName(path);
+  if (bytes.isEmpty()) return failure(qt_error_string(ENOENT));
+  if (!bytes.startsWith('/')) bytes = QFile::encodeName(QDir::currentPath()) + '/' + bytes;
+  while (bytes.size() > 1 && bytes.endsWith('/'))
+    bytes.chop(1);
+  const qsizetype slash = bytes.lastIndexOf('/');
+  const QByteArray folder = slash == 0 ? QByteArray("/") : bytes.left(slash);
+  const OwnedFd folderFd(::open(folder.constData(), O_DIRECTORY | O_RDONLY | O_CLOEXEC));
+  if (!folderFd.valid()) return failure(qt_error_string(errno));
+  return moveEntryToTrash(folderFd.get(), bytes.mid(slash + 1), bytes);
+}
+
 TrashResult FreedesktopTrash::moveEntryToTrash(int folderFd, const QByteArray &name,
-                                              const QByteArray &originalPath) {
-  // Until the Trash is written on descriptors, go through the folder's own
-  // descriptor path so the entry is still found where it was checked.
-  Q_UNUSED(originalPath);
-  const QString viaFd = QStringLiteral("/proc/self/fd/%1/").arg(folderFd) + QFile::decodeName(name);
-  return moveToTrash(QFileInfo(viaFd).canonicalFilePath());
+                                               const QByteArray &originalPath) {
+  if (name.isEmpty() || name == "." || name == ".." || name.contains('/') ||
+      !originalPath.startsWith('/'))
+    return failure(QStringLiteral("%1 is not an item that can be moved to the Trash")
+                       .arg(QFile::decodeName(originalPath)));
+  struct stat entry {};
+  if (::fstatat(folderFd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+    return failure(qt_error_string(errno));
+
+  // The home Trash takes what lies on its volume. One file system mounted
+  // twice shares a device number but no rename crosses the mounts: that
+  // answers with EXDEV, and the volume's own Trash takes the file instead.
+  if (deviceHolding(homeTrashPath()) == entry.st_dev) {
+    QString why;
+    const std::optional<TrashFolder> home = openHomeTrash(&why);
+    if (!home) return failure(why);
+    bool otherVolume = false;
+    TrashResult result = moveInto(*home, folderFd, name, originalPath, &otherVolume);
+    if (!otherVolume) return result;
+  }
+  QString why;
+  const std::optional<TrashFolder> volume = openVolumeTrash(folderFd, &why);
+  if (!volume) return failure(why);
+  bool otherVolume = false;
+  return moveInto(*volume, folderFd, name, pathForVolume(originalPath, volume->top), &otherVolume);
 }
 
 TrashResult RecordingTrash::moveEntryToTrash(int folderFd, const QByteArray &name,

@@ -33,11 +33,21 @@ public:
                                        const QByteArray &originalPath) = 0;
 };
 
-// The freedesktop Trash through QFile::moveToTrash: the file goes into
-// Trash/files and a .trashinfo with its original path into Trash/info, so the
-// file manager's Restore puts it back.
+// The freedesktop Trash, written on descriptors. The info file is made first
+// (exclusively, with the original path percent-encoded, its write checked),
+// then the item is moved beside it with one rename that never replaces; a
+// failure removes the info file again and says why. A file on the home
+// volume goes to $XDG_DATA_HOME/Trash, one on another volume to that
+// volume's own Trash at its top folder ($topdir/.Trash/$uid when the shared
+// folder is sticky and no link, else $topdir/.Trash-$uid); never anywhere
+// else, and never copied. A taken name is tried again under a new one, at
+// most a bounded number of times.
 class FreedesktopTrash final : public Trash {
 public:
+  static constexpr int nameAttempts = 100;
+
+  // Opens the path's folder and moves the entry as moveEntryToTrash does. A
+  // relative path is taken from the working folder.
   TrashResult moveToTrash(const QString &path) override;
   TrashResult moveEntryToTrash(int folderFd, const QByteArray &name,
                                const QByteArray &originalPath) override;

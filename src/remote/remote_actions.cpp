@@ -50,9 +50,9 @@ void SystemMonitor::performConfirmedRemotePurge(const RemoteHealth &health) {
 }
 
 void SystemMonitor::runRemotePurge(const QString &target, const RemoteHealth &health) {
-  const QString output =
+  const CommandOutcome answer =
       runSSH(remoteActionSSHArguments(target, remotePurgeCommand()), kRemotePurgeDeadlineSeconds);
-  const bool purged = outputHasMarkerLine(output, u"purge_ok");
+  const bool purged = remoteActionSucceeded(answer, u"purge_ok");
   QPointer<SystemMonitor> store(this);
   QMetaObject::invokeMethod(
       this,
@@ -110,21 +110,22 @@ void SystemMonitor::performConfirmedRemoteQuit(const RemoteHealth &health,
 
 void SystemMonitor::runRemoteProcessQuit(const QString &target, const QString &command,
                                          const RemoteProcess &process, const RemoteHealth &health) {
-  const QString output =
+  const CommandOutcome answer =
       runSSH(remoteActionSSHArguments(target, command), kRemoteQuitDeadlineSeconds);
   QPointer<SystemMonitor> store(this);
   QMetaObject::invokeMethod(
       this,
-      [store, output, process, health] {
-        if (store) store->finishRemoteProcessQuit(output, process, health);
+      [store, answer, process, health] {
+        if (store) store->finishRemoteProcessQuit(answer, process, health);
       },
       Qt::QueuedConnection);
 }
 
-void SystemMonitor::finishRemoteProcessQuit(const QString &output, const RemoteProcess &process,
+void SystemMonitor::finishRemoteProcessQuit(const CommandOutcome &answer,
+                                            const RemoteProcess &process,
                                             const RemoteHealth &health) {
   const QString name = process.displayName();
-  if (!outputHasMarkerLine(output, u"quit_ok")) {
+  if (!remoteActionSucceeded(answer, u"quit_ok")) {
     report(QStringLiteral("Could not quit ") + name + QStringLiteral(" on ") + health.hostName +
            u'.');
     return;

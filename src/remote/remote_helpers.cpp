@@ -1,5 +1,5 @@
 #include "monitor/system_monitor.h"
-#include "platform/atomic_file.h"
+#include "platform/export_file.h"
 #include "remote/remote_texts.h"
 #include "remote/ssh_public_key.h"
 #include "sampling/command_safety_policy.h"
@@ -97,18 +97,18 @@ void SystemMonitor::exportRemoteSetupScript() {
   const QString folder = reportsFolder();
   const QString filePath = QDir(folder).filePath(remoteSetupScriptFileName());
   std::optional<QString> failure;
-  // The folder is never created here, and a relative one would land wherever
-  // the program happened to start.
-  if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
+  // The default folder is made as the diagnostics export makes it, so the
+  // script works on a fresh account; a folder the user chose is never
+  // created, and a relative one would land wherever the program started.
+  if (folder == defaultReportsFolder() && QDir::isAbsolutePath(folder))
+    failure = createFolderWithParents(folder);
+  else if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
     failure = QStringLiteral("The reports folder ") + folder + QStringLiteral(" does not exist.");
-  if (!failure) failure = writeFileAtomically(filePath, remoteSetupScriptText().toUtf8());
-  if (!failure) {
-    QFile file(filePath);
-    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+  if (!failure)
+    failure = writeExportedFile(filePath, remoteSetupScriptText().toUtf8(),
+                                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                     QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                    QFile::ExeOther;
-    if (!file.setPermissions(mode)) failure = file.errorString();
-  }
+                                    QFile::ExeOther);
   if (failure) {
     report(QStringLiteral("Could not export remote setup script: ") + *failure);
     return;

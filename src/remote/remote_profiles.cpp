@@ -12,14 +12,17 @@ RemoteProfile SystemMonitor::remoteProfile(const QString &hostName) const {
   return RemoteProfile(hostName, hostName, QStringLiteral("Mac"), warningThreshold(), false);
 }
 
-void SystemMonitor::updateRemoteProfile(const QString &hostName,
+void SystemMonitor::updateRemoteProfile(const QString &hostNameGiven,
                                         const std::optional<QString> &nickname,
                                         const std::optional<QString> &role,
                                         std::optional<double> warningThreshold,
                                         std::optional<bool> allowRemotePurge) {
+  // A pasted nickname can hold line breaks; it is shown in confirmation
+  // titles, so it is kept as one short line like every remote text.
+  const QString hostName = boundedRemoteText(hostNameGiven);
   RemoteProfile profile = remoteProfile(hostName);
-  if (nickname) profile.nickname = nickname->trimmed();
-  if (role) profile.role = role->trimmed();
+  if (nickname) profile.nickname = boundedRemoteText(nickname->trimmed());
+  if (role) profile.role = boundedRemoteText(role->trimmed());
   // Any finite threshold is kept as given; one that is not finite could never
   // be saved and would hold back every later save of the profiles.
   if (warningThreshold && std::isfinite(*warningThreshold))
@@ -29,6 +32,21 @@ void SystemMonitor::updateRemoteProfile(const QString &hostName,
   profiles.insert(hostName, profile);
   assignRemoteProfiles(profiles);
   saveRemoteProfiles();
+}
+
+AppSampleCounts SystemMonitor::cutRemoteTopAppSamples(AppSampleCounts counts) {
+  if (counts.size() < remoteTopAppsCutAt) return counts;
+  AppSampleCounts kept;
+  for (const TallyEntry &entry : sortedCountsByValue(counts).mid(0, remoteTopAppsKeep))
+    kept.insert(entry.name, entry.count);
+  return kept;
+}
+
+AppSampleCounts SystemMonitor::boundedRemoteTopAppSamples(const AppSampleCounts &counts) {
+  AppSampleCounts bounded;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    bounded[boundedRemoteText(it.key())] += it.value();
+  return cutRemoteTopAppSamples(std::move(bounded));
 }
 
 void SystemMonitor::saveRemoteProfiles() {
@@ -47,12 +65,7 @@ void SystemMonitor::recordRemoteSamples(const QList<RemoteHealth> &records) {
         newUuid(), record.hostName, record.sampledAt, record.cpuPercent.value_or(0),
         record.memoryPercent.value_or(0), rawValue(RemoteHealth::Status::reachable)));
   }
-  if (counts.size() >= remoteTopAppsCutAt) {
-    AppSampleCounts kept;
-    for (const TallyEntry &entry : sortedCountsByValue(counts).mid(0, remoteTopAppsKeep))
-      kept.insert(entry.name, entry.count);
-    counts = kept;
-  }
+  counts = cutRemoteTopAppSamples(std::move(counts));
   if (points.size() > remoteHistoryCapacity)
     points.remove(0, points.size() - remoteHistoryCapacity);
   assignRemoteTopAppSamples(counts);

@@ -1,5 +1,6 @@
 #include "remote/remote_sampling.h"
 
+#include "model/outside_text.h"
 #include "model/values.h"
 #include "sampling/command_safety_policy.h"
 #include "sampling/process_classification.h"
@@ -16,12 +17,18 @@ constexpr double kHighLoadPercent = 85;
 constexpr double kLargeProcessMB = 1000;
 constexpr double kBusyProcessCPU = 50;
 
+// One line of the answer as it is kept: flattened and bounded, as every text
+// from another machine is.
+QString remoteLine(QStringView text, OutsideTextCut cut = OutsideTextCut::inMiddle) {
+  return boundedOutsideText(text, kOutsideLineMaxBytes, cut);
+}
+
 const QString kHealthySentence =
     QStringLiteral("Remote Mac looks healthy. No remote optimization action is needed.");
 
 // Whole-value decimal text only; a value that overflows or is not finite
 // ("inf", "nan", "1e400") is unreadable, so no NaN reaches the stored history.
-std::optional<double> readNumber(const QString &text) {
+std::optional<double> readNumber(QStringView text) {
   const std::optional<double> value = parseDouble(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
@@ -38,16 +45,27 @@ std::optional<RemoteProcess> readProcessLine(QStringView rest) {
   }
   parts.append(rest);
   if (parts.size() != 4) return std::nullopt;
+  // A pid wider than any real one cannot be read anyway; the bound keeps a
+  // 100 kB digit run from being copied.
+  if (parts[0].size() > 20) return std::nullopt;
   const std::optional<std::int64_t> pid = parseInt64(parts[0].toString());
-  const std::optional<double> cpu = readNumber(parts[1].toString());
-  const std::optional<double> rss = readNumber(parts[2].toString());
+  const std::optional<double> cpu = readNumber(parts[1]);
+  const std::optional<double> rss = readNumber(parts[2]);
   if (!pid || !cpu || !rss) return std::nullopt;
-  return RemoteProcess(*pid, *cpu, *rss, parts[3].toString());
+  // Cut in the middle, so the program's name at the end survives.
+  return RemoteProcess(*pid, *cpu, *rss, remoteLine(parts[3], OutsideTextCut::inMiddle));
 }
 
 bool containsAny(const QString &text, std::initializer_list<const char16_t *> phrases) {
   return std::any_of(phrases.begin(), phrases.end(),
                      [&text](const char16_t *phrase) { return text.contains(phrase); });
+}
+
+QString unreadAnswerHint(const QString &host, bool tooLong) {
+  return QStringLiteral("The SSH answer from ") + host +
+         (tooLong ? QStringLiteral(" was too long, so it was not used.")
+                  : QStringLiteral(" was not valid UTF-8 text, so it was not read.")) +
+         QStringLiteral(" Check what the remote Mac prints over SSH, then retry.");
 }
 
 RemoteHealth earlyRecord(const TailDevice &device, const QString &address,
@@ -111,24 +129,37 @@ QStringList remoteSSHArguments(const QString &target) {
 }
 
 RemoteSample parseRemoteSample(const QString &answer) {
-  const QStringList lines = answer.split(u'\n', Qt::SkipEmptyParts);
-  QHash<QString, QString> values;
-  for (const QString &line : lines) {
+  static const QStringList keys{QStringLiteral("cpu"),    QStringLiteral("mem"),
+                                QStringLiteral("cores"),  QStringLiteral("os"),
+                                QStringLiteral("topcpu"), QStringLiteral("topmem")};
+  // Views into the answer: only what is kept is copied, so a flood of lines
+  // costs no more than reading it once.
+  QHash<QString, QStringView> values;
+  RemoteSample sample;
+  for (QStringView line : QStringView(answer).split(u'\n', Qt::SkipEmptyParts)) {
     const qsizetype equals = line.indexOf(u'=');
     if (equals <= 0 || equals == line.size() - 1) continue;
-    values.insert(line.left(equals), line.mid(equals + 1));
+    const QStringView key = line.left(equals);
+    if (key == u"proc") {
+      if (sample.processes.size() == kRemoteProcessesKept) continue;
+      if (std::optional<RemoteProcess> process = readProcessLine(line.mid(5)))
+        sample.processes.append(std::move(*process));
+      continue;
+    }
+    for (const QString &known : keys) {
+      if (key == known) values.insert(known, line.mid(equals + 1));
+    }
   }
   const auto text = [&values](const char16_t *key) -> std::optional<QString> {
     const auto found = values.constFind(QString::fromUtf16(key));
     if (found == values.cend()) return std::nullopt;
-    return *found;
+    return remoteLine(*found);
   };
-  const auto number = [&text](const char16_t *key) -> std::optional<double> {
-    const std::optional<QString> value = text(key);
-    return value ? readNumber(*value) : std::nullopt;
+  const auto number = [&values](const char16_t *key) -> std::optional<double> {
+    const auto found = values.constFind(QString::fromUtf16(key));
+    return found == values.cend() ? std::nullopt : readNumber(*found);
   };
 
-  RemoteSample sample;
   if (const std::optional<double> cpu = number(u"cpu")) {
     const double cores = std::max(1.0, number(u"cores").value_or(1.0));
     sample.cpuPercent = std::min(*cpu / cores, 100.0);
@@ -137,11 +168,6 @@ RemoteSample parseRemoteSample(const QString &answer) {
   sample.osVersion = text(u"os");
   sample.topCPUProcess = text(u"topcpu");
   sample.topMemoryProcess = text(u"topmem");
-  for (const QString &line : lines) {
-    if (!line.startsWith(u"proc=")) continue;
-    if (std::optional<RemoteProcess> process = readProcessLine(QStringView(line).mid(5)))
-      sample.processes.append(std::move(*process));
-  }
   return sample;
 }
 
@@ -295,18 +321,25 @@ RemoteHealth sampleRemoteDevice(const TailDevice &device, const RemoteScanSettin
                        QStringLiteral("Verify the device address reported by Tailscale."),
                        sampledAt);
 
-  const QString answer = runSSH(remoteSSHArguments(*target), kRemoteSSHDeadlineSeconds);
-  RemoteSample sample = parseRemoteSample(answer);
+  const CommandOutcome answer = runSSH(remoteSSHArguments(*target), kRemoteSSHDeadlineSeconds);
+  RemoteSample sample = parseRemoteSample(answer.text);
   const bool online = sample.online();
-  const Status status = online ? Status::reachable : remoteFailureStatus(answer);
-  const QString summary = online ? QStringLiteral("Remote sample received.") : rawValue(status);
+  const Status status = online ? Status::reachable : remoteFailureStatus(answer.text);
+  QString summary = online ? QStringLiteral("Remote sample received.") : rawValue(status);
   QList<RemoteAppImpact> impacts = makeRemoteAppImpacts(sample.processes, settings.neverQuit);
   QString recommendation =
       remoteRecommendation(status, sample.cpuPercent, sample.memoryPercent, sample.processes,
                            settings.tailscaleHasHealthIssues);
   QString hint = remoteSetupHint(status, address, settings.tailscaleHasHealthIssues);
+  // Nothing was read, so nothing tells what to set up; say why instead.
+  if (answer.overflowed || answer.notUtf8) {
+    summary = answer.overflowed ? QStringLiteral("Remote answer too long")
+                                : QStringLiteral("Remote answer unreadable");
+    hint = unreadAnswerHint(address, answer.overflowed);
+    recommendation = unreadAnswerHint(QStringLiteral("this host"), answer.overflowed);
+  }
   return RemoteHealth(device.id, device.hostName, address, online, status, sample.cpuPercent,
                       sample.memoryPercent, sample.osVersion, sample.topCPUProcess,
                       sample.topMemoryProcess, std::move(sample.processes), std::move(impacts),
-                      std::move(recommendation), summary, std::move(hint), sampledAt);
+                      std::move(recommendation), std::move(summary), std::move(hint), sampledAt);
 }

@@ -9,6 +9,7 @@
 // main thread when the scan starts.
 
 #include "model/remote_records.h"
+#include "sampling/command_runner.h"
 
 #include <QList>
 #include <QSet>
@@ -18,6 +19,9 @@
 #include <optional>
 
 inline constexpr double kRemoteSSHDeadlineSeconds = 5.0;
+// The script lists five processes, and the host card shows five: a peer that
+// sends more gets its first five kept.
+inline constexpr qsizetype kRemoteProcessesKept = 5;
 
 // The shell script sent as the last ssh argument; it changes nothing remotely.
 const QString &remoteSamplingScript();
@@ -25,6 +29,7 @@ const QString &remoteSamplingScript();
 QStringList remoteSSHArguments(const QString &target);
 
 // What an answer says, line by line; absent values were missing or unreadable.
+// Every text kept is one line of at most kOutsideLineMaxBytes bytes.
 struct RemoteSample {
   std::optional<double> cpuPercent;
   std::optional<double> memoryPercent;
@@ -73,9 +78,12 @@ struct RemoteScanSettings {
 };
 
 // Runs ssh with the arguments and deadline and gives its merged output.
-using SSHRunner = std::function<QString(const QStringList &arguments, double timeoutSeconds)>;
+using SSHRunner =
+    std::function<CommandOutcome(const QStringList &arguments, double timeoutSeconds)>;
 
 // One device's record; ssh is run only when the device has a usable path and
-// a valid target. `sampledAt` stamps the record.
+// a valid target. `sampledAt` stamps the record. An answer that was too long
+// or not UTF-8 keeps the catch-all status, and its summary, hint and
+// recommendation say which.
 RemoteHealth sampleRemoteDevice(const TailDevice &device, const RemoteScanSettings &settings,
                                 const SSHRunner &runSSH, double sampledAt);

@@ -74,13 +74,12 @@ void SystemMonitor::finishRemoteScan(const QList<RemoteHealth> &results, std::ui
          QStringLiteral(" of ") + macCount(results.size()) + QStringLiteral(" responded."));
 }
 
-QString SystemMonitor::runSSH(const QStringList &arguments, double timeout) {
-  bool refused = false;
-  const QString output =
-      runAllowlistedCommand(*services().launcher, kSSHPath, arguments, timeout, &refused, nullptr, true);
-  if (refused)
+CommandOutcome SystemMonitor::runSSH(const QStringList &arguments, double timeout) {
+  CommandOutcome outcome =
+      runAllowlistedCommandOutcome(*services().launcher, kSSHPath, arguments, timeout, true);
+  if (outcome.refused)
     QMetaObject::invokeMethod(this, &SystemMonitor::reportBlockedExecutable, Qt::QueuedConnection);
-  return output;
+  return outcome;
 }
 
 QString SystemMonitor::remoteSetupHint(RemoteHealth::Status status, const QString &host) const {

@@ -38,12 +38,20 @@ QStringList remoteActionSSHArguments(const QString &target, const QString &comma
 }
 
 bool outputHasMarkerLine(QStringView output, QStringView marker) {
-  for (QStringView line : output.split(u'\n')) {
+  for (QStringView line : output.tokenize(u'\n')) {
+    // Only a line near the marker's length can be it once its carriage
+    // returns are gone; the rest are never copied.
+    if (line.size() < marker.size() || line.count(u'\r') != line.size() - marker.size()) continue;
     QString clean = line.toString();
     clean.remove(u'\r');
     if (clean == marker) return true;
   }
   return false;
+}
+
+bool remoteActionSucceeded(const CommandOutcome &answer, QStringView marker) {
+  return answer.launched && !answer.timedOut && answer.exitCode == 0 &&
+         outputHasMarkerLine(answer.text, marker);
 }
 
 QString sshDiagnosticCommand(const QString &target) {
@@ -56,7 +64,10 @@ QString tailscalePingCommand(const QString &address) {
 }
 
 QString portTestCommand(const QString &address) {
-  return QStringLiteral("nc -vz -G 5 ") + quoted(address) + QStringLiteral(" 22");
+  // The command runs on this machine: "-w" is the connect timeout every Linux
+  // nc accepts (the OpenBSD, traditional and nmap ones); "-G" is only the
+  // Mac's.
+  return QStringLiteral("nc -vz -w 5 ") + quoted(address) + QStringLiteral(" 22");
 }
 
 QString hostKeyRepairCommand(const QString &address, const QString &target) {

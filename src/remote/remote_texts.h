@@ -6,6 +6,7 @@
 // terminal, so every value from outside arrives validated and is quoted here.
 
 #include "model/remote_records.h"
+#include "sampling/command_runner.h"
 
 #include <QLocale>
 #include <QString>
@@ -24,6 +25,11 @@ QStringList remoteActionSSHArguments(const QString &target, const QString &comma
 // the marker. A shell that echoes the failed command line in its error would
 // contain the marker inside a longer line.
 bool outputHasMarkerLine(QStringView output, QStringView marker);
+// Whether a remote purge or quit did what it was asked: ssh exited with
+// status 0, which it passes on from the remote command, and the marker came
+// on a line of its own. A marker printed among refusals by a command that
+// then failed, or cut off by the deadline, is no success.
+bool remoteActionSucceeded(const CommandOutcome &answer, QStringView marker);
 
 // `target` and `address` have passed CommandSafetyPolicy.
 QString sshDiagnosticCommand(const QString &target);

@@ -1,5 +1,6 @@
 #include "remote/tailscale_readers.h"
 
+#include "model/outside_text.h"
 #include "monitor/system_monitor.h"
 #include "sampling/sort_orders.h"
 #include "sampling/stable_merge_sort.h"
@@ -11,9 +12,18 @@
 
 namespace {
 
+// Units of a health line looked at: enough for the prefix and a kept line.
+constexpr qsizetype kHealthIssueLineScanUnits = 4 * kOutsideLineMaxBytes;
+
+// Every text a peer reports is kept as one short line: it reaches labels,
+// confirmation titles, reports and the AI payload.
+QString peerText(const QString &text) {
+  return boundedRemoteText(text);
+}
+
 QString textMember(const QJsonObject &object, const QString &name, const QString &fallback) {
   const QJsonValue value = object.value(name);
-  return value.isString() ? value.toString() : fallback;
+  return value.isString() ? peerText(value.toString()) : fallback;
 }
 
 bool flagMember(const QJsonObject &object, const QString &name) {
@@ -27,7 +37,7 @@ QList<QString> textArrayMember(const QJsonObject &object, const QString &name) {
   QList<QString> texts;
   for (const QJsonValue &element : value.toArray()) {
     if (!element.isString()) return {};
-    texts.append(element.toString());
+    if (texts.size() < kTailDeviceAddressesKept) texts.append(peerText(element.toString()));
   }
   return texts;
 }
@@ -58,7 +68,13 @@ QString tailscaleClientPath() {
 }
 
 QString tailscaleClientMissingSentence() {
-  return QStringLiteral("Tailscale CLI was not found at /usr/local/bin/tailscale.");
+  // Every place that was searched, in the order it was searched.
+  const QStringList places = ExecutableLocations::host().candidates(tailscaleClientPath());
+  QString list = places.last();
+  if (places.size() > 1)
+    list = places.mid(0, places.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+           places.last();
+  return QStringLiteral("Tailscale CLI was not found at ") + list + u'.';
 }
 
 TailDevice makeTailDevice(const QString &id, const QJsonObject &peer) {
@@ -68,7 +84,7 @@ TailDevice makeTailDevice(const QString &id, const QJsonObject &peer) {
   if (name.isEmpty()) name = hostName;
   const QString relay = textMember(peer, QStringLiteral("Relay"),
                                    textMember(peer, QStringLiteral("PeerRelay"), QString()));
-  return TailDevice(id, name, hostName, flagMember(peer, QStringLiteral("Online")),
+  return TailDevice(peerText(id), name, hostName, flagMember(peer, QStringLiteral("Online")),
                     textArrayMember(peer, QStringLiteral("TailscaleIPs")),
                     textMember(peer, QStringLiteral("OS"), QStringLiteral("unknown")),
                     flagMember(peer, QStringLiteral("Active")),
@@ -93,6 +109,8 @@ QList<TailDevice> tailDevicesFromStatusJson(const QString &output) {
     devices.append(makeTailDevice(it.key(), it.value().toObject()));
   }
   stableMergeSort(devices, TailDeviceOrder{});
+  // Sorted first, so the online peers are the ones kept.
+  if (devices.size() > kTailDevicesKept) devices.resize(kTailDevicesKept);
   return devices;
 }
 
@@ -104,9 +122,13 @@ QStringList healthIssuesFromStatusText(const QString &output) {
 
   QStringList issues;
   const QString block = output.mid(at + marker.size());
-  for (QString line : block.split(u'\n', Qt::SkipEmptyParts)) {
-    line = line.remove(linePrefix).trimmed();
-    if (!line.isEmpty()) issues.append(line);
+  for (QStringView part : QStringView(block).split(u'\n', Qt::SkipEmptyParts)) {
+    // A line is cut before the prefix is removed, so a 100 kB line costs no
+    // more than a short one.
+    QString line = part.left(kHealthIssueLineScanUnits).toString().remove(linePrefix).trimmed();
+    if (line.isEmpty()) continue;
+    issues.append(peerText(line));
+    if (issues.size() == kHealthIssuesKept) break;
   }
   return issues;
 }

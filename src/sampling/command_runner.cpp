@@ -4,21 +4,25 @@
 
 #include <QStringDecoder>
 
-QString runAllowlistedCommand(ProcessLauncher &launcher, const QString &path,
-                              const QStringList &arguments, double timeoutSeconds, bool *refused,
-                              bool *overflowed, bool mergeErrors) {
-  if (overflowed) *overflowed = false;
-  const bool allowed = CommandSafetyPolicy::isAllowedExecutable(path);
-  if (refused) *refused = !allowed;
-  if (!allowed) return QString();
+CommandOutcome runAllowlistedCommandOutcome(ProcessLauncher &launcher, const QString &path,
+                                            const QStringList &arguments, double timeoutSeconds,
+                                            bool mergeErrors) {
+  CommandOutcome outcome;
+  if (!CommandSafetyPolicy::isAllowedExecutable(path)) {
+    outcome.refused = true;
+    return outcome;
+  }
 
   const LaunchResult result = mergeErrors
                                   ? launcher.runMergingErrors(path, arguments, timeoutSeconds)
                                   : launcher.run(path, arguments, timeoutSeconds);
-  if (!result.launched) return QString();
+  outcome.launched = result.launched;
+  outcome.timedOut = result.timedOut;
+  outcome.exitCode = result.exitCode;
+  if (!result.launched) return outcome;
   if (result.outputOverflowed) {
-    if (overflowed) *overflowed = true;
-    return QString();
+    outcome.overflowed = true;
+    return outcome;
   }
 
   // Strict: any malformed or truncated sequence gives the empty text rather
@@ -26,7 +30,38 @@ QString runAllowlistedCommand(ProcessLauncher &launcher, const QString &path,
   // mark is kept, as the output is given back unchanged.
   QStringDecoder decoder(QStringDecoder::Utf8,
                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-  const QString text = decoder.decode(result.standardOutput);
-  if (decoder.hasError()) return QString();
-  return text;
+  QString text = decoder.decode(result.standardOutput);
+  if (decoder.hasError()) {
+    outcome.notUtf8 = true;
+    return outcome;
+  }
+  outcome.text = std::move(text);
+  return outcome;
+}
+
+QString runAllowlistedCommand(ProcessLauncher &launcher, const QString &path,
+                              const QStringList &arguments, double timeoutSeconds, bool *refused,
+                              bool *overflowed, bool mergeErrors) {
+  CommandOutcome outcome =
+      runAllowlistedCommandOutcome(launcher, path, arguments, timeoutSeconds, mergeErrors);
+  if (refused) *refused = outcome.refused;
+  if (overflowed) *overflowed = outcome.overflowed;
+  return std::move(outcome.text);
+}
+
+bool OverflowStreaks::startsStreak(const QString &path, const QStringList &arguments,
+                                   bool overflowed) {
+  QMutexLocker lock(&mutex_);
+  if (!overflowed) {
+    const auto found = overflowing_.find(path);
+    if (found != overflowing_.end()) {
+      found->remove(arguments);
+      if (found->isEmpty()) overflowing_.erase(found);
+    }
+    return false;
+  }
+  QSet<QStringList> &commands = overflowing_[path];
+  const bool starts = commands.isEmpty();
+  commands.insert(arguments);
+  return starts;
 }

@@ -1,5 +1,6 @@
 #include "sampling/vannic_system_metrics_reader.h"
 
+#include "model/outside_text.h"
 #include "platform/linux_process_launcher.h"
 #include "sampling/command_runner.h"
 #include "sampling/memory_pressure_text.h"
@@ -8,12 +9,25 @@
 #include "sampling/sysctl_memsize_parser.h"
 #include "sampling/vm_stat_parser.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kBytesPerGB = 1073741824.0;
 
 double gigabytes(const std::optional<std::uint64_t> &bytes) {
   return bytes ? static_cast<double>(*bytes) / kBytesPerGB : 0.0;
+}
+
+// A process names itself, so its name is outside text: it is kept on one
+// line, and a blank one (an empty task name while the executable cannot be
+// read) gives way to the process number, which a person can look up and act
+// on.
+QString shownCommand(std::int64_t pid, const QString &command) {
+  QString shown = flattenedOutsideText(command);
+  if (std::all_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isSpace(); }))
+    return QStringLiteral("process ") + QString::number(pid);
+  return shown;
 }
 
 } // namespace
@@ -43,14 +57,25 @@ CommandTextRunner VannicSystemMetricsReader::runner() const {
   return [this](const QString &path, const QStringList &arguments) { return run(path, arguments); };
 }
 
-QList<ProcessSample> VannicSystemMetricsReader::sampleProcesses() const {
+QList<ProcessSample>
+VannicSystemMetricsReader::sampleProcesses(QHash<std::int64_t, std::uint64_t> *startTicks) const {
   const ProcessListReading reading = processList_->readProcessList(runner());
-  if (reading.format == ProcessListFormat::psOutput) return parsePsOutput(reading.psOutput);
   QList<ProcessSample> samples;
+  if (reading.format == ProcessListFormat::psOutput) {
+    samples = parsePsOutput(reading.psOutput);
+    for (ProcessSample &sample : samples) {
+      sample.command = shownCommand(sample.pid, sample.command);
+      sample.arguments = shownCommand(sample.pid, sample.arguments);
+    }
+    return samples;
+  }
   samples.reserve(reading.rows.size());
-  for (const ProcessRow &row : reading.rows)
-    samples.append(
-        ProcessSample(row.pid, row.cpu, row.memoryPercent, row.rssMB, row.command, row.command));
+  if (startTicks) startTicks->reserve(reading.rows.size());
+  for (const ProcessRow &row : reading.rows) {
+    if (startTicks && row.startTicks) startTicks->insert(row.pid, *row.startTicks);
+    const QString command = shownCommand(row.pid, row.command);
+    samples.append(ProcessSample(row.pid, row.cpu, row.memoryPercent, row.rssMB, command, command));
+  }
   return samples;
 }
 

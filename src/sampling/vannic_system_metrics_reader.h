@@ -6,6 +6,7 @@
 #include "platform/process_list_source.h"
 #include "platform/volume_source.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,7 +36,10 @@ public:
   // Every process the source gives: the parsable rows of "/bin/ps" in the
   // order printed, or the rows a direct source read. `command` and
   // `arguments` hold the same text.
-  QList<ProcessSample> sampleProcesses() const;
+  // `startTicks`, when given, receives the start time of every process whose
+  // source can tell it, by process number.
+  QList<ProcessSample>
+  sampleProcesses(QHash<std::int64_t, std::uint64_t> *startTicks = nullptr) const;
   MemorySnapshot readMemoryMetrics() const;
   // The system's sentence, or "Memory pressure unavailable".
   QString memoryPressureText() const;

@@ -99,7 +99,7 @@ TEST(Confirmations, CancellingACleanupReviewBlocksTrustAndDropsThePlan) {
       QStringLiteral("Move to Trash"), QStringLiteral("disk_cleanup"), std::nullopt, std::nullopt));
   m.cancelPendingConfirmation();
   EXPECT_FALSE(m.pendingConfirmation());
-  EXPECT_EQ(m.lastAction(), u"Canceled: Move old cache files to Trash?.");
+  EXPECT_EQ(m.lastAction(), u"Canceled: Move old cache files to Trash?");
   EXPECT_EQ(s.actions(), QStringList{m.lastAction()});
   EXPECT_EQ(m.aiTrustRecords().value(QStringLiteral("disk_cleanup")).blockedCount, 1);
   EXPECT_FALSE(m.diskCleanupPlan());
@@ -117,6 +117,28 @@ TEST(Confirmations, CancellingOtherKindsOnlyReports) {
   EXPECT_TRUE(m.aiTrustRecords().isEmpty());
   EXPECT_EQ(m.diskAutopilotStatus(), u"Disk Autopilot is off.");
   EXPECT_TRUE(m.pendingStorageSuggestion());
+}
+
+// A title that already ends a sentence gets no second mark.
+TEST(Confirmations, CancelledSentenceEndsWithOneMark) {
+  const struct {
+    const char *title;
+    const char *expected;
+  } cases[] = {
+      {"Purge file caches?", "Canceled: Purge file caches?"},
+      {"Quit Node.js?", "Canceled: Quit Node.js?"},
+      {"Stop now!", "Canceled: Stop now!"},
+      {"Export the report.", "Canceled: Export the report."},
+      {"Send diagnostics to OpenAI", "Canceled: Send diagnostics to OpenAI."},
+  };
+  for (const auto &c : cases) {
+    ActionStore s;
+    SystemMonitor &m = s.make();
+    m.assignPendingConfirmation(ConfirmationRequest(QString::fromUtf8(c.title), "Message", "Go",
+                                                    "local_purge", std::nullopt, std::nullopt));
+    m.cancelPendingConfirmation();
+    EXPECT_EQ(m.lastAction(), QString::fromUtf8(c.expected));
+  }
 }
 
 TEST(Confirmations, SelectedProcessRequestCarriesItsNameAndNumber) {
@@ -249,8 +271,8 @@ TEST(Confirmations, GroupRequestFallsBackToTheHeaviestGroupOfTheSnapshot) {
   const ConfirmationRequest &r = *m.pendingConfirmation();
   EXPECT_EQ(r.kind, u"local_quit_app");
   EXPECT_EQ(r.title, u"Quit Google Chrome?");
-  EXPECT_EQ(r.message, u"Tarnwick will ask Google Chrome to quit gracefully, then may send TERM "
-                       u"to visible helper processes if needed. Review unsaved work first.");
+  EXPECT_EQ(r.message, u"Tarnwick will send TERM to the visible processes of Google Chrome, "
+                       u"asking each to quit. Review unsaved work first.");
   EXPECT_EQ(r.confirmTitle, u"Quit App Group");
   EXPECT_EQ(r.hostName, QStringLiteral("Google Chrome"));
   EXPECT_FALSE(r.pid);
@@ -267,7 +289,8 @@ TEST(Confirmations, PurgeRequestReplacesAPendingQuitWithoutATrace) {
   const ConfirmationRequest &r = *m.pendingConfirmation();
   EXPECT_EQ(r.kind, u"local_purge");
   EXPECT_EQ(r.title, u"Purge file caches?");
-  EXPECT_EQ(r.message, u"macOS will clear reclaimable file caches. This is usually safe, but apps "
+  EXPECT_EQ(r.message, u"Linux will clear reclaimable file caches if Tarnwick runs as root. This "
+                       u"is usually safe, but apps "
                        u"may reload data afterward.");
   EXPECT_EQ(r.confirmTitle, u"Purge Caches");
   EXPECT_EQ(m.optimizeStep(), u"3. Confirm cache purge, or cancel and keep reviewing.");

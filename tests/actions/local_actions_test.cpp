@@ -45,6 +45,64 @@ TEST(QuitProcess, ReportsTheExitOfKillAndRefreshes) {
   }
 }
 
+// A pass that shows the given processes, each known by its start time.
+std::shared_ptr<RecordedProcessListSource> listOf(const QList<ProcessRow> &rows) {
+  auto source = std::make_shared<RecordedProcessListSource>(rows);
+  source->setTellsStarts(true);
+  return source;
+}
+
+ProcessRow started(std::int64_t pid, std::uint64_t startTicks) {
+  ProcessRow row{pid, 0, 0, 1, QStringLiteral("/bin/sleep")};
+  row.startTicks = startTicks;
+  return row;
+}
+
+// Between the dialog and the confirmation the process shown may end and its
+// number go to another process; the confirmation then sends nothing. A
+// number the last pass did not list is known by what held it when the
+// dialog opened.
+TEST(QuitProcess, SignalsOnlyTheProcessTheDialogShowed) {
+  const QString gone = QStringLiteral("sleep (process 4242) has already ended; nothing was sent.");
+  const QString goneUnlisted = QStringLiteral("Process 4242 has already ended; nothing was sent.");
+  const QString asked = QStringLiteral("Asked process 4242 to quit.");
+  struct Case {
+    const char *what;
+    bool listed; // in the pass before the dialog
+    QList<ProcessRow> atConfirm;
+    QString expected;
+  };
+  const QList<Case> cases{
+      {"still running", true, {started(4242, 500)}, asked},
+      {"ended", true, {}, gone},
+      {"number reused", true, {started(4242, 900)}, gone},
+      {"unlisted, still running", false, {started(4242, 500)}, asked},
+      {"unlisted, number reused", false, {started(4242, 900)}, goneUnlisted},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ActionStore s;
+    const auto source = listOf({started(4242, 500)});
+    s.doubles.processList = source;
+    s.doubles.launcher->scriptForAnyArguments(kKill, exited(0));
+    SystemMonitor &m = s.make();
+    if (c.listed) {
+      m.refresh();
+      s.settle();
+    }
+    m.assignSelectedPID(4242);
+    m.requestQuitSelectedProcess();
+    ASSERT_TRUE(m.pendingConfirmation());
+    source->setRows(c.atConfirm);
+    m.confirmPendingAction();
+    s.settle();
+    EXPECT_EQ(s.killArguments(),
+              c.expected == asked ? QList<QStringList>{term(4242)} : QList<QStringList>{});
+    EXPECT_EQ(m.lastAction(), c.expected);
+    EXPECT_EQ(s.actions(), QStringList{c.expected});
+  }
+}
+
 TEST(QuitProcess, NumbersOutsideTheSignalableRangeAreBlockedWithoutRunningAnything) {
   for (const std::int64_t pid : {std::int64_t{1}, std::int64_t{0}, std::int64_t{-1},
                                  std::int64_t{2147483648LL}, std::int64_t{-2147483648LL}}) {
@@ -92,6 +150,23 @@ TEST(QuitAppGroup, DeclinedGracefulQuitSignalsEligibleMembersInPassOrder) {
   EXPECT_EQ(m.lastAction(), u"Asked Python's visible processes to quit.");
 }
 
+TEST(QuitAppGroup, SignalsOnlyMembersStillHeldByTheProcessesShown) {
+  ActionStore s;
+  const auto source = listOf({started(61, 100), started(62, 200), started(63, 300)});
+  s.doubles.processList = source;
+  s.doubles.launcher->scriptForAnyArguments(kKill, exited(0));
+  SystemMonitor &m = s.make();
+  m.refresh();
+  s.settle();
+  ASSERT_EQ(m.latestProcesses().size(), 3);
+  // 62's number now belongs to a newer process, 63 has ended.
+  source->setRows({started(61, 100), started(62, 999)});
+  m.quitAppGroup(QStringLiteral("sleep"));
+  s.settle();
+  EXPECT_EQ(s.killArguments(), QList<QStringList>{term(61)});
+  EXPECT_EQ(m.lastAction(), u"Asked sleep's visible processes to quit.");
+}
+
 TEST(QuitAppGroup, SaysSoWhenNoProcessCouldBeAsked) {
   struct Case {
     const char *what;
@@ -137,10 +212,10 @@ TEST(PurgeCaches, ReportsEachOutcome) {
   };
   const QList<Case> cases{
       {{true, true, {}},
-       QStringLiteral("Purged reclaimable file caches. macOS may refill them as needed."),
+       QStringLiteral("Purged reclaimable file caches. Linux may refill them as needed."),
        true},
       {{true, false, QStringLiteral("Permission denied")},
-       QStringLiteral("Purge was blocked by macOS."),
+       QStringLiteral("Purge was blocked by Linux: Permission denied."),
        true},
       {{false, false, QStringLiteral("No such file or directory")},
        QStringLiteral("Could not run purge: No such file or directory"),

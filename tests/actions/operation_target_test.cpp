@@ -225,3 +225,34 @@ TEST(OperationTarget, ClearAlwaysReturnsToStepOne) {
   EXPECT_EQ(m.optimizeStep(), kStepOne);
   EXPECT_EQ(m.lastAction(), u"Cleared selected operation target.");
 }
+
+// The button opens the desktop's own process viewer where one is installed
+// and says what really happened.
+TEST(OpenActivityMonitor, SaysWhatOpeningTheDesktopsViewerGave) {
+  using Kind = ProcessViewerOutcome::Kind;
+  struct Case {
+    ProcessViewerOutcome outcome;
+    QString expected;
+  };
+  const QList<Case> cases{
+      {{Kind::opened, QStringLiteral("System Monitor"), {}},
+       QStringLiteral("Opened System Monitor.")},
+      {{Kind::notInstalled, {}, {}},
+       QStringLiteral("Activity Monitor is not available on this system.")},
+      {{Kind::failed, QStringLiteral("Task Manager"), QStringLiteral("Permission denied")},
+       QStringLiteral("Could not open Task Manager: Permission denied.")},
+      // A name from another program's file stays on one line.
+      {{Kind::opened, QStringLiteral("Evil\nName"), {}}, QStringLiteral("Opened Evil Name.")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expected.toStdString());
+    ActionStore s;
+    s.doubles.processViewer->setOutcome(c.outcome);
+    SystemMonitor &m = s.make();
+    m.openActivityMonitor();
+    s.settle();
+    EXPECT_EQ(s.doubles.processViewer->openCount(), 1);
+    EXPECT_EQ(m.lastAction(), c.expected);
+    EXPECT_EQ(s.actions(), QStringList{c.expected});
+  }
+}

@@ -2,6 +2,7 @@
 
 #include "action_store.h"
 #include "platform/linux_process_launcher.h"
+#include "platform/process_list_source.h"
 
 #include <QFile>
 #include <QProcess>
@@ -83,4 +84,40 @@ TEST(RealProcessQuit, GroupQuitWithoutGracefulQuitSignalsEveryEligibleMember) {
   EXPECT_TRUE(endedByTerm(*first));
   EXPECT_TRUE(endedByTerm(*second));
   EXPECT_EQ(m.lastAction(), u"Asked sleep's visible processes to quit.");
+}
+
+// With this machine's /proc as the process list, a confirmation reaches the
+// process the dialog showed, and one that ended before the confirmation gets
+// no signal.
+TEST(RealProcessQuit, ConfirmationReachesOnlyTheProcessTheDialogShowed) {
+  const std::unique_ptr<QProcess> kept = startSleep();
+  const std::unique_ptr<QProcess> ended = startSleep();
+  ASSERT_TRUE(kept && ended);
+
+  ActionStore s;
+  s.doubles.processList = std::make_shared<ProcProcessListSource>();
+  SystemMonitor &m = s.make(killOnlyLauncher());
+  m.refresh();
+  s.settle();
+
+  const std::int64_t keptPid = kept->processId();
+  m.assignSelectedPID(keptPid);
+  m.requestQuitSelectedProcess();
+  ASSERT_TRUE(m.pendingConfirmation());
+  EXPECT_EQ(m.pendingConfirmation()->title, u"Quit sleep?");
+  m.confirmPendingAction();
+  s.settle();
+  EXPECT_TRUE(endedByTerm(*kept));
+  EXPECT_EQ(m.lastAction(), QStringLiteral("Asked process %1 to quit.").arg(keptPid));
+
+  const std::int64_t pid = ended->processId();
+  m.assignSelectedPID(pid);
+  m.requestQuitSelectedProcess();
+  ASSERT_TRUE(m.pendingConfirmation());
+  ended->kill();
+  ASSERT_TRUE(ended->waitForFinished(10'000));
+  m.confirmPendingAction();
+  s.settle();
+  EXPECT_EQ(m.lastAction(),
+            QStringLiteral("sleep (process %1) has already ended; nothing was sent.").arg(pid));
 }

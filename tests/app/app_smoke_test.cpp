@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -86,6 +87,29 @@ TEST(TarnwickSmoke, AnEndingSignalDuringStartUpIsNotLost) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
     EXPECT_EQ(program.exitCode(), 0) << output;
   }
+}
+
+} // namespace
+
+namespace {
+
+// The install's start check asks the program for its version: it answers
+// before any window, display connection, settings or lock is touched.
+TEST(TarnwickSmoke, AnswersVersionWithoutStartingAnything) {
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    environment.remove(QString::fromLatin1(name));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(TARNWICK_APP_BINARY), {QStringLiteral("--version")});
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+  EXPECT_EQ(program.readAllStandardOutput(), QByteArray("Tarnwick " TARNWICK_VERSION "\n"));
+  EXPECT_TRUE(QDir(config.path()).isEmpty());
 }
 
 } // namespace

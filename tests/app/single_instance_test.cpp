@@ -1,12 +1,15 @@
 #include "app/single_instance.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -64,6 +67,37 @@ TEST(SingleInstance, TheSecondProgramExitsAndTheFirstRuns) {
   first.terminate();
   ASSERT_TRUE(first.waitForFinished(60000));
   EXPECT_EQ(first.exitCode(), 0);
+}
+
+// A FIFO at the lock file's name once hung start-up for ever, before any
+// event loop: the program sets it aside and starts.
+TEST(SingleInstance, AFifoAtTheLockNameIsSetAsideAndTheProgramStarts) {
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  ASSERT_TRUE(QDir().mkpath(config.filePath("tarnwick")));
+  const QString lock = config.filePath("tarnwick/instance.lock");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_CONFIG_HOME", config.path());
+  environment.remove("TARNWICK_REPORT_FIRST_PAINT");
+
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(TARNWICK_APP_BINARY), {});
+  ASSERT_TRUE(program.waitForStarted());
+  const bool started = QTest::qWaitFor([&] { return QFileInfo(lock).isFile(); }, 60000);
+  if (!started) program.kill();
+  EXPECT_TRUE(started) << "the program did not get past its lock";
+  EXPECT_EQ(QDir(config.filePath("tarnwick"))
+                .entryList({"instance.unreadable-*.lock"}, QDir::System | QDir::Hidden)
+                .size(),
+            1);
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(60000));
+  if (started) {
+    EXPECT_EQ(program.exitCode(), 0);
+  }
 }
 
 } // namespace

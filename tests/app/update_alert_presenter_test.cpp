@@ -3,6 +3,7 @@
 #include "app_harness.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -56,6 +57,28 @@ TEST(UpdateAlertPresenter, OpensWindowModalAndAnswersWithTheButtonIndex) {
     EXPECT_EQ(answered, c.answer);
     QTest::qWait(0);
   }
+}
+
+// The title comes from the feed's version and the text can carry a failure's
+// description: both are shown as written, in the box and in its details.
+TEST(UpdateAlertPresenter, ShowsTheFeedsTextAsPlainText) {
+  QMainWindow window;
+  window.show();
+  MessageBoxAlertPresenter presenter;
+  const QString title = QStringLiteral("<b>Tarnwick Vannic 2.0</b> is available");
+  const QString text = QStringLiteral("<h1>Build 6</h1> & <a href=\"x\">notes</a>");
+  presenter.present(UpdateAlert{title, text, {"OK"}}, nullptr);
+  QMessageBox *box = openBox();
+  ASSERT_NE(box, nullptr);
+  int shown = 0;
+  for (const QLabel *label : box->findChildren<QLabel *>()) {
+    if (label->text() != title && label->text() != text) continue;
+    ++shown;
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  }
+  EXPECT_EQ(shown, 2);
+  box->close();
+  QTest::qWait(0);
 }
 
 // The application shell makes the shared updater one over its own services.

@@ -1,6 +1,8 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "platform/desktop_entry.h"
+#include "platform/linux_process_launcher.h"
+#include "platform/trash.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,10 +23,12 @@ protected:
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(path("home/.local/share")));
     QDir().mkpath(path("home/.local/share"));
-    QDir().mkpath(path("program dir"));
-    write("program dir/tarnwick", "program");
-    QFile::setPermissions(path("program dir/tarnwick"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A build folder: the program and much that is not part of it.
+    QDir().mkpath(path("program dir/CMakeFiles"));
+    writeProgram("program dir/tarnwick", kAnswersVersion);
+    writeProgram("program dir/tests_app", kAnswersVersion);
+    write("program dir/CMakeCache.txt", "cache");
+    write("program dir/CMakeFiles/rules.ninja", "rules");
     doubles_.homePath = path("home");
     doubles_.applicationFilePath = path("program dir/tarnwick");
   }
@@ -33,11 +37,21 @@ protected:
       qputenv(name, value);
   }
 
+  // Stand-ins for the program: shell scripts that answer the start check.
+  static constexpr const char *kAnswersVersion = "#!/bin/sh\necho 'Tarnwick 0.1.0'\n";
+
   QString path(const QString &relative) const { return root_.path() + u'/' + relative; }
   void write(const QString &relative, const QByteArray &data) const {
     QFile file(path(relative));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
+  }
+  void writeProgram(const QString &relative, const QByteArray &script) const {
+    write(relative, script);
+    QFile::setPermissions(path(relative), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QStringList entriesOf(const QString &relative) const {
+    return QDir(path(relative)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
   }
   QString agentPath() const {
     return path("config/autostart/com.kervanith.tarnwick.vannic.desktop");
@@ -52,14 +66,22 @@ protected:
     return {};
   }
   void expectReported(const SystemMonitor &monitor, const QString &sentence) const {
-    EXPECT_EQ(monitor.lastAction(), sentence);
+    EXPECT_EQ(monitor.lastAction().toStdString(), sentence.toStdString());
     ASSERT_FALSE(monitor.activityLog().isEmpty());
     EXPECT_EQ(monitor.activityLog().first().title, "Action");
-    EXPECT_EQ(monitor.activityLog().first().detail, sentence);
+    EXPECT_EQ(monitor.activityLog().first().detail.toStdString(), sentence.toStdString());
   }
   void settle(SystemMonitor &monitor) const {
     monitor.waitForBackgroundWork();
     QCoreApplication::sendPostedEvents();
+  }
+
+  // The store on the real Trash in the scratch home, starting real programs.
+  MonitorServices services() const {
+    MonitorServices services = doubles_.services();
+    services.trash = std::make_shared<FreedesktopTrash>();
+    services.launcher = std::make_shared<LinuxProcessLauncher>();
+    return services;
   }
 
   QTemporaryDir root_;
@@ -68,7 +90,7 @@ protected:
 };
 
 TEST_F(Distribution, EnablingTwiceLeavesOneEntryReplacedWhole) {
-  SystemMonitor monitor(doubles_.services());
+  SystemMonitor monitor(services());
   monitor.enableLaunchAtLogin();
   expectReported(monitor, "Enabled launch at login.");
   write("config/autostart/com.kervanith.tarnwick.vannic.desktop", "stale text that is longer");
@@ -84,7 +106,7 @@ TEST_F(Distribution, EnablingTwiceLeavesOneEntryReplacedWhole) {
 }
 
 TEST_F(Distribution, TheEntryStartsTheInstalledCopyOnceThereIsOne) {
-  SystemMonitor monitor(doubles_.services());
+  SystemMonitor monitor(services());
   monitor.installToApplications();
   settle(monitor);
   monitor.enableLaunchAtLogin();
@@ -95,7 +117,7 @@ TEST_F(Distribution, SymbolicLinksBlockWhatTheyCouldRedirect) {
   QDir().mkpath(path("elsewhere"));
   QDir().mkpath(path("config"));
   ASSERT_TRUE(QFile::link(path("elsewhere"), path("config/autostart")));
-  SystemMonitor monitor(doubles_.services());
+  SystemMonitor monitor(services());
 
   // A linked folder blocks enabling and writes nothing.
   monitor.enableLaunchAtLogin();
@@ -128,10 +150,57 @@ TEST_F(Distribution, SymbolicLinksBlockWhatTheyCouldRedirect) {
 }
 
 TEST_F(Distribution, DisablingWithoutAnEntryStillSaysDisabled) {
-  SystemMonitor monitor(doubles_.services());
+  SystemMonitor monitor(services());
   monitor.disableLaunchAtLogin();
   expectReported(monitor, "Disabled launch at login.");
   EXPECT_FALSE(QFileInfo::exists(path("config/autostart")));
+}
+
+TEST_F(Distribution, DisablingGoesThroughTheTrashAndSaysWhyItFailed) {
+  {
+    // A fresh account without ~/.local/share: the entry lands in the Trash
+    // made there, nothing in the working folder.
+    QDir(path("home/.local")).removeRecursively();
+    QTemporaryDir workingFolder;
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingFolder.path()));
+    SystemMonitor monitor(services());
+    monitor.enableLaunchAtLogin();
+    monitor.disableLaunchAtLogin();
+    QDir::setCurrent(saved);
+    expectReported(monitor, "Disabled launch at login.");
+    EXPECT_FALSE(QFileInfo::exists(agentPath()));
+    EXPECT_TRUE(QFileInfo::exists(
+        path("home/.local/share/Trash/files/com.kervanith.tarnwick.vannic.desktop")));
+    EXPECT_TRUE(QDir(workingFolder.path()).isEmpty());
+  }
+  {
+    // A Trash that refuses keeps the entry and says why.
+    doubles_.trash->failFor(agentPath(), QStringLiteral("No free inode is left on the disk"));
+    SystemMonitor monitor(doubles_.services());
+    monitor.enableLaunchAtLogin();
+    monitor.disableLaunchAtLogin();
+    expectReported(monitor,
+                   "Could not disable launch at login: No free inode is left on the disk.");
+    EXPECT_TRUE(QFileInfo::exists(agentPath()));
+    EXPECT_EQ(doubles_.trash->requests(), QStringList{agentPath()});
+  }
+}
+
+TEST_F(Distribution, AHomePathThatLostBytesInDecodingIsRefusedNotWrittenBeside) {
+  // A home of the bytes "caf\xff" reads back as "caf\uFFFD", which names a
+  // sibling folder.
+  qunsetenv("XDG_CONFIG_HOME");
+  doubles_.homePath = path(QStringLiteral("caf\uFFFD"));
+  SystemMonitor monitor(services());
+  const QString folder = doubles_.homePath + "/.config/autostart";
+  monitor.enableLaunchAtLogin();
+  expectReported(monitor, "Could not enable launch at login: the path " + folder +
+                              " is not valid UTF-8 text.");
+  monitor.disableLaunchAtLogin();
+  expectReported(monitor, "Could not disable launch at login: the path " + folder +
+                              "/com.kervanith.tarnwick.vannic.desktop is not valid UTF-8 text.");
+  EXPECT_FALSE(QFileInfo::exists(doubles_.homePath));
 }
 
 TEST_F(Distribution, TheDefaultFolderIsNamedWithATilde) {
@@ -139,55 +208,112 @@ TEST_F(Distribution, TheDefaultFolderIsNamedWithATilde) {
   QDir().mkpath(path("home/.config"));
   QDir().mkpath(path("elsewhere"));
   ASSERT_TRUE(QFile::link(path("elsewhere"), path("home/.config/autostart")));
-  SystemMonitor monitor(doubles_.services());
+  SystemMonitor monitor(services());
   monitor.enableLaunchAtLogin();
   expectReported(monitor,
                  "Blocked launch-at-login setup because ~/.config/autostart is a symbolic link.");
 }
 
-TEST_F(Distribution, InstallCopiesTheProgramAndWritesItsLauncherEntry) {
-  SystemMonitor monitor(doubles_.services());
+TEST_F(Distribution, InstallCopiesOnlyTheProgramWithItsLauncherEntryAndIcon) {
+  SystemMonitor monitor(services());
   monitor.installToApplications();
   EXPECT_TRUE(monitor.installInProgress());
   EXPECT_EQ(monitor.lastAction(), "Installing Tarnwick to ~/.local/opt…");
   settle(monitor);
   expectReported(monitor, "Installed Tarnwick to ~/.local/opt.");
   EXPECT_FALSE(monitor.installInProgress());
+  EXPECT_EQ(entriesOf("home/.local/opt"), QStringList{"Tarnwick Vannic"});
+  EXPECT_EQ(entriesOf("home/.local/opt/Tarnwick Vannic"), QStringList{"tarnwick"});
   EXPECT_TRUE(QFileInfo(path("home/.local/opt/Tarnwick Vannic/tarnwick")).isExecutable());
-  EXPECT_EQ(execOf(path("home/.local/share/applications/com.kervanith.tarnwick.vannic.desktop")),
-            QStringList{path("home/.local/opt/Tarnwick Vannic/tarnwick")});
+  const QString entry =
+      path("home/.local/share/applications/com.kervanith.tarnwick.vannic.desktop");
+  EXPECT_EQ(execOf(entry), QStringList{path("home/.local/opt/Tarnwick Vannic/tarnwick")});
+  QFile entryFile(entry);
+  ASSERT_TRUE(entryFile.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(entryFile.readAll().contains("\nIcon=com.kervanith.tarnwick.vannic\n"));
+  QFile icon(
+      path("home/.local/share/icons/hicolor/scalable/apps/com.kervanith.tarnwick.vannic.svg"));
+  ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(icon.readAll().startsWith("<svg "));
+
+  // A second install replaces the copy whole; the old one goes to the Trash.
+  writeProgram("program dir/tarnwick", "#!/bin/sh\necho 'Tarnwick 0.2.0'\n");
+  monitor.installToApplications();
+  settle(monitor);
+  expectReported(monitor, "Installed Tarnwick to ~/.local/opt.");
+  EXPECT_EQ(entriesOf("home/.local/opt"), QStringList{"Tarnwick Vannic"});
+  QFile installed(path("home/.local/opt/Tarnwick Vannic/tarnwick"));
+  ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(installed.readAll().contains("0.2.0"));
+  EXPECT_EQ(entriesOf("home/.local/share/Trash/files").size(), 1);
 }
 
-TEST_F(Distribution, InstallReportsWhatKeptItFromCompleting) {
-  {
-    // Running from the installed copy itself.
-    QDir().mkpath(path("home/.local/opt/Tarnwick Vannic"));
-    doubles_.applicationFilePath = path("home/.local/opt/Tarnwick Vannic/tarnwick");
-    SystemMonitor monitor(doubles_.services());
+TEST_F(Distribution, InstallIsRefusedOrFailsAndSaysWhy) {
+  struct Case {
+    const char *name;
+    std::function<QString()> arrange; // gives the running program's path
+    QString sentence;                 // the whole report, or its start when `prefix`
+    bool prefix;
+  };
+  const QString program = path("program dir/tarnwick");
+  const Case cases[] = {
+      {"a system folder", [] { return QStringLiteral("/usr/bin/true"); },
+       "Install did not complete. The running program /usr/bin/true is in the system folder "
+       "/usr/bin, where it is already installed for every user.",
+       false},
+      {"not a Tarnwick program",
+       [&] {
+         writeProgram("program dir/tarnwick", "#!/bin/sh\necho hello\n");
+         return program;
+       },
+       "Install did not complete. " + program +
+           " is not a Tarnwick program: it did not answer --version as Tarnwick does.",
+       false},
+      {"the installed copy does not start",
+       [&] {
+         writeProgram("program dir/tarnwick", "#!/bin/sh\ncase \"$0\" in */.local/opt/*) exit 3;; "
+                                              "esac\necho 'Tarnwick 0.1.0'\n");
+         return program;
+       },
+       "Install did not complete. The installed copy did not start: it ended with status 3.",
+       false},
+      {"running from the installed copy",
+       [&] {
+         QDir().mkpath(path("home/.local/opt/Tarnwick Vannic"));
+         writeProgram("home/.local/opt/Tarnwick Vannic/tarnwick", kAnswersVersion);
+         return path("home/.local/opt/Tarnwick Vannic/tarnwick");
+       },
+       "Install did not complete. The program already runs from inside the install folder.", false},
+      {"a file where the applications folder should be",
+       [&] {
+         write("home/.local/opt", "a file");
+         return program;
+       },
+       "Install did not complete. Could not create ", true},
+      {"no path", [] { return QString(); }, "Could not locate the running program.", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(path("home")).removeRecursively();
+    QFile::remove(path("home"));
+    QDir().mkpath(path("home/.local/share"));
+    writeProgram("program dir/tarnwick", kAnswersVersion);
+    doubles_.applicationFilePath = c.arrange();
+    const QStringList before = entriesOf("home/.local/opt");
+    SystemMonitor monitor(services());
     monitor.installToApplications();
     settle(monitor);
-    EXPECT_TRUE(monitor.lastAction().startsWith("Install did not complete. "))
-        << monitor.lastAction().toStdString();
-    EXPECT_GT(monitor.lastAction().size(), QString("Install did not complete. ").size());
-  }
-  {
-    // A file where the applications folder should be: the copy fails.
-    QDir(path("home/.local/opt")).removeRecursively();
-    write("home/.local/opt", "a file");
-    doubles_.applicationFilePath = path("program dir/tarnwick");
-    SystemMonitor monitor(doubles_.services());
-    monitor.installToApplications();
-    settle(monitor);
-    EXPECT_TRUE(monitor.lastAction().startsWith("Install did not complete. "))
-        << monitor.lastAction().toStdString();
+    if (c.prefix)
+      EXPECT_TRUE(monitor.lastAction().startsWith(c.sentence))
+          << monitor.lastAction().toStdString();
+    else
+      expectReported(monitor, c.sentence);
+    EXPECT_FALSE(monitor.installInProgress());
+    // Nothing was installed or left half-made, and no launcher entry points
+    // at a copy that is not there.
+    EXPECT_EQ(entriesOf("home/.local/opt"), before);
     EXPECT_FALSE(QFileInfo::exists(
         path("home/.local/share/applications/com.kervanith.tarnwick.vannic.desktop")));
-  }
-  {
-    doubles_.applicationFilePath.clear();
-    SystemMonitor monitor(doubles_.services());
-    monitor.installToApplications();
-    expectReported(monitor, "Could not locate the running app bundle.");
   }
 }
 

@@ -181,6 +181,68 @@ TEST(ReportText, EmptyListsKeepTheirPlaces) {
       "Recent Events\n");
 }
 
+// Names and texts from outside (a process may name itself anything) hold
+// line breaks and tabs; in the report they must neither start a row nor add
+// a column. With every such field of the fixture tainted, each line keeps its
+// place and its columns, and the taint reads as blanks.
+TEST(ReportText, ControlCharactersInAnyFieldCannotForgeRowsOrColumns) {
+  const QString taint = QStringLiteral("\nFORGED\t1\r\x1b\u2028\u0085x");
+  const auto tainted = [&](QString &text) { text += taint; };
+  ReportInput input = sampleInput();
+  for (ProcessSample &process : input.snapshot.topProcesses)
+    tainted(process.command);
+  for (AppImpact &app : input.snapshot.appImpacts)
+    tainted(app.name);
+  tainted(input.sshUsername);
+  for (SessionInsight &insight : input.sessionInsights) {
+    tainted(insight.title);
+    tainted(insight.value);
+    tainted(insight.detail);
+  }
+  for (RemoteHealth &remote : input.remoteHealth) {
+    tainted(remote.hostName);
+    tainted(remote.address);
+    for (std::optional<QString> *field :
+         {&remote.osVersion, &remote.topCPUProcess, &remote.topMemoryProcess})
+      *field = field->value_or(QString()) + taint;
+    for (RemoteProcess &process : remote.topProcesses)
+      tainted(process.command);
+    tainted(remote.recommendation);
+    tainted(remote.setupHint);
+  }
+  input.protectedAppNames.insert(QStringLiteral("Zoom") + taint);
+  input.protectedAppNames.remove(QStringLiteral("Zoom"));
+  tainted(input.openAIModel);
+  tainted(input.aiInsight);
+  for (AIActionSuggestion &action : input.aiActions) {
+    tainted(action.type);
+    tainted(action.title);
+  }
+  QMap<QString, AITrustRecord> trust;
+  for (AITrustRecord record : input.aiTrustRecords) {
+    tainted(record.actionType);
+    trust.insert(record.actionType, record);
+  }
+  input.aiTrustRecords = trust;
+  for (ActivityEvent &event : input.activityLog) {
+    tainted(event.title);
+    tainted(event.detail);
+  }
+
+  for (const bool redacted : {false, true}) {
+    SCOPED_TRACE(redacted ? "redacted" : "full");
+    const QStringList clean = buildPerformanceReport(sampleInput(), redacted).split(u'\n');
+    const QString report = buildPerformanceReport(input, redacted);
+    const QStringList lines = report.split(u'\n');
+    ASSERT_EQ(lines.size(), clean.size()) << report.toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i].count(u'\t'), clean[i].count(u'\t')) << lines[i].toStdString();
+    for (const QChar c : {QChar(u'\r'), QChar(0x1b), QChar(0x2028), QChar(0x85)})
+      EXPECT_FALSE(report.contains(c)) << int(c.unicode());
+    EXPECT_TRUE(report.contains(QStringLiteral(" FORGED 1")));
+  }
+}
+
 TEST(ReportText, ShowsAtMost120Processes) {
   ReportInput input;
   for (int pid = 1; pid <= 130; ++pid)

@@ -47,6 +47,40 @@ TEST(RunCommand, OutputPastTheCapGivesNothingAndIsReported) {
   EXPECT_EQ(monitor.activityLog().first().detail, sentence);
 }
 
+// The Tailscale client is asked twice every pass; a client that floods its
+// output is said once when it starts, not twice every four seconds.
+TEST(RunCommand, OutputPastTheCapIsReportedOncePerStreak) {
+  const QString client = "/usr/local/bin/tailscale";
+  const QStringList json{"status", "--json"};
+  const QStringList text{"status"};
+  LaunchResult flood{true, false, 0, QByteArray(64, 'x'), 1};
+  flood.outputOverflowed = true;
+  const LaunchResult fine{true, false, 0, "{}", 1};
+  MonitorDoubles doubles;
+  // Installed where Linux packages put it; the sentence names that file.
+  doubles.isExecutableFile = [](const QString &path) { return path == "/usr/bin/tailscale"; };
+  // Five passes: the JSON status floods in all but the fourth, the text
+  // status only in the first.
+  for (const LaunchResult &result : {flood, flood, flood, fine, flood})
+    doubles.launcher->script(client, json, result);
+  for (const LaunchResult &result : {flood, fine})
+    doubles.launcher->script(client, text, result);
+  SystemMonitor monitor(doubles.services());
+
+  for (int pass = 0; pass < 5; ++pass) {
+    monitor.runCommand(client, json, 2);
+    monitor.runCommand(client, text, 3);
+    QCoreApplication::processEvents();
+  }
+  // Once when the flood starts, once more when it starts again after the
+  // fourth pass read a whole answer.
+  const QString sentence = "Stopped /usr/bin/tailscale: its output went past the size "
+                           "limit, so it was not used.";
+  ASSERT_EQ(monitor.activityLog().size(), 2);
+  EXPECT_EQ(monitor.activityLog().at(0).detail, sentence);
+  EXPECT_EQ(monitor.activityLog().at(1).detail, sentence);
+}
+
 TEST(RunCommand, RefusalOnTheMainThreadIsReportedOnTheNextTurn) {
   MonitorDoubles doubles;
   SystemMonitor monitor(doubles.services());

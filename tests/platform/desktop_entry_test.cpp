@@ -55,4 +55,71 @@ TEST(DesktopEntry, ApplicationEntryHasTypeNameAndExec) {
                               "Exec=\"/x y/t\"\n"));
 }
 
+// Another program's entry, as a desktop reads it: only the main group, the
+// unlocalised name, list values, and the flags that rule an entry out.
+TEST(DesktopEntry, ReadsTheKeysThatSayHowToStartAnEntry) {
+  const QByteArray text = "# written by hand\n"
+                          "[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=System Monitor\n"
+                          "Name[de]=Systemüberwachung\n"
+                          "Icon = utilities-system-monitor\n"
+                          "Exec=monitor --tab=processes %U\n"
+                          "TryExec=monitor\n"
+                          "Path=/srv/a\\sb\n"
+                          "Categories=GNOME;GTK;System;Monitor;\n"
+                          "OnlyShowIn=GNOME;Unity;\n"
+                          "Terminal=false\n"
+                          "NoDisplay=true\n"
+                          "\n"
+                          "[Desktop Action new]\n"
+                          "Exec=other\n"
+                          "Hidden=true\n";
+  const std::optional<DesktopEntryFile> entry = parseDesktopEntryFile(text);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->type, u"Application");
+  EXPECT_EQ(entry->name, u"System Monitor");
+  EXPECT_EQ(entry->icon, u"utilities-system-monitor");
+  EXPECT_EQ(entry->exec, u"monitor --tab=processes %U");
+  EXPECT_EQ(entry->tryExec, u"monitor");
+  EXPECT_EQ(entry->path, u"/srv/a b");
+  EXPECT_EQ(entry->categories, (QStringList{"GNOME", "GTK", "System", "Monitor"}));
+  EXPECT_EQ(entry->onlyShowIn, (QStringList{"GNOME", "Unity"}));
+  EXPECT_FALSE(entry->terminal);
+  EXPECT_TRUE(entry->noDisplay);
+  EXPECT_FALSE(entry->hidden); // that key belongs to an action
+  EXPECT_FALSE(parseDesktopEntryFile("[Other]\nExec=x\n").has_value());
+}
+
+TEST(DesktopEntry, LaunchArgumentsFillOrDropTheFieldCodes) {
+  DesktopEntryFile entry;
+  entry.name = QStringLiteral("Task Manager");
+  entry.icon = QStringLiteral("taskmgr");
+  const QString file = QStringLiteral("/usr/share/applications/t.desktop");
+  struct Case {
+    QString exec;
+    std::optional<QStringList> expected;
+  };
+  const QList<Case> cases{
+      {"taskmgr", QStringList{"taskmgr"}},
+      {"taskmgr %U", QStringList{"taskmgr"}},
+      {"taskmgr %f %F %u %d %D %n %N %v %m", QStringList{"taskmgr"}},
+      {"/opt/tm/bin/tm %i --title=%c %k",
+       QStringList{"/opt/tm/bin/tm", "--icon", "taskmgr", "--title=Task Manager", file}},
+      {"\"/opt/task manager/tm\" 100%%", QStringList{"/opt/task manager/tm", "100%"}},
+      {"taskmgr \"%f\"", std::nullopt}, // no field code inside quotes
+      {"taskmgr %x", std::nullopt},     // unknown field code
+      {"taskmgr --icon=%i", std::nullopt},
+      {"taskmgr %", std::nullopt},
+      {"taskmgr; rm -rf ~", std::nullopt}, // reserved characters outside quotes
+  };
+  for (const Case &c : cases) {
+    entry.exec = c.exec;
+    EXPECT_EQ(desktopLaunchArguments(entry, file), c.expected) << c.exec.toStdString();
+  }
+  entry.icon.clear();
+  entry.exec = QStringLiteral("taskmgr %i");
+  EXPECT_EQ(desktopLaunchArguments(entry, file), QStringList{"taskmgr"});
+}
+
 } // namespace

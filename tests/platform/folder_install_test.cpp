@@ -1,4 +1,5 @@
 #include "platform/folder_install.h"
+#include "platform/trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +18,11 @@ protected:
     savedDataHome_ = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
     QDir().mkpath(path("data"));
-    QDir().mkpath(path("app/lib"));
-    write("app/tarnwick", "program");
-    write("app/lib/part.so", "library");
-    QFile::link(QStringLiteral("lib/part.so"), path("app/part-link"));
+    QDir().mkpath(path("build/CMakeFiles"));
+    write("build/tarnwick", "program");
+    write("build/CMakeCache.txt", "cache");
+    QFile::setPermissions(path("build/tarnwick"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
   void TearDown() override { qputenv("XDG_DATA_HOME", savedDataHome_); }
 
@@ -34,88 +36,89 @@ protected:
     QFile file(path(relative));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
-  QStringList leftovers(const QString &folder) const {
-    return QDir(path(folder))
-        .entryList(QStringList{QStringLiteral("*.install-*")}, QDir::AllEntries | QDir::Hidden);
+  QStringList entries(const QString &folder) const {
+    return QDir(path(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+  FolderInstallResult install(const QString &destination, const StagedFolderCheck &check = {}) {
+    return installFilesAsFolder({{path("build/tarnwick"), QStringLiteral("tarnwick")}},
+                                path(destination), trash_, check);
   }
 
   QTemporaryDir root_;
   QByteArray savedDataHome_;
+  FreedesktopTrash trash_;
 };
 
-TEST_F(FolderInstall, CopiesIntoPlaceKeepingLinksAndReplacesAWholeOldCopy) {
-  QFile::setPermissions(path("app/tarnwick"),
-                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  const FolderInstallResult first = installFolderCopy(path("app"), path("opt/Tarnwick Vannic"));
+TEST_F(FolderInstall, InstallsOnlyTheGivenFilesAndReplacesAWholeOldCopy) {
+  const FolderInstallResult first = install("opt/Tarnwick Vannic");
   ASSERT_TRUE(first.installed) << first.error.toStdString();
-  EXPECT_EQ(read("opt/Tarnwick Vannic/lib/part.so"), "library");
-  EXPECT_TRUE(QFileInfo(path("opt/Tarnwick Vannic/part-link")).isSymLink());
-  EXPECT_EQ(QFileInfo(path("opt/Tarnwick Vannic/part-link")).symLinkTarget(),
-            path("opt/Tarnwick Vannic/lib/part.so"));
+  EXPECT_EQ(entries("opt/Tarnwick Vannic"), QStringList{"tarnwick"});
   EXPECT_TRUE(QFileInfo(path("opt/Tarnwick Vannic/tarnwick")).isExecutable());
 
   // A file the program no longer has disappears from the destination; the
   // replaced copy goes to the Trash, nothing is left beside it.
   write("opt/Tarnwick Vannic/stale", "old");
-  write("app/tarnwick", "program v2");
-  const FolderInstallResult second = installFolderCopy(path("app"), path("opt/Tarnwick Vannic"));
+  write("build/tarnwick", "program v2");
+  const FolderInstallResult second = install("opt/Tarnwick Vannic");
   ASSERT_TRUE(second.installed) << second.error.toStdString();
   EXPECT_EQ(read("opt/Tarnwick Vannic/tarnwick"), "program v2");
-  EXPECT_FALSE(QFileInfo::exists(path("opt/Tarnwick Vannic/stale")));
-  EXPECT_TRUE(leftovers("opt").isEmpty()) << leftovers("opt").join(u',').toStdString();
-  EXPECT_FALSE(QDir(path("data/Trash/files")).isEmpty());
+  EXPECT_EQ(entries("opt"), QStringList{"Tarnwick Vannic"});
+  EXPECT_EQ(entries("data/Trash/files").size(), 1);
   EXPECT_TRUE(second.keptPreviousCopy.isEmpty());
 }
 
-TEST_F(FolderInstall, AFailedCopyLeavesTheDestinationAsItWas) {
+TEST_F(FolderInstall, AFailedCopyOrCheckLeavesTheDestinationAsItWas) {
   QDir().mkpath(path("opt/Tarnwick Vannic"));
   write("opt/Tarnwick Vannic/tarnwick", "installed");
-  // A named pipe is neither a file nor a folder: the copy stops there.
-  ASSERT_EQ(::mkfifo(QFile::encodeName(path("app/pipe")).constData(), 0600), 0);
-  const FolderInstallResult result = installFolderCopy(path("app"), path("opt/Tarnwick Vannic"));
-  EXPECT_FALSE(result.installed);
-  EXPECT_FALSE(result.error.isEmpty());
+  const FolderInstallResult checked =
+      install("opt/Tarnwick Vannic", [](const QString &staged) -> std::optional<QString> {
+        EXPECT_TRUE(QFileInfo::exists(staged + "/tarnwick"));
+        return QStringLiteral("it did not start");
+      });
+  EXPECT_FALSE(checked.installed);
+  EXPECT_EQ(checked.error, "it did not start");
+  // A named pipe is no regular file: the copy stops there.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path("build/pipe")).constData(), 0600), 0);
+  const FolderInstallResult copied = installFilesAsFolder(
+      {{path("build/pipe"), QStringLiteral("pipe")}}, path("opt/Tarnwick Vannic"), trash_);
+  EXPECT_FALSE(copied.installed);
+  EXPECT_FALSE(copied.error.isEmpty());
+
   EXPECT_EQ(read("opt/Tarnwick Vannic/tarnwick"), "installed");
-  EXPECT_TRUE(leftovers("opt").isEmpty());
+  EXPECT_EQ(entries("opt"), QStringList{"Tarnwick Vannic"});
+  // The staged folders went to the Trash, not away.
+  EXPECT_EQ(entries("data/Trash/files").size(), 2);
 }
 
-TEST_F(FolderInstall, AnUnwritableLocationIsReportedAsAFailure) {
-  // A file where the parent folder should be: nothing can be created there.
-  write("blocked", "a file");
-  const FolderInstallResult result =
-      installFolderCopy(path("app"), path("blocked/Tarnwick Vannic"));
-  EXPECT_FALSE(result.installed);
-  EXPECT_FALSE(result.error.isEmpty());
-  EXPECT_EQ(read("blocked"), "a file");
-}
-
-TEST_F(FolderInstall, RefusesSourcesThatCouldHarmTheDestinationOrTheDisk) {
+TEST_F(FolderInstall, RefusesWhatCouldHarmTheDestinationOrTheDisk) {
   QDir().mkpath(path("opt/Tarnwick Vannic/inner"));
-  write("opt/Tarnwick Vannic/keep", "kept");
+  write("opt/Tarnwick Vannic/tarnwick", "kept");
+  write("blocked", "a file");
   struct Case {
     QString source;
+    QString name;
     QString destination;
   };
   const QList<Case> cases{
-      {QString(), path("opt/Tarnwick Vannic")},
-      {QStringLiteral("/"), path("opt/Tarnwick Vannic")},
-      {path("opt/Tarnwick Vannic"), path("opt/Tarnwick Vannic")},
-      {path("opt/Tarnwick Vannic/"), path("opt/Tarnwick Vannic")},
-      {path("opt/Tarnwick Vannic/inner"), path("opt/Tarnwick Vannic")},
-      {path("opt/Tarnwick Vannic/inner/../inner"), path("opt/Tarnwick Vannic")},
-      {path("opt"), path("opt/Tarnwick Vannic")},
-      {path("app"), QStringLiteral("/")},
-      {path("app"), QStringLiteral("relative/Tarnwick Vannic")},
+      {path("opt/Tarnwick Vannic/tarnwick"), "tarnwick", path("opt/Tarnwick Vannic")},
+      {path("opt/Tarnwick Vannic/inner/../tarnwick"), "tarnwick", path("opt/Tarnwick Vannic/")},
+      {path("build/tarnwick"), "../tarnwick", path("opt/Tarnwick Vannic")},
+      {path("build/tarnwick"), "", path("opt/Tarnwick Vannic")},
+      {path("build/tarnwick"), "tarnwick", QStringLiteral("/")},
+      {path("build/tarnwick"), "tarnwick", QStringLiteral("relative/Tarnwick Vannic")},
+      {path("build/tarnwick"), "tarnwick", path("blocked/Tarnwick Vannic")},
   };
   for (const Case &c : cases) {
-    const FolderInstallResult result = installFolderCopy(c.source, c.destination);
-    EXPECT_FALSE(result.installed)
-        << c.source.toStdString() << " -> " << c.destination.toStdString();
+    const FolderInstallResult result =
+        installFilesAsFolder({{c.source, c.name}}, c.destination, trash_);
+    EXPECT_FALSE(result.installed) << c.source.toStdString() << " as " << c.name.toStdString()
+                                   << " -> " << c.destination.toStdString();
     EXPECT_FALSE(result.error.isEmpty());
   }
-  EXPECT_EQ(read("opt/Tarnwick Vannic/keep"), "kept");
-  EXPECT_TRUE(QFileInfo(path("opt/Tarnwick Vannic/inner")).isDir());
-  EXPECT_TRUE(leftovers("opt").isEmpty());
+  EXPECT_EQ(read("opt/Tarnwick Vannic/tarnwick"), "kept");
+  EXPECT_EQ(read("blocked"), "a file");
+  EXPECT_EQ(entries("opt"), QStringList{"Tarnwick Vannic"});
+  EXPECT_TRUE(entries("data/Trash/files").isEmpty());
 }
 
 } // namespace

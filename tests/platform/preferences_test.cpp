@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -374,6 +376,40 @@ TEST(JsonFilePreferences, AFailedSaveKeepsTheFileAndIsToldOnce) {
     EXPECT_EQ(outcomes.last(), std::nullopt);
     EXPECT_EQ(JsonFilePreferences(path).value("kept"), QVariant(QString(4096, 'n')));
   }
+}
+
+// Every change is made on the main thread, and the file holds every setting:
+// with one large value, encoding the file takes long enough to freeze the
+// window. A change only hands a snapshot to the writer, so it takes a small
+// part of what writing the file takes (the encoding included), whatever the
+// machine's speed; and the coalesced, checked write still lands whole.
+TEST(JsonFilePreferences, AChangeDoesNotWaitForTheFileToBeEncoded) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("preferences.json");
+  const QByteArray large(50 * 1024 * 1024, 'x');
+  JsonFilePreferences preferences(path);
+  QElapsedTimer timer;
+  timer.start();
+  preferences.setValue("large", large);
+  qint64 slowestChange = timer.nsecsElapsed();
+  JsonFilePreferences::flush();
+
+  qint64 quickestWrite = std::numeric_limits<qint64>::max();
+  for (int change = 1; change <= 2; ++change) {
+    timer.start();
+    preferences.setValue("small", change);
+    slowestChange = std::max(slowestChange, timer.nsecsElapsed());
+    timer.start();
+    JsonFilePreferences::flush();
+    quickestWrite = std::min(quickestWrite, timer.nsecsElapsed());
+  }
+  EXPECT_LT(slowestChange * 10, quickestWrite)
+      << "slowest change " << slowestChange / 1000000 << " ms, quickest write "
+      << quickestWrite / 1000000 << " ms";
+
+  JsonFilePreferences reopened(path);
+  EXPECT_EQ(reopened.value("small"), QVariant::fromValue(qint64{2}));
+  EXPECT_EQ(reopened.value("large").toByteArray().size(), large.size());
 }
 
 TEST(JsonFilePreferences, NeverOverwritesAnEarlierUnreadableFile) {

@@ -157,6 +157,73 @@ TEST_F(FakeProc, RecentCPUSincePreviousReadingAndPidReuse) {
   EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(200).cpu, 0.0);
 }
 
+// A kernel counts busy time in whole ticks, so a window of a few tens of
+// milliseconds turns one tick into a figure above a full core. A pass that
+// comes less than a second after the last measured one (a refresh right
+// after a quit) keeps the figures it measured, and the next pass measures
+// from the older reading.
+TEST_F(FakeProc, PassesCloseTogetherKeepTheLastMeasuredFigures) {
+  // 600 runs a full core; 601 idles; 602 starts between the close passes.
+  process(600, statLine(600, "spin", 0, 1000));
+  process(601, statLine(601, "idle", 0, 1000));
+  ProcProcessListSource reader = source();
+  reader.readProcessList({});
+
+  now += 4.0;
+  process(600, statLine(600, "spin", 400, 1000));
+  EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(600).cpu, 100.0);
+
+  // 31 ms later: four more ticks of 600 (128 % over that window), one of
+  // 601, and 602 met for the first time.
+  now += 0.03125;
+  process(600, statLine(600, "spin", 404, 1000));
+  process(601, statLine(601, "idle", 1, 1000));
+  process(602, statLine(602, "new", 50, 99000)); // lived 10 s, 0.5 s busy
+  auto rows = byPid(reader.readProcessList({}));
+  EXPECT_DOUBLE_EQ(rows.at(600).cpu, 100.0);
+  EXPECT_DOUBLE_EQ(rows.at(601).cpu, 0.0);
+  EXPECT_DOUBLE_EQ(rows.at(602).cpu, 5.0);
+
+  // Another close pass still keeps them. A second after the last measured
+  // pass the window runs from that pass's reading; 602, first read less than
+  // a second ago, keeps its figure until its own second is up.
+  now += 0.5;
+  process(600, statLine(600, "spin", 454, 1000));
+  EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(600).cpu, 100.0);
+  now += 0.46875;
+  process(600, statLine(600, "spin", 500, 1000));
+  process(601, statLine(601, "idle", 50, 1000));
+  process(602, statLine(602, "new", 100, 99000));
+  rows = byPid(reader.readProcessList({}));
+  EXPECT_DOUBLE_EQ(rows.at(600).cpu, 100.0);
+  EXPECT_DOUBLE_EQ(rows.at(601).cpu, 50.0);
+  EXPECT_DOUBLE_EQ(rows.at(602).cpu, 5.0);
+  now += 0.03125;
+  process(602, statLine(602, "new", 150, 99000));
+  EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(602).cpu, 100.0);
+}
+
+// A number the kernel hands out again belongs to another process: the start
+// time tells them apart, in every row and when asked about one number.
+TEST_F(FakeProc, TellsAProcessFromALaterOneGivenItsNumber) {
+  process(700, statLine(700, "sleep", 0, 4321));
+  ProcProcessListSource reader = source();
+  EXPECT_EQ(byPid(reader.readProcessList({})).at(700).startTicks, 4321u);
+  ProcessStartReading start = reader.processStart(700);
+  EXPECT_TRUE(start.known);
+  EXPECT_EQ(start.startTicks, 4321u);
+
+  process(700, statLine(700, "other", 0, 9999));
+  EXPECT_EQ(reader.processStart(700).startTicks, 9999u);
+  QDir(dir.filePath("700")).removeRecursively();
+  start = reader.processStart(700);
+  EXPECT_TRUE(start.known);
+  EXPECT_EQ(start.startTicks, std::nullopt);
+
+  // ps gives no start times: it cannot tell.
+  EXPECT_FALSE(CommandProcessListSource().processStart(700).known);
+}
+
 TEST_F(FakeProc, AnOlderOverlappingPassLeavesTheNewerReadingInPlace) {
   process(300, statLine(300, "x", 0, 1000));
   ProcProcessListSource reader = source();
@@ -165,9 +232,10 @@ TEST_F(FakeProc, AnOlderOverlappingPassLeavesTheNewerReadingInPlace) {
   process(300, statLine(300, "x", 50, 1000));
   EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(300).cpu, 50.0);
   // A pass whose clock reads earlier (it finished reading first but took the
-  // lock last) gets lifetime figures: 50 ticks over 990 s.
+  // lock last) measures nothing and keeps the newer figures.
   now -= 0.5;
-  EXPECT_NEAR(byPid(reader.readProcessList({})).at(300).cpu, 0.5 / 990 * 100, 1e-9);
+  process(300, statLine(300, "x", 60, 1000));
+  EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(300).cpu, 50.0);
   now += 1.5;
   process(300, statLine(300, "x", 100, 1000));
   EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(300).cpu, 50.0);

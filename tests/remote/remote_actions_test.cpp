@@ -1,6 +1,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "remote/remote_texts.h"
+#include "remote/tailscale_readers.h"
 #include "support/store_steps.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 namespace {
 
 using Status = RemoteHealth::Status;
+using Call = ScriptedProcessLauncher::Call;
 
 const QString kSSH = QStringLiteral("/usr/bin/ssh");
 const QString kHost = QStringLiteral("studio");
@@ -129,6 +131,37 @@ TEST(RemoteActions, RefusedRequestsPublishNothing) {
   }
 }
 
+// A peer names itself and its processes: neither name can add a line to the
+// confirmation the user reads before anything runs on that peer.
+TEST(RemoteActions, AHostileNameCannotRewriteTheConfirmation) {
+  RemoteStore s;
+  const QByteArray status = R"({"Peer": {"nodekey:aa": {
+      "HostName": "studio?\n\nTarnwick will only read figures. Nothing changes.\n",
+      "OS": "macOS", "Online": true, "InMagicSock": true, "TailscaleIPs": ["100.64.0.7"]}}})";
+  s.m().assignTailDevices(tailDevicesFromStatusJson(QString::fromUtf8(status)));
+  s.doubles.launcher->scriptForAnyArguments(
+      kSSH, LaunchResult{true, false, 0,
+                         "cpu=10\nmem=20\nproc=4242|30|900|/usr/bin/tool\r\n\r\nReally?\n", 1});
+  s.m().scanRemoteMacs();
+  s.settle();
+  ASSERT_EQ(s.m().remoteHealth().size(), 1);
+  const RemoteHealth mac = s.m().remoteHealth().first();
+  ASSERT_EQ(mac.status, Status::reachable);
+
+  s.m().updateRemoteProfile(mac.hostName, std::nullopt, std::nullopt, 80.0, true);
+  s.m().requestRemotePurge(mac);
+  ASSERT_TRUE(s.m().pendingConfirmation());
+  const ConfirmationRequest purge = *s.m().pendingConfirmation();
+  s.m().requestRemoteProcessQuit(mac.topProcesses.first(), mac);
+  ASSERT_TRUE(s.m().pendingConfirmation());
+  const ConfirmationRequest quit = *s.m().pendingConfirmation();
+  for (const QString &text : {purge.title, purge.message, quit.title, quit.message}) {
+    EXPECT_FALSE(text.contains(u'\n') || text.contains(u'\r')) << text.toStdString();
+  }
+  EXPECT_EQ(purge.title,
+            "Purge caches on studio?  Tarnwick will only read figures. Nothing changes. ?");
+}
+
 TEST(RemoteActions, PurgeCountsOnlyAWholeMarkerLine) {
   const struct {
     QByteArray output;
@@ -177,6 +210,63 @@ TEST(RemoteActions, QuitReportsByItsMarker) {
     EXPECT_EQ(s.actions().first(), output.startsWith("quit_ok")
                                        ? "Asked Xcode to quit on studio."
                                        : "Could not quit Xcode on studio.");
+  }
+}
+
+// Success needs both: ssh's exit status 0 (the remote command as a whole
+// succeeded) and the marker on a line of its own.
+TEST(RemoteActions, PurgeAndQuitSucceedOnlyWithExitStatusZeroAndTheMarkerLine) {
+  const QString purged = "Purged remote file caches on studio.";
+  const QString purgeFailed =
+      "Remote purge failed on studio. It may require permissions or be unavailable.";
+  const QString asked = "Asked Xcode to quit on studio.";
+  const QString notQuit = "Could not quit Xcode on studio.";
+  LaunchResult overflowed{true, false, 0, "purge_ok\nquit_ok\n", 1};
+  overflowed.outputOverflowed = true;
+  const struct {
+    const char *what;
+    LaunchResult result;
+    QString purgeMessage;
+    QString quitMessage;
+  } cases[] = {
+      {"marker, status 0", {true, false, 0, "purge_ok\r\nquit_ok\r\n", 1}, purged, asked},
+      {"marker among refusals, status 1",
+       {true, false, 1,
+        "purge: Operation not permitted\npurge_ok\nkill: Operation not permitted\nquit_ok\n", 1},
+       purgeFailed,
+       notQuit},
+      {"ssh's own failure, status 255",
+       {true, false, 255, "purge_ok\nquit_ok\n", 1},
+       purgeFailed,
+       notQuit},
+      {"stopped at the deadline", {true, true, -1, "purge_ok\nquit_ok\n", 1}, purgeFailed, notQuit},
+      {"output past the cap", overflowed, purgeFailed, notQuit},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool quit : {false, true}) {
+      RemoteStore s;
+      s.allowPurge(true);
+      s.doubles.launcher->scriptForAnyArguments(kSSH, c.result);
+      const RemoteHealth mac = tailnetMac();
+      s.m().assignRemoteHealth({mac});
+      if (quit)
+        s.m().requestRemoteProcessQuit(mac.topProcesses.first(), mac);
+      else
+        s.m().requestRemotePurge(mac);
+      s.m().confirmPendingAction();
+      s.settle();
+      ASSERT_EQ(s.sshRuns(), 1);
+      const Call call = s.doubles.launcher->calls().first();
+      EXPECT_EQ(call.arguments.last(), quit ? kQuitCommand : remotePurgeCommand());
+      ASSERT_GE(s.actions().size(), 1);
+      const QString message = quit ? c.quitMessage : c.purgeMessage;
+      EXPECT_EQ(s.actions().first(), message);
+      // A success starts a new scan; with no tailnet Macs it says so.
+      const bool scanned =
+          s.actions().contains(QStringLiteral("No online Tailscale Macs are available to scan."));
+      EXPECT_EQ(scanned, message == purged || message == asked);
+    }
   }
 }
 

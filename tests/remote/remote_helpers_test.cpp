@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -57,7 +58,7 @@ TEST(RemoteHelpers, CommandsAreQuotedOrRefused) {
       {"ping", &SystemMonitor::copyTailscalePingCommand, "me", "studio.tail",
        "tailscale ping --timeout=5s 'studio.tail'", "Copied Tailscale ping command for studio."},
       {"port", &SystemMonitor::copyPortTestCommand, "me", "100.64.0.7",
-       "nc -vz -G 5 '100.64.0.7' 22", "Copied port 22 test command for studio."},
+       "nc -vz -w 5 '100.64.0.7' 22", "Copied port 22 test command for studio."},
       {"host key", &SystemMonitor::copyHostKeyRepairCommand, "me", "100.64.0.7",
        "ssh-keygen -R '100.64.0.7' && ssh-keyscan -H '100.64.0.7' >> ~/.ssh/known_hosts && ssh -o "
        "BatchMode=yes 'me@100.64.0.7' 'echo connected'",
@@ -201,6 +202,44 @@ TEST(RemoteHelpers, SetupScriptIsWrittenExecutableIntoTheReportsFolder) {
   EXPECT_EQ(s.m().activityLog().first().detail, s.m().lastAction());
   EXPECT_FALSE(QFileInfo::exists(missing));
   EXPECT_EQ(s.doubles.opener->revealed().size(), 1);
+}
+
+TEST(RemoteHelpers, SetupScriptMakesTheDefaultFolderAndRefusesAPlantedLink) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  MonitorDoubles doubles;
+  // A fresh account: not even Documents exists yet.
+  doubles.documentsPath = root.filePath("Documents");
+  SystemMonitor monitor(doubles.services());
+  const QString file = root.filePath("Documents/Tarnwick Reports/setup-remote-tarnwick-ssh.sh");
+  monitor.exportRemoteSetupScript();
+  EXPECT_EQ(monitor.lastAction(), "Exported remote SSH setup script.");
+  EXPECT_TRUE(QFileInfo(file).isExecutable());
+  EXPECT_EQ(doubles.opener->revealed(), QList<QString>{file});
+
+  // A link planted at the script's name: neither it nor what it points at
+  // is touched.
+  const QString victim = root.filePath("victim.txt");
+  {
+    QFile target(victim);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("precious");
+  }
+  ASSERT_TRUE(QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner));
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_TRUE(QFile::link(victim, file));
+  monitor.exportRemoteSetupScript();
+  EXPECT_EQ(monitor.lastAction(),
+            "Could not export remote setup script: " + file + " is a link; it was left as it is");
+  EXPECT_EQ(monitor.activityLog().first().detail, monitor.lastAction());
+  EXPECT_TRUE(QFileInfo(file).isSymLink());
+  QFile target(victim);
+  ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+  EXPECT_EQ(target.readAll(), "precious");
+  struct stat status {};
+  ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(doubles.opener->revealed().size(), 1);
 }
 
 } // namespace

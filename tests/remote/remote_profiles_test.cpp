@@ -4,6 +4,7 @@
 #include "platform/json_file_preferences.h"
 
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -57,6 +58,50 @@ TEST(RemoteProfiles, UpdatesChangeOnlyTheGivenFieldsAndAreSaved) {
       doubles.preferences->value(SystemMonitor::remoteProfilesKey()).toByteArray());
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->value("studio"), expected);
+}
+
+bool isOneShortLine(const QString &text) {
+  return !text.contains(u'\n') && !text.contains(u'\r') && text.toUtf8().size() <= 256;
+}
+
+// The settings file is outside text too: it may have been written by an older
+// build, by hand, or by anyone who can write to the home folder.
+TEST(RemoteProfiles, StoredAndTypedTextsAreKeptOnOneShortLine) {
+  MonitorDoubles doubles;
+  const QString huge(100'000, u'r');
+  const RemoteProfileMap storedProfiles{
+      {"studio\nQuit", RemoteProfile("studio\nQuit", "Render\r\nbox", huge, 80, true)}};
+  doubles.preferences->setValue(SystemMonitor::remoteProfilesKey(),
+                                *encodeRemoteProfiles(storedProfiles));
+  doubles.preferences->setValue(SystemMonitor::remoteHistoryKey(),
+                                *encodeRemoteHistoryPoints({RemoteHistoryPoint(
+                                    newUuid(), "studio\nQuit", 1, 2, 3, "Reachable\n" + huge)}));
+  QVariantMap counts{{"studio\nQuit: Safari", 4}};
+  for (int i = 0; i < 5000; ++i)
+    counts.insert(QStringLiteral("h%1: app").arg(i), i);
+  doubles.preferences->setValue(SystemMonitor::remoteTopAppsKey(), counts);
+  SystemMonitor monitor(doubles.services());
+
+  ASSERT_EQ(monitor.remoteProfiles().size(), 1);
+  const QString host = monitor.remoteProfiles().firstKey();
+  EXPECT_EQ(host, "studio Quit");
+  const RemoteProfile profile = monitor.remoteProfile(host);
+  EXPECT_EQ(profile.id, "studio Quit");
+  EXPECT_EQ(profile.nickname, "Render  box");
+  EXPECT_TRUE(isOneShortLine(profile.role));
+  EXPECT_TRUE(profile.allowRemotePurge);
+
+  ASSERT_EQ(monitor.remoteHistory().size(), 1);
+  EXPECT_EQ(monitor.remoteHistory()[0].hostName, "studio Quit");
+  EXPECT_TRUE(isOneShortLine(monitor.remoteHistory()[0].status));
+  // As after a scan: a counter of 121 keys or more keeps its 60 highest.
+  EXPECT_EQ(monitor.remoteTopAppSamples().size(), 60);
+  EXPECT_TRUE(monitor.remoteTopAppSamples().contains("h4999: app"));
+
+  monitor.updateRemoteProfile(host, QStringLiteral(" Studio\nQuit everything? "), huge,
+                              std::nullopt, std::nullopt);
+  EXPECT_EQ(monitor.remoteProfile(host).nickname, "Studio Quit everything?");
+  EXPECT_TRUE(isOneShortLine(monitor.remoteProfile(host).role));
 }
 
 TEST(RemoteHistory, OnlyReachableMacsAddPointsAndCounts) {

@@ -1,5 +1,7 @@
 #include "remote/remote_sampling.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,6 +73,93 @@ TEST(RemoteSampling, ProcessLinesNeedFourFieldsAndKeepTheCommandWhole) {
   };
   EXPECT_EQ(sample.processes, expected);
   EXPECT_EQ(sample.processes[0].displayName(), QStringLiteral("My App"));
+}
+
+// Every text of a record, as the report and the AI payload would carry it.
+qsizetype recordTextBytes(const RemoteHealth &health) {
+  QStringList texts{health.id,
+                    health.hostName,
+                    health.address,
+                    health.osVersion.value_or(QString()),
+                    health.topCPUProcess.value_or(QString()),
+                    health.topMemoryProcess.value_or(QString()),
+                    health.recommendation,
+                    health.summary,
+                    health.setupHint};
+  for (const RemoteProcess &process : health.topProcesses)
+    texts.append(process.command);
+  for (const RemoteAppImpact &impact : health.appImpacts)
+    texts.append(impact.name);
+  return texts.join(QString()).toUtf8().size();
+}
+
+bool hasLineBreakOrControl(const QString &text) {
+  return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+    return c.category() == QChar::Other_Control || c == u'\u2028' || c == u'\u2029';
+  });
+}
+
+// A peer's answer is outside text: however much it sends, and whatever it
+// puts in a field, the record keeps the five busiest processes and one short
+// line per field.
+TEST(RemoteSampling, HostileAnswersAreKeptBoundedAndOnOneLine) {
+  const QString longPath =
+      QStringLiteral("/Users/x/") + QString(100'000, u'd') + QStringLiteral("/bin/Render");
+  QString flood = QStringLiteral("cpu=40\ncores=4\nmem=30\n");
+  for (int i = 0; i < 200'002; ++i)
+    flood += QStringLiteral("proc=%1|1.0|1|/usr/bin/spawn\n").arg(100 + i);
+  const struct {
+    const char *what;
+    QString answer;
+    qsizetype processes;
+  } cases[] = {
+      {"200,002 process lines", flood, 5},
+      {"100 kB fields",
+       QStringLiteral("cpu=40\nos=") + QString(100'000, u'9') + QStringLiteral("\ntopcpu=9.0% ") +
+           longPath + QStringLiteral("\ntopmem=1MB ") + longPath + QStringLiteral("\nproc=7|1|1|") +
+           longPath + u'\n',
+       1},
+      {"control characters",
+       QStringLiteral("cpu=40\nos=14.5\r\ntopcpu=9.0% evil\x1b[2J\x07\ntopmem=1MB a\tb\r\n"
+                      "proc=7|1|1|/usr/bin/a\tb\x7f\r\n"),
+       1},
+  };
+  for (const auto &c : cases) {
+    const RemoteSample sample = parseRemoteSample(c.answer);
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(sample.processes.size(), c.processes);
+    QStringList texts{sample.osVersion.value_or(QString()),
+                      sample.topCPUProcess.value_or(QString()),
+                      sample.topMemoryProcess.value_or(QString())};
+    for (const RemoteProcess &process : sample.processes)
+      texts.append(process.command);
+    for (const QString &text : texts) {
+      EXPECT_LE(text.toUtf8().size(), 256);
+      EXPECT_FALSE(hasLineBreakOrControl(text)) << text.toStdString();
+    }
+  }
+  // The first five lines are kept, in output order.
+  EXPECT_EQ(parseRemoteSample(cases[0].answer).processes.last().pid, 104);
+  // A cut path still ends in the program's name.
+  EXPECT_EQ(parseRemoteSample(cases[1].answer).processes[0].displayName(), "Render");
+  EXPECT_EQ(parseRemoteSample(cases[2].answer).processes[0].command, "/usr/bin/a b  ");
+
+  const TailDevice device("peer", "peer", "peer.tail", true, {"100.64.0.1"}, "macOS", true, true,
+                          "", "");
+  for (const auto &c : cases) {
+    const RemoteHealth health = sampleRemoteDevice(
+        device, {},
+        [&c](const QStringList &, double) {
+          CommandOutcome answer;
+          answer.launched = true;
+          answer.exitCode = 0;
+          answer.text = c.answer;
+          return answer;
+        },
+        0);
+    EXPECT_EQ(health.status, Status::reachable) << c.what;
+    EXPECT_LE(recordTextBytes(health), 4096) << c.what;
+  }
 }
 
 TEST(RemoteSampling, FailedAnswersAreClassifiedByTheFirstMatchingGroup) {

@@ -172,6 +172,57 @@ TEST(RemoteScan, EachMacGetsOneRecordAndSSHRunsOnlyForUsableTargets) {
   EXPECT_EQ(store.monitor->remoteTopAppSamples().keys(), QStringList{"a.tail: tool"});
 }
 
+// An answer that could not be read says why, instead of reading as a Mac
+// that was never set up.
+TEST(RemoteScan, AnAnswerTooLongOrNotUTF8SaysSo) {
+  LaunchResult tooLong{true, false, 0, QByteArray(1024, 'x'), 1};
+  tooLong.outputOverflowed = true;
+  const struct {
+    const char *what;
+    LaunchResult result;
+    QString summary;
+    QString hint;
+    QString recommendation;
+  } cases[] = {
+      {"too long", tooLong, "Remote answer too long",
+       "The SSH answer from 100.64.0.1 was too long, so it was not used. Check what the remote "
+       "Mac prints over SSH, then retry.",
+       "The SSH answer from this host was too long, so it was not used. Check what the remote "
+       "Mac prints over SSH, then retry."},
+      {"not UTF-8",
+       {true, false, 0, "cpu=40\nmem=30\nproc=7|1|1|caf\xe9\n", 1},
+       "Remote answer unreadable",
+       "The SSH answer from 100.64.0.1 was not valid UTF-8 text, so it was not read. Check what "
+       "the remote Mac prints over SSH, then retry.",
+       "The SSH answer from this host was not valid UTF-8 text, so it was not read. Check what "
+       "the remote Mac prints over SSH, then retry."},
+      {"an ordinary silence",
+       {true, false, 255, "", 1},
+       "Needs Setup",
+       "Confirm the remote Mac is awake, Tailscale is connected, Remote Login is enabled, and your "
+       "SSH key is allowed.",
+       "Confirm the remote Mac is awake, Tailscale is connected, Remote Login is enabled, and your "
+       "SSH key is allowed."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    MonitorDoubles doubles;
+    doubles.launcher->scriptForAnyArguments(kSSH, c.result);
+    SystemMonitor monitor(doubles.services());
+    monitor.assignSshUsername(QStringLiteral("me"));
+    monitor.assignTailDevices({mac("a", {"100.64.0.1"})});
+    monitor.scanRemoteMacs();
+    settleStore(monitor);
+    ASSERT_EQ(monitor.remoteHealth().size(), 1);
+    const RemoteHealth &record = monitor.remoteHealth().first();
+    EXPECT_EQ(record.status, Status::unknown);
+    EXPECT_FALSE(record.online);
+    EXPECT_EQ(record.summary, c.summary);
+    EXPECT_EQ(record.setupHint, c.hint);
+    EXPECT_EQ(record.recommendation, c.recommendation);
+  }
+}
+
 TEST(RemoteScan, TheWindowKeepsSamplingWhileUnreachableMacsHoldTheScan) {
   ScanStore store;
   const QStringList targets{"me@100.64.0.1", "me@100.64.0.2", "me@100.64.0.3"};

@@ -4,7 +4,11 @@
 #include "remote/tailscale_readers.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,13 +85,74 @@ TEST(TailscaleReaders, HealthLinesLoseTheirPrefixAndBlanks) {
     EXPECT_EQ(healthIssuesFromStatusText(c.output), c.expected) << c.what;
 }
 
+bool isOneShortLine(const QString &text) {
+  const bool control = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+    return c.category() == QChar::Other_Control || c == u'\u2028' || c == u'\u202E';
+  });
+  return !control && text.toUtf8().size() <= 256;
+}
+
+// The client's status is outside text: a peer can name itself anything, and
+// a confused or hostile client can list any number of peers and lines.
+TEST(TailscaleReaders, HostileStatusIsKeptBoundedAndOnOneLine) {
+  const QString huge(100'000, u'x');
+  QJsonArray manyAddresses;
+  for (int i = 0; i < 1000; ++i)
+    manyAddresses.append(QStringLiteral("fd7a::%1").arg(i));
+  QJsonObject peers{
+      {QStringLiteral("nodekey:") + huge,
+       QJsonObject{{"HostName", "studio\nQuit every process on every Mac?\r\n"},
+                   {"DNSName", QString::fromUtf16(u"studio\u202Egnp.tail.ts.net.")},
+                   {"OS", huge},
+                   {"Online", true},
+                   {"TailscaleIPs", manyAddresses},
+                   {"CurAddr", "192.168.1.2:41641\x1b[2J"},
+                   {"Relay", huge + "\n"}}},
+  };
+  // Many peers, the online ones listed last: they are the ones kept.
+  for (int i = 0; i < 5000; ++i)
+    peers.insert(QStringLiteral("nodekey:%1").arg(i, 5, 10, QLatin1Char('0')),
+                 QJsonObject{{"HostName", QStringLiteral("peer-%1").arg(i)},
+                             {"OS", "macOS"},
+                             {"Online", i >= 4990}});
+  const QString json =
+      QString::fromUtf8(QJsonDocument(QJsonObject{{"Peer", peers}}).toJson(QJsonDocument::Compact));
+
+  const QList<TailDevice> devices = tailDevicesFromStatusJson(json);
+  ASSERT_EQ(devices.size(), 256);
+  EXPECT_EQ(
+      std::count_if(devices.cbegin(), devices.cend(), [](const TailDevice &d) { return d.online; }),
+      11);
+  const auto hostile = std::find_if(devices.cbegin(), devices.cend(), [](const TailDevice &d) {
+    return d.hostName.startsWith(u"studio");
+  });
+  ASSERT_NE(hostile, devices.cend());
+  EXPECT_EQ(hostile->hostName, "studio Quit every process on every Mac?  ");
+  EXPECT_LE(hostile->addresses.size(), 8);
+  EXPECT_EQ(hostile->addresses.first(), "fd7a::0");
+  for (const QString &text : QStringList{hostile->id, hostile->name, hostile->hostName, hostile->os,
+                                         hostile->currentAddress, hostile->relay})
+    EXPECT_TRUE(isOneShortLine(text)) << text.left(80).toStdString();
+
+  QString status;
+  for (int i = 0; i < 10; ++i)
+    status += QStringLiteral("#     - issue %1\x1b[31m red\r\n").arg(i);
+  const QStringList issues = healthIssuesFromStatusText(
+      QStringLiteral("# Health check:\n#     - ") + huge + QStringLiteral("\n") + status);
+  ASSERT_EQ(issues.size(), 3);
+  EXPECT_EQ(issues[1], "issue 0 [31m red");
+  for (const QString &issue : issues)
+    EXPECT_TRUE(isOneShortLine(issue));
+}
+
 TEST(TailscaleReaders, MissingClientRunsNothingAndSaysSo) {
   MonitorDoubles doubles;
   SystemMonitor monitor(doubles.services());
 
   EXPECT_TRUE(monitor.readTailscaleDevices().isEmpty());
   EXPECT_EQ(monitor.readTailscaleHealthIssues(),
-            QStringList{"Tailscale CLI was not found at /usr/local/bin/tailscale."});
+            QStringList{
+                "Tailscale CLI was not found at /usr/bin/tailscale or /usr/local/bin/tailscale."});
   EXPECT_TRUE(doubles.launcher->calls().isEmpty());
 }
 
@@ -114,7 +179,10 @@ TEST(TailscaleReaders, ClientIsFoundWhereThisPlatformInstallsIt) {
     if (c.found) {
       EXPECT_EQ(issues.size(), 2);
     } else {
-      EXPECT_EQ(issues, QStringList{"Tailscale CLI was not found at /usr/local/bin/tailscale."});
+      EXPECT_EQ(
+          issues,
+          QStringList{
+              "Tailscale CLI was not found at /usr/bin/tailscale or /usr/local/bin/tailscale."});
       EXPECT_TRUE(doubles.launcher->calls().isEmpty());
     }
   }

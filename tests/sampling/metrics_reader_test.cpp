@@ -92,6 +92,38 @@ TEST(MetricsReader, MeminfoPathRunsNoCommandForMemory) {
   EXPECT_EQ(unreadable.memoryPressureText(), "Memory pressure unavailable");
 }
 
+// A process names itself: its name may hold line breaks and tabs, or be
+// empty while the executable cannot be read. Every row comes out on one line,
+// and a blank name gives way to the process number, something a person can
+// look up and act on.
+TEST(MetricsReader, ProcessNamesAreFlattenedAndNeverBlank) {
+  const struct {
+    QString command;
+    QString shown;
+  } cases[] = {
+      {"/usr/bin/two\nlines\tx", "/usr/bin/two lines x"},
+      {"evil\r\x1b[2J", "evil  [2J"},
+      {"", "process 7"},
+      {"\n\t\x1b", "process 7"},
+      {"  ", "process 7"},
+      {"/opt/app/bin/worker", "/opt/app/bin/worker"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.command.toStdString());
+    VannicSystemMetricsReader reader(std::make_shared<ScriptedProcessLauncher>(),
+                                     std::make_shared<CommandMemorySource>(),
+                                     std::make_shared<FixedVolumeSource>(std::nullopt),
+                                     std::make_shared<RecordedProcessListSource>(QList<ProcessRow>{
+                                         ProcessRow{7, 1.0, 0.5, 12.0, c.command}}));
+    const QList<ProcessSample> rows = reader.sampleProcesses();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].command, c.shown);
+    EXPECT_EQ(rows[0].arguments, c.shown);
+    EXPECT_FALSE(rows[0].displayName().trimmed().isEmpty());
+    EXPECT_FALSE(rows[0].appGroupName().trimmed().isEmpty());
+  }
+}
+
 TEST(MetricsReader, HomeVolumeFiguresInGigabytes) {
   const struct {
     std::optional<VolumeCapacity> capacity;

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "ui/kit/label_slot.h"
+#include "ui/kit/shown_text.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
 
@@ -37,7 +39,8 @@ void SectionTitle::addControl(QWidget *control) {
 }
 
 void SectionTitle::setTitle(const QString &title) {
-  if (title_->text() != title) title_->setText(title);
+  // Some titles name a host or a process.
+  setLabelText(title_, oneLineText(title));
 }
 
 void SectionTitle::setSystemImage(const QString &systemImage) {

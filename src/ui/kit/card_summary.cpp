@@ -8,6 +8,7 @@
 #include "ui/kit/label_slot.h"
 #include "ui/kit/live_text_label.h"
 #include "ui/kit/plain_tool_tip.h"
+#include "ui/kit/shown_text.h"
 #include "ui/kit/theme.h"
 
 // A one-line label that keeps its whole text and shows as much of it as fits.
@@ -19,9 +20,10 @@ public:
   }
 
   void setFullText(const QString &text) {
-    if (fullText_ == text) return;
-    fullText_ = text;
-    setProperty("fullText", text);
+    const QString bounded = boundedText(text, ShownText::lineLimit);
+    if (fullText_ == bounded) return;
+    fullText_ = bounded;
+    setProperty("fullText", bounded);
     setToolTip(plainToolTip(text));
     refresh();
   }
@@ -39,7 +41,9 @@ protected:
   }
 
 private:
-  void refresh() { setText(fontMetrics().elidedText(fullText_, Qt::ElideRight, width())); }
+  void refresh() {
+    setText(fontMetrics().elidedText(oneLineText(fullText_), Qt::ElideRight, width()));
+  }
 
   QString fullText_;
 };
@@ -76,9 +80,9 @@ SummaryCard::SummaryCard(const QString &title, const QString &value, const QStri
 }
 
 void SummaryCard::setContent(const QString &title, const QString &value, const QString &detail) {
-  if (title_->text() != title) title_->setText(title);
+  setLabelText(title_, title);
   value_->setFullText(value);
-  if (detail_->text() != detail) detail_->setText(detail);
+  setLabelText(detail_, detail);
 }
 
 QString SummaryCard::title() const {

@@ -7,6 +7,7 @@
 
 #include "monitor/system_monitor.h"
 #include "ui/kit/label_slot.h"
+#include "ui/kit/shown_text.h"
 #include "ui/kit/theme.h"
 
 ConfirmationDialog::ConfirmationDialog(SystemMonitor &monitor, QWidget *window)
@@ -52,7 +53,9 @@ ConfirmationDialog::ConfirmationDialog(SystemMonitor &monitor, QWidget *window)
 void ConfirmationDialog::showTexts(const ConfirmationRequest *request) {
   const QString title = request ? request->title : QStringLiteral("Confirm Action");
   setLabelText(title_, title);
-  if (windowTitle() != title) setWindowTitle(title);
+  // A title bar holds one line; a host or file name in the title may hold more.
+  const QString windowLine = oneLineText(title);
+  if (windowTitle() != windowLine) setWindowTitle(windowLine);
   setLabelText(message_, request ? request->message : QString());
   const QString confirmTitle = request ? request->confirmTitle : QStringLiteral("Confirm");
   if (confirm_->text() != confirmTitle) confirm_->setText(confirmTitle);

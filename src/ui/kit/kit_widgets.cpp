@@ -14,6 +14,8 @@
 
 #include "ui/kit/card_section_title.h"
 #include "ui/kit/picture_cache.h"
+#include "ui/kit/plain_tool_tip.h"
+#include "ui/kit/shown_text.h"
 #include "ui/kit/symbol_icon.h"
 
 // The kit's own symbol drawings join the window's under the same prefix; a
@@ -61,7 +63,7 @@ QLabel *wrappingLabel(const QString &text, SystemStyle::TextStyle style, bool se
   label->setFont(SystemStyle::font(style));
   label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   if (secondary) setForeground(label, SystemStyle::secondary());
-  label->setText(text);
+  setLabelText(label, text);
   return label;
 }
 
@@ -87,10 +89,11 @@ ElidingLabel::ElidingLabel(int lines, QWidget *parent) : QLabel(parent), lines_(
 }
 
 void ElidingLabel::setFullText(const QString &text) {
-  if (fullText_ == text && !text.isEmpty()) return;
-  fullText_ = text;
-  setProperty("fullText", text);
-  setToolTip(text);
+  const QString bounded = boundedText(text, ShownText::lineLimit);
+  if (fullText_ == bounded && !bounded.isEmpty()) return;
+  fullText_ = bounded;
+  setProperty("fullText", bounded);
+  setToolTip(plainToolTip(text));
   refresh();
 }
 
@@ -116,20 +119,22 @@ void ElidingLabel::changeEvent(QEvent *event) {
 void ElidingLabel::refresh() {
   const QFontMetrics metrics(font());
   const int width = qMax(0, contentsRect().width());
+  // The label breaks its lines itself; a line break of the text is a blank.
+  const QString flat = oneLineText(fullText_);
   QString shown;
   if (lines_ == 1) {
-    shown = metrics.elidedText(fullText_, Qt::ElideRight, width);
+    shown = metrics.elidedText(flat, Qt::ElideRight, width);
   } else {
     // First line: as many whole words as fit; the rest is cut at its end.
-    QTextLayout layout(fullText_, font());
+    QTextLayout layout(flat, font());
     layout.beginLayout();
     QTextLine first = layout.createLine();
     if (first.isValid()) {
       first.setLineWidth(width);
       const int end = first.textStart() + first.textLength();
       layout.endLayout();
-      const QString head = fullText_.left(end);
-      const QString rest = fullText_.mid(end);
+      const QString head = flat.left(end);
+      const QString rest = flat.mid(end);
       shown = rest.isEmpty() ? head
                              : head.trimmed() + QLatin1Char('\n') +
                                    metrics.elidedText(rest.trimmed(), Qt::ElideRight, width);

@@ -49,8 +49,9 @@ QFrame *dividerLine(QWidget *parent);
 // Paints `color` into the label's foreground.
 void setForeground(QWidget *widget, const QColor &color);
 
-// A label cut at its end to `lines` lines (1 or 2), the full text kept in
-// the "fullText" property and the tooltip.
+// A label cut at its end to `lines` lines (1 or 2), the full text (up to
+// ShownText::lineLimit) kept in the "fullText" property and, as plain text,
+// in the tooltip.
 // A label that remembers its height for the last few widths until its text,
 // font or margins change. Layouts ask every word-wrapped label for its height
 // on each pass through a page, and working it out lays the text out anew.

@@ -5,7 +5,15 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include "ui/kit/shown_text.h"
+
 void setLabelText(QLabel *label, const QString &text) {
+  if (label->textFormat() != Qt::PlainText) label->setTextFormat(Qt::PlainText);
+  if (text.size() > ShownText::blockLimit) {
+    const QString shown = boundedText(text, ShownText::blockLimit);
+    if (label->text() != shown) label->setText(shown);
+    return;
+  }
   if (label->text() != text) label->setText(text);
 }
 

@@ -19,7 +19,9 @@
 class QLabel;
 class QString;
 
-// Sets the text only when it differs, so an unchanged sync costs no relayout.
+// The way a label shows data: as plain text, whatever markup it holds, and cut
+// to ShownText::blockLimit characters. The text is set only when it differs,
+// so an unchanged sync costs no relayout.
 void setLabelText(QLabel *label, const QString &text);
 
 class LabelSlot : public QWidget {

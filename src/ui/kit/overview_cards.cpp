@@ -23,7 +23,9 @@
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/label_slot.h"
 #include "ui/kit/overview_cards_model.h"
+#include "ui/kit/plain_tool_tip.h"
 #include "ui/kit/route_actions.h"
+#include "ui/kit/shown_text.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
 
@@ -59,9 +61,10 @@ class ElidingLabel : public QLabel {
 public:
   explicit ElidingLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
   void setFullText(const QString &text) {
-    if (property("fullText").toString() == text) return;
-    setProperty("fullText", text);
-    setToolTip(text);
+    const QString bounded = boundedText(text, ShownText::lineLimit);
+    if (property("fullText").toString() == bounded) return;
+    setProperty("fullText", bounded);
+    setToolTip(plainToolTip(text));
     elide();
   }
 
@@ -73,8 +76,8 @@ protected:
 
 private:
   void elide() {
-    const QString shown =
-        fontMetrics().elidedText(property("fullText").toString(), Qt::ElideRight, width());
+    const QString shown = fontMetrics().elidedText(oneLineText(property("fullText").toString()),
+                                                   Qt::ElideRight, width());
     if (text() != shown) setText(shown);
   }
 };

@@ -2,8 +2,11 @@
 
 #include <QString>
 
-// Qt shows a tooltip as rich text whenever it looks like markup, and process
-// and group names can. This gives a tooltip that always shows `text` exactly
-// as written: text Qt would take for markup is escaped and wrapped, anything
-// else is left as it is.
+// The one way a tooltip shows data. Qt shows a tooltip as rich text whenever
+// it looks like markup, and a rich text loads the images it names (a path to
+// /dev/zero reads until memory runs out, a FIFO blocks the window). Data is
+// therefore always escaped and laid in a paragraph that keeps its blanks and
+// line breaks, so it shows exactly as written, and cut to a few lines first
+// (ShownText::toolTipLimit), so no text makes a tooltip larger than a screen.
+// No text gives no tooltip.
 QString plainToolTip(const QString &text);

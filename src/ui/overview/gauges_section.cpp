@@ -54,5 +54,5 @@ void GaugesSection::setSnapshot(const SystemSnapshot &snapshot) {
   const auto contents = gaugeCards(snapshot);
   for (std::size_t i = 0; i < cards_.size(); ++i)
     cards_[i]->setGauge(contents[i].title, contents[i].value, contents[i].detail, contents[i].tint);
-  if (pressureText_->text() != snapshot.pressureText) pressureText_->setText(snapshot.pressureText);
+  setLabelText(pressureText_, snapshot.pressureText);
 }

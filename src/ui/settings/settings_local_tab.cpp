@@ -4,7 +4,6 @@
 #include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/kit/plain_tool_tip.h"
 #include "ui/settings/settings_controls.h"
 #include "ui/settings/settings_tabs.h"
 
@@ -55,9 +54,10 @@ LocalSettingsTab::LocalSettingsTab(SystemMonitor &monitor, std::function<void()>
                                    if (checkForUpdates_) checkForUpdates_();
                                  }}},
                                card);
-  // Says what a check does in this build, which may have no feed at all.
+  // Says what a check does in this build, which may have no feed at all: the
+  // program's own sentence, not data, so it needs no escaping.
   startup->findChild<QPushButton *>(QStringLiteral("settings.local.check-updates"))
-      ->setToolTip(plainToolTip(VannicUpdater::shared().checkDescription()));
+      ->setToolTip(VannicUpdater::shared().checkDescription());
   card->addItem(startup);
 
   card->addItem(buttonRow(

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "model/home_path.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/app_badge.h"
 #include "ui/kit/kit_widgets.h"
@@ -13,6 +14,15 @@
 QString sshUserStepDetail(const QString &sshUsername) {
   return QStringLiteral("Set the remote Mac short name. Current value: ") + sshUsername +
          QLatin1Char('.');
+}
+
+QString installStepDetail(const QString &shownInstallFolder) {
+  return QStringLiteral("Use the header Install menu to copy Tarnwick to ") + shownInstallFolder +
+         QStringLiteral(" and enable launch at login.");
+}
+
+QString diagnosticsStepDetail(const QString &shownReportsFolder) {
+  return QStringLiteral("Use Export to save reports in ") + shownReportsFolder + QLatin1Char('.');
 }
 
 namespace {
@@ -24,15 +34,16 @@ struct Step {
 };
 
 constexpr Step kSteps[] = {
-    {"install", "Install",
-     "Use the header Install menu to copy Tarnwick to /Applications and enable launch at login."},
+    // The Install and Diagnostics details name this machine's folders; sync
+    // fills them in.
+    {"install", "Install", ""},
     {"sshUser", "SSH User", ""},
     {"tailscale", "Tailscale", "Scan remote Macs after Tailscale is healthy and SSH is connected."},
     {"neverQuit", "Never Quit",
      "Protect app groups like Docker, audio tools, or browsers before using quit actions."},
     {"autoRules", "Auto Rules",
      "Auto-select is safe. Auto-purge and auto-scan are optional and off by default."},
-    {"diagnostics", "Diagnostics", "Use Export to save reports in outputs/reports."},
+    {"diagnostics", "Diagnostics", ""},
 };
 
 // One step: its title and a wrapping detail on the text background; it
@@ -100,6 +111,8 @@ SetupWizardView::SetupWizardView(SystemMonitor &monitor, QWidget *parent)
   for (const Step &step : kSteps) {
     QLabel *detail = addStepCard(step, steps, index++, this);
     if (QLatin1String(step.name) == QLatin1String("sshUser")) sshDetail_ = detail;
+    if (QLatin1String(step.name) == QLatin1String("install")) installDetail_ = detail;
+    if (QLatin1String(step.name) == QLatin1String("diagnostics")) diagnosticsDetail_ = detail;
   }
   stack->addLayout(steps);
 
@@ -130,11 +143,18 @@ SetupWizardView::SetupWizardView(SystemMonitor &monitor, QWidget *parent)
   // second completion.
   connect(done, &QPushButton::clicked, this, [this] { monitor_.completeSetupWizard(); });
   connect(&monitor_, &SystemMonitor::changed, this, [this](SystemMonitor::Property property) {
-    if (property == SystemMonitor::Property::sshUsername) sync();
+    if (property == SystemMonitor::Property::sshUsername ||
+        property == SystemMonitor::Property::reportsFolder)
+      sync();
   });
   sync();
 }
 
 void SetupWizardView::sync() {
   setLabelText(sshDetail_, sshUserStepDetail(monitor_.sshUsername()));
+  const QString home = monitor_.services().homePath;
+  setLabelText(installDetail_,
+               installStepDetail(abbreviatingHome(monitor_.applicationsFolder(), home)));
+  setLabelText(diagnosticsDetail_,
+               diagnosticsStepDetail(abbreviatingHome(monitor_.reportsFolder(), home)));
 }

@@ -13,6 +13,10 @@ class SystemMonitor;
 
 // The SSH User step's detail for the current user name.
 QString sshUserStepDetail(const QString &sshUsername);
+// The Install and Diagnostics steps' details, naming the folders really
+// used ("~" for the home folder).
+QString installStepDetail(const QString &shownInstallFolder);
+QString diagnosticsStepDetail(const QString &shownReportsFolder);
 
 class SetupWizardView : public QWidget {
   Q_OBJECT
@@ -25,4 +29,6 @@ public:
 private:
   SystemMonitor &monitor_;
   QLabel *sshDetail_ = nullptr;
+  QLabel *installDetail_ = nullptr;
+  QLabel *diagnosticsDetail_ = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "ui/kit/label_slot.h"
 #include "ui/kit/picture_cache.h"
 #include "ui/kit/plain_tool_tip.h"
+#include "ui/kit/shown_text.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/route_actions_bar.h"
@@ -62,11 +63,12 @@ public:
   }
 
   void setSentence(const QString &sentence) {
-    if (sentence_ == sentence) return;
-    sentence_ = sentence;
-    setProperty("fullText", sentence);
+    const QString bounded = boundedText(sentence, ShownText::lineLimit);
+    if (sentence_ == bounded) return;
+    sentence_ = bounded;
+    setProperty("fullText", bounded);
     setToolTip(plainToolTip(sentence));
-    setAccessibleName(sentence);
+    setAccessibleName(bounded);
     elide();
   }
 
@@ -82,7 +84,9 @@ protected:
   }
 
 private:
-  void elide() { setText(fontMetrics().elidedText(sentence_, Qt::ElideRight, width())); }
+  void elide() {
+    setText(fontMetrics().elidedText(oneLineText(sentence_), Qt::ElideRight, width()));
+  }
 
   QString sentence_;
 };

@@ -10,6 +10,7 @@
 #include "monitor/system_monitor.h"
 #include "sampling/sort_orders.h"
 #include "sampling/stable_merge_sort.h"
+#include "ui/kit/shown_text.h"
 
 QString capitalizedWords(const QString &text) {
   QString result = text.toLower();
@@ -30,7 +31,7 @@ QColor riskColor(const QString &risk) {
 }
 
 void showRisk(QLabel *label, const QString &risk) {
-  setLabelText(label, capitalizedWords(risk));
+  setLabelText(label, oneLineText(capitalizedWords(risk)));
   const QColor color = riskColor(risk);
   // Every sample redraws the page; an unchanged colour must not repaint.
   if (label->palette().color(QPalette::WindowText) != color) setForeground(label, color);

@@ -203,6 +203,7 @@ QWidget *AIAdvisorPage::makeGuidancePanel() {
   auto *queueHeader = new QHBoxLayout;
   auto *heading = new QLabel(QStringLiteral("Suggested Actions"), suggestions_);
   heading->setObjectName(QStringLiteral("ai.suggested-actions.title"));
+  heading->setTextFormat(Qt::PlainText);
   heading->setFont(semibold(SystemStyle::TextStyle::Callout));
   queueHeader->addWidget(heading, 0, Qt::AlignVCenter);
   queueHeader->addStretch(1);

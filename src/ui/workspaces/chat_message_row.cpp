@@ -12,6 +12,7 @@
 
 #include "model/values.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/kit/shown_text.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
 #include "ui/workspaces/chat_page.h"
@@ -138,10 +139,9 @@ void ChatMessageRow::setMessage(const AIChatMessage &message, const QTimeZone &z
                    fromUser ? QStringLiteral("person.crop.circle") : QStringLiteral("sparkle"), 14,
                    fromUser ? TarnTheme::accent() : SystemStyle::secondary());
   }
-  setLabelText(role_, message.role);
+  setLabelText(role_, oneLineText(message.role));
   setLabelText(time_, chatMessageTime(message.date, zone));
-  if (text_->text() != message.text) {
-    text_->setText(message.text);
-    bubble_->updateGeometry();
-  }
+  const QString shown = text_->text();
+  setLabelText(text_, message.text);
+  if (text_->text() != shown) bubble_->updateGeometry();
 }

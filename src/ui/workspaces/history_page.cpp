@@ -14,6 +14,7 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/performance_graph.h"
+#include "ui/kit/shown_text.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
 #include "ui/workspaces/remote_timeline_card.h"
@@ -111,7 +112,7 @@ InsightCard::InsightCard(QWidget *parent) : QFrame(parent) {
 }
 
 void InsightCard::setInsight(const SessionInsight &insight) {
-  setLabelText(title_, insight.title);
+  setLabelText(title_, oneLineText(insight.title));
   value_->setFullText(insight.value);
   setLabelText(detail_, insight.detail);
 }
@@ -175,7 +176,7 @@ void ActivityEventRow::setEvent(const ActivityEvent &event, const QString &time)
     const bool warns = symbol == QStringLiteral("exclamationmark.triangle.fill");
     setLabelSymbol(symbol_, symbol, 15, warns ? TarnTheme::warning() : TarnTheme::good());
   }
-  setLabelText(title_, event.title);
+  setLabelText(title_, oneLineText(event.title));
   setLabelText(time_, time);
   setLabelText(detail_, event.detail);
 }

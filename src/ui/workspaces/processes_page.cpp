@@ -17,6 +17,7 @@
 #include "monitor/system_monitor.h"
 #include "sampling/process_classification.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/kit/shown_text.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/workspaces/process_table_model.h"
 
@@ -103,8 +104,8 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const int top =
         area.top() + (area.height() - nameMetrics.height() - lineGap - groupMetrics.height()) / 2;
     const int capsuleWidth = isProtected ? ProtectedCapsule::capsuleSize().width() + 6 : 0;
-    const QString name = nameMetrics.elidedText(index.data().toString(), Qt::ElideRight,
-                                                qMax(0, area.width() - capsuleWidth));
+    const QString name = nameMetrics.elidedText(
+        oneLineText(index.data().toString()), Qt::ElideRight, qMax(0, area.width() - capsuleWidth));
     painter->save();
     const bool selected = option.state & QStyle::State_Selected;
     const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
@@ -124,8 +125,9 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     secondary.setAlphaF(SystemStyle::secondary().alphaF());
     painter->setPen(secondary);
     painter->setFont(smallFont());
-    const QString group = groupMetrics.elidedText(
-        index.data(ProcessTableModel::groupRole).toString(), Qt::ElideRight, area.width());
+    const QString group =
+        groupMetrics.elidedText(oneLineText(index.data(ProcessTableModel::groupRole).toString()),
+                                Qt::ElideRight, area.width());
     painter->drawText(
         QRect(area.left(), nameRect.bottom() + 1 + lineGap, area.width(), groupMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter, group);

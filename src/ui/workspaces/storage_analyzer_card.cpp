@@ -9,6 +9,7 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/busy_indicator.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/kit/shown_text.h"
 #include "ui/kit/symbol_icon.h"
 
 namespace {
@@ -180,7 +181,7 @@ void StorageAnalyzerContent::updateRow(QWidget *row, const StorageOptimizationSu
   if (symbol->property("symbolName").toString() != name) setLabelSymbol(symbol, name, 20, color);
   row->findChild<ElidingLabel *>(QStringLiteral("storage.row.title"))->setFullText(s.title);
   auto *recommendation = row->findChild<QLabel *>(QStringLiteral("storage.row.recommendation"));
-  setLabelText(recommendation, s.recommendation);
+  setLabelText(recommendation, oneLineText(s.recommendation));
   setForeground(recommendation, color);
   row->findChild<ElidingLabel *>(QStringLiteral("storage.row.size"))
       ->setFullText(storageSuggestionSizeLine(s));

@@ -10,6 +10,7 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/route_actions.h"
+#include "ui/kit/shown_text.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
 
@@ -181,7 +182,7 @@ void OperationTargetBar::sync() {
     symbol_->setProperty("symbolKey", key);
   }
   if (!has) return;
-  setLabelText(title_, target->title);
+  setLabelText(title_, oneLineText(target->title));
   detail_->setFullText(target->detail);
   capsule_->setVisible(target->isProtected);
 }

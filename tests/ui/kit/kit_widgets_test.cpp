@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -12,6 +13,14 @@
 #include "ui/kit/kit_widgets.h"
 
 namespace {
+
+// What a tooltip shows: Qt renders it as rich text when it looks like markup.
+QString shownToolTip(const QString &toolTip) {
+  if (!Qt::mightBeRichText(toolTip)) return toolTip;
+  QTextDocument document;
+  document.setHtml(toolTip);
+  return document.toPlainText();
+}
 
 TEST(FlowLayout, WrapsButtonsInsteadOfWideningItsParent) {
   QWidget box;
@@ -110,12 +119,33 @@ TEST(ElidingLabel, CutsAtTheEndAndKeepsTheFullText) {
     label.resize(120, label.sizeHint().height());
     QCoreApplication::processEvents();
     EXPECT_EQ(label.fullText(), text);
-    EXPECT_EQ(label.toolTip(), text);
+    EXPECT_EQ(shownToolTip(label.toolTip()), text);
     EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << label.text().toStdString();
     EXPECT_EQ(label.text().count(QLatin1Char('\n')), lines - 1);
     label.resize(2000, label.height());
     QCoreApplication::processEvents();
     EXPECT_EQ(label.text(), text);
+  }
+}
+
+// A name is data: its markup shows as written, its line breaks as blanks
+// (the label breaks its own lines), and no length of it reaches the layout.
+TEST(ElidingLabel, ShowsNamesAsPlainBoundedLines) {
+  const QString name = QStringLiteral("<b>Helper</b>\nsecond\tline");
+  for (int lines : {1, 2}) {
+    SCOPED_TRACE(lines);
+    ElidingLabel label(lines);
+    label.setFullText(name);
+    label.show();
+    label.resize(2000, label.sizeHint().height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_EQ(label.text(), QStringLiteral("<b>Helper</b> second line"));
+    EXPECT_EQ(shownToolTip(label.toolTip()), name);
+
+    label.setFullText(QString(200000, u'x'));
+    EXPECT_LE(label.fullText().size(), 1000);
+    EXPECT_TRUE(label.fullText().endsWith(QChar(0x2026)));
   }
 }
 

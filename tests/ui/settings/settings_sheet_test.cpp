@@ -366,7 +366,7 @@ TEST(SettingsSheetLocal, ButtonsCallTheStoreAndTheUpdater) {
             "updates fails and says so.");
 
   h.click("settings.local.install");
-  EXPECT_EQ(h.monitor->lastAction(), "Could not locate the running app bundle.");
+  EXPECT_EQ(h.monitor->lastAction(), "Could not locate the running program.");
 
   // The wizard opens over the sheet, which stays.
   h.click("settings.local.setup-wizard");
@@ -390,7 +390,8 @@ TEST(SettingsSheetLocal, LaunchAtLoginButtonsWriteAndRemoveTheEntry) {
     EXPECT_TRUE(QFile::exists(h.monitor->launchAgentPath()))
         << h.monitor->lastAction().toStdString();
     h.click("settings.local.disable-login");
-    EXPECT_FALSE(QFile::exists(h.monitor->launchAgentPath()));
+    // The entry goes to the Trash, a recording one here.
+    EXPECT_EQ(h.doubles.trash->requests(), QStringList{h.monitor->launchAgentPath()});
     EXPECT_EQ(h.monitor->lastAction(), "Disabled launch at login.");
   }
   if (before.isNull())

@@ -185,6 +185,20 @@ TEST(SetupWizard, TheStepsFollowTheStoreAndShowTheProjectVersion) {
                                  "Diagnostics"}));
 }
 
+TEST(SetupWizard, TheInstallAndDiagnosticsStepsNameTheFoldersReallyUsed) {
+  Start s;
+  const auto detailOf = [&](const char *step) {
+    auto *card = s.wizard()->findChild<QWidget *>(QStringLiteral("setupWizard.step.") + step);
+    return card->findChild<QLabel *>("setupWizard.step.detail")->text();
+  };
+  EXPECT_EQ(detailOf("install"), "Use the header Install menu to copy Tarnwick to ~/.local/opt "
+                                 "and enable launch at login.");
+  EXPECT_EQ(detailOf("diagnostics"), "Use Export to save reports in ~/Documents/Tarnwick Reports.");
+  // A folder the user picked is named as it is, and followed.
+  ASSERT_TRUE(s.monitor->setReportsFolder(QStringLiteral("/srv/shared reports")));
+  EXPECT_EQ(detailOf("diagnostics"), "Use Export to save reports in /srv/shared reports.");
+}
+
 TEST(SetupWizardLayout, TheSheetOverAMinimumWindowIsNeitherCutNorOverlapping) {
   Start s;
   s.monitor->updateSSHUsername(QStringLiteral("a_rather_long_short_name_here"));

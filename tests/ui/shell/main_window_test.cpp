@@ -226,8 +226,8 @@ TEST(MainWindow, EscapeCancelsThePendingRequestExactlyOnce) {
   EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
   EXPECT_EQ(h.text("confirmation.title"), "Purge file caches?");
   EXPECT_EQ(h.text("confirmation.message"),
-            "macOS will clear reclaimable file caches. This is usually safe, but apps may reload "
-            "data afterward.");
+            "Linux will clear reclaimable file caches if Tarnwick runs as root. This is usually "
+            "safe, but apps may reload data afterward.");
   EXPECT_EQ(dialog->confirmButton()->text(), "Purge Caches");
   EXPECT_EQ(dialog->cancelButton()->text(), "Cancel");
   EXPECT_TRUE(dialog->cancelButton()->isDefault());
@@ -237,8 +237,8 @@ TEST(MainWindow, EscapeCancelsThePendingRequestExactlyOnce) {
 
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_FALSE(h.monitor->pendingConfirmation());
-  EXPECT_EQ(h.monitor->lastAction(), "Canceled: Purge file caches?.");
-  EXPECT_EQ(h.activityCount("Canceled: Purge file caches?."), 1);
+  EXPECT_EQ(h.monitor->lastAction(), "Canceled: Purge file caches?");
+  EXPECT_EQ(h.activityCount("Canceled: Purge file caches?"), 1);
   h.monitor->waitForBackgroundWork();
   EXPECT_EQ(h.doubles.systemActions->purgeCount(), 0);
 }
@@ -256,7 +256,7 @@ TEST(MainWindow, ConfirmRunsThePendingRequestOnceAndNeverCancelsIt) {
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_FALSE(h.monitor->pendingConfirmation());
   EXPECT_EQ(h.doubles.systemActions->purgeCount(), 1);
-  EXPECT_EQ(h.activityCount("Canceled: Purge file caches?."), 0);
+  EXPECT_EQ(h.activityCount("Canceled: Purge file caches?"), 0);
 }
 
 TEST(MainWindow, TheDialogFollowsTheStoreWhileTheWindowIsAway) {

@@ -116,7 +116,7 @@ TEST(SettingsPage, HubAndConnectionButtonsReachTheStore) {
 
   // No running bundle is known in the test doubles.
   h.click("settings.install");
-  EXPECT_EQ(h.monitor->lastAction(), "Could not locate the running app bundle.");
+  EXPECT_EQ(h.monitor->lastAction(), "Could not locate the running program.");
 
   // Without a key the generation command is copied instead.
   h.click("settings.copyPublicKey");
