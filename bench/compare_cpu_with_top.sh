@@ -12,8 +12,8 @@
 #   htop   htop -d 40 (tenths of a second), in a detached tmux window
 #   btop   btop with update_ms = 4000 in its configuration, in a detached tmux window
 # Without --viewer all three run, side by side over the same minutes. A viewer
-# that is not installed is skipped with a line saying so (scripts/bootstrap.sh
-# installs them).
+# that is not installed (or tmux, which htop and btop run in) is skipped with a
+# line saying so; `apt-get install htop btop tmux` adds them.
 #
 # A bare machine has no app group large enough for the Overview's Top App
 # Memory card, which then shows its turning busy indicator for as long as the
@@ -106,7 +106,7 @@ in_terminal() {
   local name="$1"
   shift
   if ! command -v tmux >/dev/null; then
-    echo "$name: tmux is not installed; skipped (scripts/bootstrap.sh installs it)" >&2
+    echo "$name: tmux is not installed; skipped (the Debian package tmux)" >&2
     return 1
   fi
   tmux -L "$tmux_socket" -f /dev/null new-session -d -s "$name" -x 160 -y 48 \
@@ -118,7 +118,7 @@ declare -A viewer_pid=()
 shown=()
 for viewer in "${viewers[@]}"; do
   if ! command -v "$viewer" >/dev/null; then
-    echo "$viewer: not installed; skipped (scripts/bootstrap.sh installs it)"
+    echo "$viewer: not installed; skipped (the Debian package $viewer)"
     continue
   fi
   case "$viewer" in

@@ -12,7 +12,6 @@ packages=(
   procps clang-format
   openssh-client openssh-server
   xvfb xauth
-  htop btop tmux
 )
 
 missing=()
