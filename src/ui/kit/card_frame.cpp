@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QtMath>
 
 #include "ui/kit/card_shadow.h"
 #include "ui/kit/picture_cache.h"
@@ -34,6 +35,11 @@ void paintCardFill(QPainter &painter, const QRectF &card, const QRectF &area) {
   across.setTransform(QTransform(card.width(), 0, 0, card.height(), card.x(), card.y()));
   painter.fillRect(area, TarnTheme::textBackground());
   painter.fillRect(area, across);
+}
+
+QRect cardFillArea(const QRect &card) {
+  const int corner = qCeil(kCardCornerRadius);
+  return card.adjusted(corner, corner, -corner, -corner);
 }
 
 void paintCardOutline(QPainter &painter, const QRectF &rect) {
@@ -90,13 +96,18 @@ bool CardFrame::hasOpaqueBody() {
 
 void CardFrame::paintEvent(QPaintEvent *event) {
   // Painted where asked rather than kept as a picture: a card's picture
-  // would hold hundreds of kilobytes for as long as its page is shown, and
-  // the widgets that repaint with every sample paint the card's fill under
-  // themselves (card_underlay.h), so the card itself seldom repaints.
+  // would hold hundreds of kilobytes for as long as its page is shown. Most
+  // repaints lie under a label that changed, inside the plain fill, which
+  // costs two rectangle fills; only the rim needs the rounded shape and the
+  // outline.
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
   const QRectF bounds = rect();
-  paintInBands(painter, event->region(), [&] {
+  const QRect fill = cardFillArea(rect());
+  paintInBands(painter, event->region() & fill, [&] { paintCardFill(painter, bounds, fill); });
+  const QRegion rim = event->region() - fill;
+  if (rim.isEmpty()) return;
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintInBands(painter, rim, [&] {
     paintCardBackground(painter, bounds);
     paintCardOutline(painter, bounds);
   });

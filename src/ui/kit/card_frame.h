@@ -17,9 +17,11 @@ QPainterPath cardShape(const QRectF &rect);
 void paintCardBackground(QPainter &painter, const QRectF &rect);
 // The 1-point accentSoft outline, kept inside `rect`.
 void paintCardOutline(QPainter &painter, const QRectF &rect);
-// The background of the card at `card` over `area`, a part of it away from
-// the rounded corners and the outline: the same pixels paintCardBackground
-// gives there.
+// The part of the body of a card at `card` that is a plain fill: away from
+// the rounded corners and the outline.
+QRect cardFillArea(const QRect &card);
+// The background of the card at `card` over `area`, a part of its fill area:
+// the same pixels paintCardBackground gives there.
 void paintCardFill(QPainter &painter, const QRectF &card, const QRectF &area);
 
 class CardFrame : public QFrame {

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QStackedWidget>
-#include <QtMath>
 
 #include "ui/kit/card_frame.h"
 #include "ui/kit/label_slot.h"
@@ -27,10 +26,7 @@ const CardFrame *opaqueCardBehind(const QWidget *widget) {
   for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
     if (const auto *card = qobject_cast<const CardFrame *>(up)) {
       const QRect place(widget->mapTo(card, QPoint(0, 0)), widget->size());
-      // Inside the corners' margin the body is a plain fill.
-      const int corner = qCeil(kCardCornerRadius);
-      if (!CardFrame::hasOpaqueBody() ||
-          !card->rect().adjusted(corner, corner, -corner, -corner).contains(place))
+      if (!CardFrame::hasOpaqueBody() || !cardFillArea(card->rect()).contains(place))
         return nullptr;
       return card;
     }

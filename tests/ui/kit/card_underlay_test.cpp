@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
@@ -140,6 +141,38 @@ TEST(CardUnderlay, AWidgetOnACardLooksTheSameAndRepaintsAlone) {
     EXPECT_LE(largestChannelDifference(fast.onScreen(), reference.onScreen()), 2)
         << c.name << " after a resize";
   }
+}
+
+// A card paints its plain inside with rectangle fills and only its rim with
+// the rounded shape: painted whole or a part at a time, it shows the pixels
+// of the body drawn whole.
+TEST(CardFrame, LooksAsDrawnWholeWhereverItRepaints) {
+  QWidget window;
+  auto *card = new CardFrame(14, CardFrame::Shadow::None, &window);
+  card->setGeometry(10, 10, 300, 200);
+  window.resize(320, 220);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QImage whole(card->size(), QImage::Format_RGB32);
+  whole.fill(window.palette().color(QPalette::Window));
+  {
+    QPainter painter(&whole);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintCardBackground(painter, QRectF(whole.rect()));
+    paintCardOutline(painter, QRectF(whole.rect()));
+  }
+  const auto shown = [&] {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(card->geometry());
+  };
+  EXPECT_LE(largestChannelDifference(shown(), whole), 1);
+
+  card->repaint(QRect(40, 40, 120, 30)); // under a label inside
+  card->repaint(QRect(0, 150, 80, 50));  // across the rim and a corner
+  EXPECT_LE(largestChannelDifference(shown(), whole), 1);
 }
 
 // A widget keeps its drawing over the card only while the key under it
