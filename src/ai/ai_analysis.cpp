@@ -1,3 +1,4 @@
+#include "ai/ai_text_bounds.h"
 #include "model/stored_json.h"
 #include "model/values.h"
 #include "monitor/system_monitor.h"
@@ -73,14 +74,30 @@ std::optional<QString> stringMember(const QJsonObject &object, const char *name)
 
 void SystemMonitor::analyzeWithAI() {
   if (!openAIKeySaved()) {
-    runOnDeviceAnalysis(std::nullopt);
+    if (openAIKeyAtHand()) {
+      runOnDeviceAnalysis(std::nullopt);
+      return;
+    }
+    // The keyring has not said whether a key is saved: ask it off the main
+    // thread, then go on as if Analyze were pressed once it has.
+    if (aiBusy()) return;
+    assignAiBusy(true);
+    lookUpOpenAIKey([this](const OpenAIKeyLookup &lookup) {
+      assignAiBusy(false);
+      if (lookup.key)
+        analyzeWithAI();
+      else if (!lookup.problem.isEmpty())
+        runOnDeviceAnalysisWithoutKeyring(lookup.problem);
+      else
+        runOnDeviceAnalysis(std::nullopt);
+    });
     return;
   }
   if (!aiRequirePreview()) {
     requestAIAnalysis();
     return;
   }
-  if (!buildReport(aiRedactProcessDetails())) {
+  if (!aiPayload()) {
     assignAiInsight(kNoSample);
     return;
   }
@@ -96,14 +113,31 @@ void SystemMonitor::analyzeWithAI() {
 }
 
 void SystemMonitor::requestAIAnalysis() {
-  const std::optional<QString> key = readOpenAIKey();
-  if (!key) {
-    runOnDeviceAnalysis(std::nullopt);
+  // The key is the one the screens show; when the keyring has yet to say,
+  // it is asked off the main thread and the analysis counts as under way.
+  const bool waits = !openAIKeyAtHand();
+  if (waits) {
+    if (aiBusy()) return;
+    assignAiBusy(true);
+  }
+  lookUpOpenAIKey([this, waits](const OpenAIKeyLookup &lookup) {
+    if (waits) assignAiBusy(false);
+    startAIAnalysis(lookup);
+  });
+}
+
+void SystemMonitor::startAIAnalysis(const OpenAIKeyLookup &lookup) {
+  if (!lookup.key) {
+    if (lookup.problem.isEmpty())
+      runOnDeviceAnalysis(std::nullopt);
+    else
+      runOnDeviceAnalysisWithoutKeyring(lookup.problem);
     return;
   }
+  const QString key = *lookup.key;
   // One analysis at a time.
   if (aiBusy()) return;
-  const std::optional<QString> report = buildReport(aiRedactProcessDetails());
+  const std::optional<QString> report = aiPayload();
   if (!report) {
     assignAiInsight(kNoSample);
     return;
@@ -113,7 +147,7 @@ void SystemMonitor::requestAIAnalysis() {
   assignAiInsight(QStringLiteral("Asking OpenAI for a performance recommendation..."));
   // Everything the worker needs is taken now; later setting changes do not
   // reach a request already under way.
-  longJobPool().start([this, key = *key, model = effectiveOpenAIModel(), report = *report,
+  longJobPool().start([this, key, model = effectiveOpenAIModel(), report = *report,
                        safeActions = aiSafeActionsEnabled()] {
     runAIAnalysisRequest(key, model, report, safeActions);
   });
@@ -148,6 +182,21 @@ void SystemMonitor::applyAIAnalysisResult(const AIRequestResult &result, bool sa
 }
 
 void SystemMonitor::runOnDeviceAnalysis(const std::optional<QString> &fallbackReason) {
+  applyOnDeviceAnalysis(fallbackReason
+                            ? QStringLiteral("Paid AI is currently unavailable, so "
+                                             "Tarnwick used on-device analysis instead. ")
+                            : QStringLiteral("On-device analysis: "),
+                        fallbackReason ? QStringLiteral("Completed on-device fallback analysis.")
+                                       : QStringLiteral("Completed on-device analysis."));
+}
+
+void SystemMonitor::runOnDeviceAnalysisWithoutKeyring(const QString &problem) {
+  // Said apart from "no key saved": the user may have one the keyring holds.
+  applyOnDeviceAnalysis(problem + QStringLiteral(", so Tarnwick used on-device analysis instead. "),
+                        QStringLiteral("Completed on-device fallback analysis."));
+}
+
+void SystemMonitor::applyOnDeviceAnalysis(const QString &prefix, const QString &doneSentence) {
   if (!snapshot()) {
     assignAiInsight(kNoSample + QStringLiteral(" Refresh once, then analyze again."));
     return;
@@ -157,16 +206,12 @@ void SystemMonitor::runOnDeviceAnalysis(const std::optional<QString> &fallbackRe
                                         cpuSentence(sample, warningThreshold()),
                                         diskSentence(sample, diskMinimumFreeGB())}
                                 .join(u' ');
-  assignAiInsight((fallbackReason ? QStringLiteral("Paid AI is currently unavailable, so Tarnwick "
-                                                   "used on-device analysis instead. ")
-                                  : QStringLiteral("On-device analysis: ")) +
-                  sentences);
+  assignAiInsight(prefix + sentences);
   assignAiActions({});
   assignApprovedAIActionIDs({});
   recordActivity(QStringLiteral("Local Analysis"),
                  OpenAIClient::firstCharacters(sentences, aiActivityDetailLimit));
-  report(fallbackReason ? QStringLiteral("Completed on-device fallback analysis.")
-                        : QStringLiteral("Completed on-device analysis."));
+  report(doneSentence);
 }
 
 SystemMonitor::AIRecommendation SystemMonitor::parseAIRecommendation(const QString &text) {
@@ -181,8 +226,8 @@ SystemMonitor::AIRecommendation SystemMonitor::parseAIRecommendation(const QStri
     const QJsonObject object = document.object();
     AIRecommendation recommendation;
     recommendation.summary =
-        stringMember(object, "summary")
-            .value_or(stringMember(object, "diagnosis").value_or(text.trimmed()));
+        boundedAIText(stringMember(object, "summary")
+                          .value_or(stringMember(object, "diagnosis").value_or(text.trimmed())));
     const QJsonValue actions = object.value(QLatin1String("actions"));
     const QJsonArray list = actions.toArray();
     const bool allObjects = std::all_of(list.begin(), list.end(),
@@ -201,8 +246,8 @@ SystemMonitor::AIRecommendation SystemMonitor::parseAIRecommendation(const QStri
   const QString trimmed = text.trimmed();
   const QString lowered = trimmed.toLower();
   AIRecommendation recommendation;
-  recommendation.summary =
-      trimmed.isEmpty() ? QStringLiteral("AI analysis returned no summary.") : trimmed;
+  recommendation.summary = trimmed.isEmpty() ? QStringLiteral("AI analysis returned no summary.")
+                                             : boundedAIText(trimmed);
   for (const char *type : {"local_purge", "select_top", "scan_remote"}) {
     if (!lowered.contains(QStringLiteral("action: ") + QLatin1String(type))) continue;
     recommendation.actions.append(AIActionSuggestion(
@@ -220,9 +265,10 @@ SystemMonitor::parseAIActionSuggestion(const QJsonObject &object) {
   if (type == QLatin1String("none")) return std::nullopt;
   // Types outside the runnable list stay as informational suggestions.
   return AIActionSuggestion(
-      type, stringMember(object, "title").value_or(actionTitle(type)),
-      stringMember(object, "detail").value_or(QStringLiteral("Recommended by AI analysis.")),
-      stringMember(object, "risk").value_or(QStringLiteral("low")).toLower());
+      boundedAIText(type), boundedAIText(stringMember(object, "title").value_or(actionTitle(type))),
+      boundedAIText(
+          stringMember(object, "detail").value_or(QStringLiteral("Recommended by AI analysis."))),
+      boundedAIText(stringMember(object, "risk").value_or(QStringLiteral("low")).toLower()));
 }
 
 QString SystemMonitor::actionTitle(const QString &type) {

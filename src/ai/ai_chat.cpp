@@ -1,4 +1,6 @@
+#include "ai/ai_text_bounds.h"
 #include "model/values.h"
+#include "monitor/report_redaction.h"
 #include "monitor/system_monitor.h"
 
 #include <QLocale>
@@ -36,7 +38,8 @@ void SystemMonitor::askAIChat(const QString &question) {
 }
 
 void SystemMonitor::askAIChat() {
-  const QString question = aiChatInput().trimmed();
+  // A question pasted megabytes long is kept, and sent, shortened.
+  const QString question = boundedAIText(aiChatInput().trimmed());
   if (question.isEmpty()) return;
   // One answer at a time; the question waits in the field.
   if (aiChatBusy()) return;
@@ -47,15 +50,36 @@ void SystemMonitor::askAIChat() {
   assignAiChatInput(QString());
   saveAIChatMessages();
 
-  const std::optional<QString> key = readOpenAIKey();
-  if (!key) {
-    messages.append(AIChatMessage(newUuid(), kAssistantRole, onDeviceChatAnswer(question),
-                                  services_.clock->now()));
+  // While the keyring is asked, the question counts as under way.
+  const bool waits = !openAIKeyAtHand();
+  if (waits) assignAiChatBusy(true);
+  const std::uint64_t conversation = aiChatConversation_;
+  lookUpOpenAIKey([this, question, waits, conversation](const OpenAIKeyLookup &lookup) {
+    if (conversation != aiChatConversation_) return;
+    if (waits) assignAiChatBusy(false);
+    answerAIChat(question, lookup);
+  });
+}
+
+void SystemMonitor::answerAIChat(const QString &question, const OpenAIKeyLookup &lookup) {
+  QList<AIChatMessage> messages = aiChatMessages();
+  if (!lookup.key) {
+    // A keyring that could not say is not the same as no key: the answer
+    // tells which.
+    const bool keyringFailed = !lookup.problem.isEmpty();
+    messages.append(AIChatMessage(
+        newUuid(), kAssistantRole,
+        keyringFailed ? lookup.problem + QStringLiteral(", so here is the on-device answer:\n\n") +
+                            onDeviceChatAnswer(question)
+                      : onDeviceChatAnswer(question),
+        services_.clock->now()));
     assignAiChatMessages(messages);
     saveAIChatMessages();
     recordActivity(QStringLiteral("Local Guidance"),
                    QStringLiteral("Answered without paid AI: ") + questionForLog(question));
-    report(QStringLiteral("Answered with on-device guidance."));
+    report(keyringFailed ? QStringLiteral("Answered with on-device guidance because ") +
+                               lookup.problem.at(0).toLower() + lookup.problem.mid(1) + u'.'
+                         : QStringLiteral("Answered with on-device guidance."));
     return;
   }
 
@@ -70,19 +94,32 @@ void SystemMonitor::askAIChat() {
   assignAiChatBusy(true);
   report(QStringLiteral("Asking Tarnwick Chat..."));
   const QString model = effectiveOpenAIModel();
-  const QList<AIChatMessage> recent =
+  QList<AIChatMessage> recent =
       messages.mid(std::max<qsizetype>(0, messages.size() - aiChatRecentCount));
-  longJobPool().start([this, key = *key, model, question, report = *payload, recent] {
-    runAIChatRequest(key, model, question, report, recent);
+  // Tarnwick's own earlier answers may name a process number or a file (the
+  // operation target's "PID 4242"); they are redacted like the report.
+  if (aiRedactProcessDetails())
+    for (AIChatMessage &message : recent)
+      if (message.role != kUserRole)
+        message.text = redactedFreeText(message.text, services_.homePath);
+  longJobPool().start([this, key = *lookup.key, model, question, report = *payload, recent,
+                       conversation = aiChatConversation_] {
+    runAIChatRequest(key, model, question, report, recent, conversation);
   });
 }
 
 void SystemMonitor::runAIChatRequest(const QString &key, const QString &model,
                                      const QString &question, const QString &report,
-                                     const QList<AIChatMessage> &recent) {
+                                     const QList<AIChatMessage> &recent,
+                                     std::uint64_t conversation) {
   const AIRequestResult result = sendOpenAIChatRequest(key, model, question, report, recent);
   QMetaObject::invokeMethod(
-      this, [this, result, question] { handleAIChatReply(result, question); },
+      this,
+      [this, result, question, conversation] {
+        // Cleared meanwhile: the answer belongs to a conversation that is gone.
+        if (conversation != aiChatConversation_) return;
+        handleAIChatReply(result, question);
+      },
       Qt::QueuedConnection);
 }
 
@@ -90,7 +127,8 @@ void SystemMonitor::handleAIChatReply(const AIRequestResult &result, const QStri
   assignAiChatBusy(false);
   QList<AIChatMessage> messages = aiChatMessages();
   if (result.succeeded()) {
-    messages.append(AIChatMessage(newUuid(), kAssistantRole, *result.text, services_.clock->now()));
+    messages.append(AIChatMessage(newUuid(), kAssistantRole, boundedAIText(*result.text),
+                                  services_.clock->now()));
     recordActivity(QStringLiteral("Chat"), QStringLiteral("Answered: ") + questionForLog(question));
     report(QStringLiteral("Tarnwick Chat answered."));
   } else {
@@ -164,13 +202,23 @@ QString SystemMonitor::onDeviceChatAnswer(const QString &question) const {
 }
 
 void SystemMonitor::clearAIChat() {
+  // An answer still on its way belongs to the conversation being cleared.
+  ++aiChatConversation_;
+  assignAiChatBusy(false);
   assignAiChatMessages({});
   saveAIChatMessages();
   report(QStringLiteral("Cleared Tarnwick Chat."));
 }
 
 std::optional<QString> SystemMonitor::aiPayload() const {
-  return buildReport(aiRedactProcessDetails());
+  std::optional<QString> report = buildReport(aiRedactProcessDetails());
+  if (!report) return report;
+  // The model is told which system the figures come from, right under the
+  // report's title line.
+  const qsizetype titleEnd = report->indexOf(u'\n');
+  report->insert(titleEnd < 0 ? report->size() : titleEnd,
+                 QStringLiteral("\nOperating system: ") + services_.operatingSystemName);
+  return report;
 }
 
 void SystemMonitor::copyAIPayloadPreview() {

@@ -1,3 +1,4 @@
+#include "ai/ai_text_bounds.h"
 #include "model/stored_json.h"
 #include "monitor/system_monitor.h"
 
@@ -9,7 +10,17 @@ void SystemMonitor::loadAIChatMessages() {
   if (messages) {
     if (messages->size() > aiChatMessagesCapacity)
       messages->remove(0, messages->size() - aiChatMessagesCapacity);
+    // An older version kept replies whole: shorten them once and save, so
+    // the settings file shrinks back too.
+    bool shortened = false;
+    for (AIChatMessage &message : *messages) {
+      QString kept = boundedAIText(message.text);
+      if (kept.size() == message.text.size()) continue;
+      message.text = std::move(kept);
+      shortened = true;
+    }
     assignAiChatMessages(*messages);
+    if (shortened) saveAIChatMessages();
     return;
   }
   // A fresh or unreadable conversation opens with a greeting that is not

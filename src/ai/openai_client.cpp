@@ -1,5 +1,7 @@
 #include "ai/openai_client.h"
 
+#include "platform/secret_scrubbing.h"
+
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +16,10 @@
 namespace {
 
 const QString kDidNotComplete = QStringLiteral("OpenAI request did not complete.");
+const QString kTooLarge = QStringLiteral("OpenAI reply was larger than 4 MiB, so it was not read.");
+// An error body is looked at only this far: its first characters are all
+// that is shown, and hiding the key in all of a huge body would take long.
+constexpr qsizetype kErrorBodyScanLimit = 64 * 1024;
 
 QString verbosityText(OpenAIVerbosity verbosity) {
   return verbosity == OpenAIVerbosity::low ? QStringLiteral("low") : QStringLiteral("medium");
@@ -109,8 +115,10 @@ AIRequestResult OpenAIClient::resultOfTransfer(const std::optional<QString> &tra
     return AIRequestResult::success(*text);
   }
   // The key is cut out before the cut, so no part of it can stay behind.
-  const QString bodyText = withoutSecret(
-      strictUtf8(*body).value_or(QStringLiteral("HTTP ") + QString::number(status)), key);
+  const QString bodyText =
+      withoutSecret(strictUtf8(body->left(kErrorBodyScanLimit))
+                        .value_or(QStringLiteral("HTTP ") + QString::number(status)),
+                    key);
   return AIRequestResult::failure(QStringLiteral("OpenAI error ") + QString::number(status) +
                                   QStringLiteral(": ") + firstCharacters(bodyText, errorBodyLimit));
 }
@@ -126,9 +134,8 @@ QString OpenAIClient::firstCharacters(const QString &text, qsizetype limit) {
   return text;
 }
 
-QString OpenAIClient::withoutSecret(QString text, const QString &key) {
-  if (!key.isEmpty()) text.replace(key, QStringLiteral("[hidden key]"));
-  return text;
+QString OpenAIClient::withoutSecret(const QString &text, const QString &key) {
+  return withoutSecretRuns(text, key);
 }
 
 AIRequestResult OpenAIClient::send(const QString &key, const QString &model, const QString &prompt,
@@ -153,10 +160,32 @@ AIRequestResult OpenAIClient::send(const QString &key, const QString &model, con
   QTimer deadline;
   deadline.setSingleShot(true);
   QNetworkReply *reply = manager.post(request, *body);
+  // The body is taken as it arrives and never past the limit, whatever the
+  // server says its length is or keeps sending.
+  reply->setReadBufferSize(256 * 1024);
+  QByteArray received;
+  bool tooLarge = false;
+  const auto refuse = [&] {
+    tooLarge = true;
+    QObject::disconnect(reply, nullptr, &loop, nullptr);
+    reply->abort();
+    loop.quit();
+  };
+  const auto take = [&] {
+    if (tooLarge) return;
+    if (received.size() + reply->bytesAvailable() > replyBodyLimit) return refuse();
+    received += reply->readAll();
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!tooLarge && length.isValid() && length.toLongLong() > replyBodyLimit) refuse();
+  });
+  QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
   deadline.start(wait_);
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (tooLarge) return AIRequestResult::failure(kTooLarge);
 
   if (!reply->isFinished()) {
     // Too late: whatever comes now is never read.
@@ -171,8 +200,11 @@ AIRequestResult OpenAIClient::send(const QString &key, const QString &model, con
   std::optional<QByteArray> data;
   if (reply->error() != QNetworkReply::NoError && !statusAttribute.isValid())
     transportError = reply->errorString();
-  else
-    data = reply->readAll();
+  else {
+    take();
+    if (tooLarge) return AIRequestResult::failure(kTooLarge);
+    data = received;
+  }
   // The manager owns the reply and ends it with this call.
   return resultOfTransfer(transportError, status, data, key);
 }

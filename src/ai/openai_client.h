@@ -35,6 +35,9 @@ public:
   // The transfer itself may run this long; the caller stops waiting sooner.
   static constexpr std::chrono::milliseconds transferTimeout{60000};
   static constexpr qsizetype errorBodyLimit = 240;
+  // A reply body past this is not read: a real answer is a few kilobytes,
+  // and an endless one must not fill the memory.
+  static constexpr qint64 replyBodyLimit = 4 * 1024 * 1024;
 
   explicit OpenAIClient(QUrl baseUrl = defaultBaseUrl(),
                         std::chrono::milliseconds wait = defaultWait);
@@ -68,8 +71,9 @@ public:
   // The first `limit` characters as the user perceives them (grapheme
   // clusters), so a cut never splits an accented letter or an emoji.
   static QString firstCharacters(const QString &text, qsizetype limit);
-  // The text with every exact occurrence of the key cut out.
-  static QString withoutSecret(QString text, const QString &key);
+  // The text with every run of the key's characters cut out, whole, cut
+  // short or escaped (withoutSecretRuns).
+  static QString withoutSecret(const QString &text, const QString &key);
 
 private:
   QUrl baseUrl_;

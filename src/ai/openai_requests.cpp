@@ -11,10 +11,11 @@ QString SystemMonitor::effectiveOpenAIModel() const {
   return openAIModel().isEmpty() ? defaultOpenAIModel() : openAIModel();
 }
 
-QString SystemMonitor::analysisPrompt(const QString &report) {
-  static const QStringList lines{
-      QStringLiteral("You are Tarnwick, a conservative macOS performance assistant. Analyze this "
-                     "diagnostics report and return:"),
+QString SystemMonitor::analysisPrompt(const QString &report, const QString &operatingSystem) {
+  // The model is told the system it looks at, so its advice fits it.
+  const QStringList lines{
+      QStringLiteral("You are Tarnwick, a conservative ") + operatingSystem +
+          QStringLiteral(" performance assistant. Analyze this diagnostics report and return:"),
       QStringLiteral("A compact JSON object only, with no markdown fences:"),
       QStringLiteral("{"),
       QStringLiteral("  \"summary\": \"one short diagnosis written for the Mac owner\","),
@@ -36,10 +37,11 @@ QString SystemMonitor::analysisPrompt(const QString &report) {
 }
 
 QString SystemMonitor::chatPrompt(const QString &question, const QString &report,
-                                  const QList<AIChatMessage> &recent) {
-  static const QStringList instructions{
-      QStringLiteral("You are Tarnwick Chat, a conservative macOS performance assistant built "
-                     "into a CPU and memory monitor."),
+                                  const QList<AIChatMessage> &recent,
+                                  const QString &operatingSystem) {
+  const QStringList instructions{
+      QStringLiteral("You are Tarnwick Chat, a conservative ") + operatingSystem +
+          QStringLiteral(" performance assistant built into a CPU and memory monitor."),
       QStringLiteral("Answer the user's question using the current diagnostics below."),
       QStringLiteral("Be concise, specific, and practical. Prefer safe inspection steps first."),
       QStringLiteral("Distinguish selection/review from actions that change the Mac."),
@@ -63,12 +65,14 @@ QString SystemMonitor::chatPrompt(const QString &question, const QString &report
 
 AIRequestResult SystemMonitor::sendOpenAIAnalysisRequest(const QString &key, const QString &model,
                                                          const QString &report) const {
-  return services_.openAI->send(key, model, analysisPrompt(report), OpenAIVerbosity::low);
+  return services_.openAI->send(key, model, analysisPrompt(report, services_.operatingSystemName),
+                                OpenAIVerbosity::low);
 }
 
 AIRequestResult SystemMonitor::sendOpenAIChatRequest(const QString &key, const QString &model,
                                                      const QString &question, const QString &report,
                                                      const QList<AIChatMessage> &recent) const {
-  return services_.openAI->send(key, model, chatPrompt(question, report, recent),
+  return services_.openAI->send(key, model,
+                                chatPrompt(question, report, recent, services_.operatingSystemName),
                                 OpenAIVerbosity::medium);
 }

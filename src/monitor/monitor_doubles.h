@@ -46,6 +46,7 @@ struct MonitorDoubles {
   QString homePath = QStringLiteral("/nonexistent/tarnwick-test-home");
   QString documentsPath = QStringLiteral("/nonexistent/tarnwick-test-home/Documents");
   QString userName = QStringLiteral("tester");
+  QString operatingSystemName = QStringLiteral("Tarnwick Test Linux 1.0");
   QString applicationFilePath;
   int activeProcessorCount = 4;
   // Times read the same on every machine.
@@ -76,6 +77,7 @@ struct MonitorDoubles {
     services.applicationFilePath = applicationFilePath;
     services.documentsPath = documentsPath;
     services.userName = userName;
+    services.operatingSystemName = operatingSystemName;
     services.activeProcessorCount = activeProcessorCount;
     services.timeZone = timeZone;
     services.isExecutableFile = isExecutableFile;

@@ -4,6 +4,7 @@
 #include "platform/json_file_preferences.h"
 #include "platform/keychain_secret_store.h"
 #include "platform/linux_process_launcher.h"
+#include "platform/os_release.h"
 #include "platform/user_caches.h"
 
 #include <QCoreApplication>
@@ -57,6 +58,7 @@ MonitorServices MonitorServices::production(const QStringList &arguments) {
   services.documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   services.userCachesPath = userCachesFolder(services.homePath);
   services.userName = loginName();
+  services.operatingSystemName = hostOperatingSystemName();
   services.activeProcessorCount = QThread::idealThreadCount();
   return services;
 }

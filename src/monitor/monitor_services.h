@@ -62,6 +62,9 @@ struct MonitorServices {
   // The user's caches folder; empty means ".cache" in the home folder.
   QString userCachesPath;
   QString userName;
+  // The running system as people know it ("Debian GNU/Linux 12 (bookworm)"),
+  // named in the AI prompts and the report the model reads.
+  QString operatingSystemName = QStringLiteral("Linux");
   int activeProcessorCount = 1;
   // The zone wall-clock times are shown and stamped in.
   QTimeZone timeZone = QTimeZone::systemTimeZone();

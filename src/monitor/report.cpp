@@ -2,6 +2,7 @@
 
 #include "model/outside_text.h"
 #include "model/values.h"
+#include "monitor/report_redaction.h"
 #include "monitor/system_monitor.h"
 #include "sampling/process_classification.h"
 #include "sampling/sort_orders.h"
@@ -64,8 +65,13 @@ QString remoteLine(const RemoteHealth &remote, bool redacted) {
       QStringLiteral("macOS ") + remote.osVersion.value_or(unknown),
       QStringLiteral("CPU ") + remotePercent(remote.cpuPercent) + QStringLiteral("%"),
       QStringLiteral("Memory ") + remotePercent(remote.memoryPercent) + QStringLiteral("%"),
-      QStringLiteral("Top CPU ") + remote.topCPUProcess.value_or(unknown),
-      QStringLiteral("Top Memory ") + remote.topMemoryProcess.value_or(unknown),
+      // A remote top process is a full path, often under the user's home.
+      QStringLiteral("Top CPU ") + (redacted && remote.topCPUProcess
+                                        ? redactedProcessName(*remote.topCPUProcess)
+                                        : remote.topCPUProcess.value_or(unknown)),
+      QStringLiteral("Top Memory ") + (redacted && remote.topMemoryProcess
+                                           ? redactedProcessName(*remote.topMemoryProcess)
+                                           : remote.topMemoryProcess.value_or(unknown)),
       QStringLiteral("Recommendation ") + remote.recommendation,
       QStringLiteral("Processes ") +
           (summaries.isEmpty() ? unknown : summaries.join(QStringLiteral("; "))),
@@ -217,8 +223,11 @@ QString buildPerformanceReport(const ReportInput &input, bool redacted) {
   QStringList events;
   for (const ActivityEvent &event :
        input.activityLog.first(std::min(input.activityLog.size(), reportRecentEventLimit)))
+    // Events name process numbers and files ("Asked process 28160 to
+    // quit.", "Exported diagnostics to /home/...").
     events << row({input.locale.toString(dateTimeOf(event.date, input.timeZone).time(), timeFormat),
-                   event.title, event.detail});
+                   redacted ? redactedFreeText(event.title, input.homePath) : event.title,
+                   redacted ? redactedFreeText(event.detail, input.homePath) : event.detail});
   lines << QString() << QStringLiteral("Recent Events") << joinedLines(events);
 
   return lines.join(QLatin1Char('\n'));
@@ -250,6 +259,7 @@ std::optional<QString> SystemMonitor::buildReport(bool redacted) const {
   input.activityLog = activityLog();
   input.locale = QLocale();
   input.timeZone = services_.timeZone;
+  input.homePath = services_.homePath;
   return buildPerformanceReport(input, redacted);
 }
 

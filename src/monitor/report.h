@@ -42,6 +42,8 @@ struct ReportInput {
   QMap<QString, AITrustRecord> aiTrustRecords;
   // Newest first.
   QList<ActivityEvent> activityLog;
+  // Paths under it are cut to their last component in the redacted report.
+  QString homePath;
   // How dates read: the user's locale and the zone they are shown in.
   QLocale locale;
   QTimeZone timeZone = QTimeZone::systemTimeZone();

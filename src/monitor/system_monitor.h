@@ -153,6 +153,7 @@ public:
     pendingStorageSuggestion,
     reportsFolder,
     openAIKeyBusy,
+    openAIKeyProblem,
   };
   Q_ENUM(Property)
 
@@ -262,6 +263,8 @@ public:
   void applyAIAnalysisResult(const AIRequestResult &result, bool safeActions);
   // Only whether a reason is given matters: it marks a failed request.
   void runOnDeviceAnalysis(const std::optional<QString> &fallbackReason);
+  // The on-device analysis when the keyring could not give the key.
+  void runOnDeviceAnalysisWithoutKeyring(const QString &problem);
   static AIRecommendation parseAIRecommendation(const QString &text);
   static std::optional<AIActionSuggestion> parseAIActionSuggestion(const QJsonObject &object);
   static QString actionTitle(const QString &type);
@@ -278,9 +281,11 @@ public:
   void saveAIChatMessages();
   void askAIChat(const QString &question);
   // Worker: sends one question and hands the result to handleAIChatReply on
-  // the main thread. Reads nothing of the store but the fixed services.
+  // the main thread, unless the conversation was cleared meanwhile. Reads
+  // nothing of the store but the fixed services.
   void runAIChatRequest(const QString &key, const QString &model, const QString &question,
-                        const QString &report, const QList<AIChatMessage> &recent);
+                        const QString &report, const QList<AIChatMessage> &recent,
+                        std::uint64_t conversation);
   void handleAIChatReply(const AIRequestResult &result, const QString &question);
   QString onDeviceChatAnswer(const QString &question) const;
   static QString leadingProcessSentence(const ProcessSample &process);
@@ -294,8 +299,18 @@ public:
   // OpenAI client and key store (src/ai/openai_key_store.cpp,
   // src/ai/openai_requests.cpp).
   static QString defaultOpenAIModel() { return QStringLiteral("gpt-5.6-luna"); }
-  // The OpenAI key lives only in the secret store, never in a property.
-  std::optional<QString> readOpenAIKey() const;
+  // The key a request may use: the one the screens say is saved. While the
+  // keyring has not said whether it holds one (it did not answer, or has yet
+  // to), it is asked off the main thread and `use` runs when it answers; else
+  // `use` runs at once. Without a key, `problem` says why when the keyring is
+  // to blame ("The keyring did not answer") and is empty when none is saved.
+  struct OpenAIKeyLookup {
+    std::optional<QString> key;
+    QString problem;
+  };
+  void lookUpOpenAIKey(std::function<void(const OpenAIKeyLookup &)> use);
+  // Whether lookUpOpenAIKey would answer at once.
+  bool openAIKeyAtHand() const;
   void saveOpenAIKey();
   void removeOpenAIKey();
   bool deleteOpenAIKeyFromKeychain(QString *error = nullptr);
@@ -308,9 +323,10 @@ public:
   AIRequestResult sendOpenAIChatRequest(const QString &key, const QString &model,
                                         const QString &question, const QString &report,
                                         const QList<AIChatMessage> &recent) const;
-  static QString analysisPrompt(const QString &report);
+  // Both prompts name the system the report comes from.
+  static QString analysisPrompt(const QString &report, const QString &operatingSystem);
   static QString chatPrompt(const QString &question, const QString &report,
-                            const QList<AIChatMessage> &recent);
+                            const QList<AIChatMessage> &recent, const QString &operatingSystem);
 
   // Fixed at creation; the sampling pass holds its own copies of these.
   int cpuCount() const { return cpuCount_; }
@@ -360,6 +376,27 @@ private:
   // only after those of every change asked before it.
   std::uint64_t askOpenAIKeyChange();
   void answerOpenAIKeyChange(std::uint64_t ticket, std::function<void()> outcome);
+  // Takes what the keyring said about the item as what the screens show and
+  // the requests use.
+  void adoptOpenAIKeyRead(const SecretRead &read);
+  // A change the keyring answered after the store gave up on it; only the
+  // newest change asked may still speak.
+  bool lateOpenAIKeyAnswerCounts(std::uint64_t ticket);
+  void rereadOpenAIKey();
+  void startAIAnalysis(const OpenAIKeyLookup &lookup);
+  void answerAIChat(const QString &question, const OpenAIKeyLookup &lookup);
+  void applyOnDeviceAnalysis(const QString &prefix, const QString &doneSentence);
+  // Held only while openAIKeySaved: the key the keyring last gave or took.
+  std::optional<QString> openAIKey_;
+  // Whether openAIKeySaved is the keyring's own word rather than a guess.
+  bool openAIKeyKnown_ = false;
+  // Bumped by every change of what the store holds about the key, so a read
+  // started before it is not taken.
+  std::uint64_t openAIKeyGeneration_ = 0;
+  bool openAIKeyLookupRunning_ = false;
+  QList<std::function<void(const OpenAIKeyLookup &)>> openAIKeyUses_;
+  // Bumped by clearAIChat: an answer to a cleared conversation is dropped.
+  std::uint64_t aiChatConversation_ = 0;
   std::uint64_t openAIKeyChangesAsked_ = 0;
   std::uint64_t openAIKeyChangesApplied_ = 0;
   QMap<std::uint64_t, std::function<void()>> openAIKeyOutcomes_;
@@ -466,6 +503,8 @@ private:
   TARNWICK_PUBLISHED(QString, reportsFolder, ReportsFolder);
   // A save or removal of the OpenAI key waits for the keychain's answer.
   TARNWICK_PUBLISHED(bool, openAIKeyBusy, OpenAIKeyBusy) = false;
+  // Why the keyring could not say whether a key is saved; empty when it did.
+  TARNWICK_PUBLISHED(QString, openAIKeyProblem, OpenAIKeyProblem);
 
   // Plain stored properties. The four dates are spacings of automatic steps
   // and live in memory only.

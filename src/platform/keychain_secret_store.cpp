@@ -1,5 +1,7 @@
 #include "platform/keychain_secret_store.h"
 
+#include "platform/secret_scrubbing.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStringDecoder>
@@ -32,7 +34,7 @@ QString failureSentence(const char *what, const Answer &answer, std::chrono::mil
       break;
     default:
       reason = answer.errorString;
-      if (!secret.isEmpty()) reason.replace(secret, QStringLiteral("[hidden]"));
+      reason = withoutSecretRuns(reason, secret);
       if (reason.isEmpty()) reason = QStringLiteral("the keyring reported an error");
       break;
     }
@@ -40,12 +42,21 @@ QString failureSentence(const char *what, const Answer &answer, std::chrono::mil
   return QStringLiteral("Could not %1 the keyring item: %2.").arg(QLatin1String(what), reason);
 }
 
-std::optional<QString> secretOf(const Answer &answer) {
-  if (!answer.answered || answer.error != QKeychain::NoError) return std::nullopt;
+SecretRead readOf(const Answer &answer) {
+  using Status = SecretRead::Status;
+  if (!answer.answered) return {Status::unanswered, {}};
+  if (answer.error == QKeychain::EntryNotFound) return {Status::missing, {}};
+  if (answer.error != QKeychain::NoError) return {Status::failed, {}};
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString secret = utf8.decode(answer.data);
-  if (utf8.hasError()) return std::nullopt;
-  return secret;
+  if (utf8.hasError()) return {Status::failed, {}};
+  return {Status::found, secret};
+}
+
+std::optional<QString> secretOf(const Answer &answer) {
+  const SecretRead read = readOf(answer);
+  if (read.status != SecretRead::Status::found) return std::nullopt;
+  return read.secret;
 }
 
 bool saved(const Answer &answer) {
@@ -84,8 +95,8 @@ KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds answerLimit)
 KeychainSecretStore::~KeychainSecretStore() = default;
 
 void KeychainSecretStore::start(Kind kind, const QString &service, const QString &account,
-                                const QString &secret,
-                                std::function<void(const Answer &)> finished) {
+                                const QString &secret, std::function<void(const Answer &)> finished,
+                                std::function<void(const Answer &)> late) {
   QObject *parent = jobParent_;
   const auto limit = answerLimit_;
   QMetaObject::invokeMethod(
@@ -111,10 +122,15 @@ void KeychainSecretStore::start(Kind kind, const QString &service, const QString
         job->setInsecureFallback(false);
         auto done = std::make_shared<bool>(false);
         QObject::connect(job, &QKeychain::Job::finished, parent, [=](QKeychain::Job *finishedJob) {
-          if (std::exchange(*done, true)) return;
           Answer answer{true, finishedJob->error(), finishedJob->errorString(), {}};
           if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(finishedJob))
             answer.data = reader->binaryData();
+          // A change the caller was told had no answer may still have been
+          // made; the caller hears what became of it.
+          if (std::exchange(*done, true)) {
+            if (late) late(answer);
+            return;
+          }
           finished(answer);
         });
         QTimer::singleShot(limit, parent, [=] {
@@ -169,9 +185,9 @@ KeychainSecretStore::deliverTo(QObject *context, std::function<void(const Answer
 
 void KeychainSecretStore::readInBackground(const QString &service, const QString &account,
                                            QObject *context, ReadDone done) {
-  start(Kind::read, service, account, {},
-        deliverTo(context,
-                  [done = std::move(done)](const Answer &answer) { done(secretOf(answer)); }));
+  start(
+      Kind::read, service, account, {},
+      deliverTo(context, [done = std::move(done)](const Answer &answer) { done(readOf(answer)); }));
 }
 
 bool KeychainSecretStore::save(const QString &service, const QString &account,
@@ -189,27 +205,40 @@ bool KeychainSecretStore::remove(const QString &service, const QString &account,
   return false;
 }
 
+namespace {
+
+SecretChange changeOf(const char *what, const Answer &answer, bool made,
+                      std::chrono::milliseconds limit, const QString &secret = {}) {
+  SecretChange change;
+  change.done = made;
+  change.answered = answer.answered;
+  if (!made) change.error = failureSentence(what, answer, limit, secret);
+  return change;
+}
+
+} // namespace
+
 void KeychainSecretStore::saveInBackground(const QString &service, const QString &account,
-                                           const QString &secret, QObject *context,
-                                           ChangeDone done) {
+                                           const QString &secret, QObject *context, ChangeDone done,
+                                           ChangeDone late) {
   const auto limit = answerLimit_;
-  start(Kind::save, service, account, secret,
-        deliverTo(context, [done = std::move(done), limit, secret](const Answer &answer) {
-          if (saved(answer))
-            done(true, {});
-          else
-            done(false, failureSentence("save", answer, limit, secret));
-        }));
+  auto answered = [limit, secret](ChangeDone callback) {
+    return [callback = std::move(callback), limit, secret](const Answer &answer) {
+      callback(changeOf("save", answer, saved(answer), limit, secret));
+    };
+  };
+  start(Kind::save, service, account, secret, deliverTo(context, answered(std::move(done))),
+        late ? deliverTo(context, answered(std::move(late))) : nullptr);
 }
 
 void KeychainSecretStore::removeInBackground(const QString &service, const QString &account,
-                                             QObject *context, ChangeDone done) {
+                                             QObject *context, ChangeDone done, ChangeDone late) {
   const auto limit = answerLimit_;
-  start(Kind::remove, service, account, {},
-        deliverTo(context, [done = std::move(done), limit](const Answer &answer) {
-          if (removed(answer))
-            done(true, {});
-          else
-            done(false, failureSentence("remove", answer, limit));
-        }));
+  auto answered = [limit](ChangeDone callback) {
+    return [callback = std::move(callback), limit](const Answer &answer) {
+      callback(changeOf("remove", answer, removed(answer), limit));
+    };
+  };
+  start(Kind::remove, service, account, {}, deliverTo(context, answered(std::move(done))),
+        late ? deliverTo(context, answered(std::move(late))) : nullptr);
 }

@@ -25,9 +25,9 @@ public:
             QString *error = nullptr) override;
   bool remove(const QString &service, const QString &account, QString *error = nullptr) override;
   void saveInBackground(const QString &service, const QString &account, const QString &secret,
-                        QObject *context, ChangeDone done) override;
+                        QObject *context, ChangeDone done, ChangeDone late = {}) override;
   void removeInBackground(const QString &service, const QString &account, QObject *context,
-                          ChangeDone done) override;
+                          ChangeDone done, ChangeDone late = {}) override;
 
   // What a finished or abandoned job left; public for the helpers of the
   // implementation.
@@ -41,9 +41,11 @@ public:
 private:
   enum class Kind { read, save, remove };
   // Starts a job on the store's thread; `finished` runs there once, with the
-  // job's answer or, after the limit, with an unanswered one.
+  // job's answer or, after the limit, with an unanswered one. In that case
+  // `late`, when given, runs there with the job's answer if it comes after all.
   void start(Kind kind, const QString &service, const QString &account, const QString &secret,
-             std::function<void(const Answer &)> finished);
+             std::function<void(const Answer &)> finished,
+             std::function<void(const Answer &)> late = {});
   // Hands `finished`'s work over to the main thread, where `context` is
   // asked whether it still exists.
   static std::function<void(const Answer &)>

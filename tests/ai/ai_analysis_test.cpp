@@ -123,7 +123,8 @@ TEST(AIAnalysis, AppliesTheModelsReply) {
   SystemMonitor &monitor = *store.monitor;
   monitor.assignAiRequirePreview(false);
   monitor.assignAiSafeActionsEnabled(true);
-  const QString prompt = SystemMonitor::analysisPrompt(*monitor.buildReport(true));
+  const QString prompt =
+      SystemMonitor::analysisPrompt(*monitor.aiPayload(), "Tarnwick Test Linux 1.0");
 
   monitor.analyzeWithAI();
   EXPECT_TRUE(monitor.aiBusy());

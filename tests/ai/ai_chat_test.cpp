@@ -50,6 +50,8 @@ struct ChatStore {
   }
   SystemMonitor &make() {
     monitor = std::make_unique<SystemMonitor>(doubles.services());
+    // The start-up check for a saved key answers on the next turn.
+    QCoreApplication::sendPostedEvents();
     return *monitor;
   }
   void settle() { settleStore(*monitor, 1); }
@@ -177,15 +179,18 @@ TEST(AIChat, SendsTheQuestionWithTheLastEightMessagesAndTheReport) {
   monitor.setAIRedactProcessDetails(false);
 
   // The report lists recent activity, so it is the one of the moment of asking.
-  const QString report = *monitor.buildReport(false);
+  // It names the system right under its title.
+  const QString report = *monitor.aiPayload();
+  EXPECT_TRUE(report.startsWith(monitor.buildReport(false)->section(u'\n', 0, 0) +
+                                "\nOperating system: Tarnwick Test Linux 1.0\nCPU: "));
   monitor.askAIChat("What now?");
   EXPECT_TRUE(monitor.aiChatBusy());
   EXPECT_EQ(monitor.lastAction(), "Asking Tarnwick Chat...");
   store.settle();
 
   EXPECT_EQ(store.sentPrompt(),
-            "You are Tarnwick Chat, a conservative macOS performance assistant built into a CPU "
-            "and memory monitor.\n"
+            "You are Tarnwick Chat, a conservative Tarnwick Test Linux 1.0 performance assistant "
+            "built into a CPU and memory monitor.\n"
             "Answer the user's question using the current diagnostics below.\n"
             "Be concise, specific, and practical. Prefer safe inspection steps first.\n"
             "Distinguish selection/review from actions that change the Mac.\n"
@@ -247,6 +252,30 @@ TEST(AIChat, FallsBackToTheOnDeviceAnswerWhenTheRequestFails) {
   EXPECT_EQ(monitor.aiChatMessages().size(), 3);
 }
 
+TEST(AIChat, AnAnswerArrivingAfterClearIsDropped) {
+  ChatStore store(true, CannedReply{200, "OK", {}, R"({"output_text":"Late answer."})", 300});
+  SystemMonitor &monitor = store.make();
+  monitor.assignSnapshot(busyMac());
+
+  monitor.askAIChat("first?");
+  ASSERT_TRUE(monitor.aiChatBusy());
+  monitor.clearAIChat();
+  // The question that follows the clear is its own; the late answer is not.
+  EXPECT_FALSE(monitor.aiChatBusy());
+  store.settle();
+  EXPECT_TRUE(monitor.aiChatMessages().isEmpty());
+  EXPECT_TRUE(store.saved().isEmpty());
+  EXPECT_EQ(monitor.lastAction(), "Cleared Tarnwick Chat.");
+  EXPECT_TRUE(store.events("Chat").isEmpty());
+
+  store.server->setReply(CannedReply{200, "OK", {}, R"({"output_text":"Fresh answer."})"});
+  monitor.askAIChat("second?");
+  store.settle();
+  ASSERT_EQ(monitor.aiChatMessages().size(), 2);
+  EXPECT_EQ(monitor.aiChatMessages()[0].text, "second?");
+  EXPECT_EQ(store.lastAnswer(), "Fresh answer.");
+}
+
 TEST(AIChat, WithAKeyButNoSampleSaysSoWithoutAsking) {
   ChatStore store(true, CannedReply{});
   SystemMonitor &monitor = store.make();
@@ -272,7 +301,7 @@ TEST(AIChat, RedactionKeepsProcessNumbersAndAddressesOnTheMachine) {
   ASSERT_TRUE(monitor.aiRedactProcessDetails());
   ASSERT_TRUE(monitor.buildReport(false)->contains("100.64.0.7"));
 
-  const QString redacted = *monitor.buildReport(true);
+  const QString redacted = *monitor.aiPayload();
   monitor.copyAIPayloadPreview();
   monitor.askAIChat("anything");
   store.settle();
@@ -342,7 +371,8 @@ TEST(AIChat, AnalysisRequestsAskForShortAnswers) {
   EXPECT_EQ(body["text"]["verbosity"], QJsonValue("low"));
   EXPECT_EQ(body["reasoning"]["effort"], QJsonValue("low"));
   const QString prompt = store.sentPrompt();
-  EXPECT_TRUE(prompt.startsWith("You are Tarnwick, a conservative macOS performance assistant."));
+  EXPECT_TRUE(prompt.startsWith(
+      "You are Tarnwick, a conservative Tarnwick Test Linux 1.0 performance assistant."));
   EXPECT_TRUE(prompt.endsWith("Never ask for the API key.\n\nREPORT"));
   EXPECT_TRUE(prompt.contains("\n      \"risk\": \"low | medium\"\n    }\n  ]\n}\n"));
 }

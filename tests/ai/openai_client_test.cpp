@@ -72,6 +72,51 @@ TEST(OpenAIClient, TurnsEachKindOfReplyIntoTextOrOneSentence) {
   }
 }
 
+TEST(OpenAIClient, AnErrorBodyKeepsNoRunOfTheKeyInAnyForm) {
+  const QString key = QStringLiteral("sk-proj-Ab3_dE9-fGh1JkLmN0pQr");
+  // Every character escaped, as some JSON writers do.
+  QString escaped;
+  for (const QChar c : key)
+    escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+  struct Case {
+    const char *name;
+    QString echoed;
+  };
+  const QList<Case> cases = {
+      {"whole", key},
+      {"JSON-escaped", escaped},
+      {"partly escaped", QString(key).replace("-", "\\u002d").replace("_", "\\u005F")},
+      {"slash-escaped pieces", key.left(10) + "\\/" + key.mid(10)},
+      {"percent-encoded", QString(key).replace("-", "%2D").replace("_", "%5f")},
+      {"cut at the end", key.left(12) + "..."},
+      {"cut at the start", "..." + key.right(9)},
+      {"eight from the middle", key.mid(9, 8)},
+  };
+  LocalHttpServer server;
+  const OpenAIClient client(server.baseUrl(), 5s);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    server.setReply(
+        {401,
+         "Unauthorized",
+         {},
+         ("{\"error\":{\"message\":\"Incorrect API key provided: " + c.echoed + ". Check it.\"}}")
+             .toUtf8()});
+    const QString message = client.send(key, "m", "p", OpenAIVerbosity::low).error.message;
+    EXPECT_TRUE(message.startsWith("OpenAI error 401: {\"error\":{\"message\":\"Incorrect API key "
+                                   "provided: "))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("[hidden key]")) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(". Check it.\"}}")) << message.toStdString();
+    for (qsizetype i = 0; i + 8 <= key.size(); ++i)
+      EXPECT_FALSE(message.contains(key.mid(i, 8))) << message.toStdString();
+  }
+  // Fewer than eight characters of the key say nothing about it and stay.
+  server.setReply({401, "Unauthorized", {}, "Key sk-proj was refused."});
+  EXPECT_EQ(client.send(key, "m", "p", OpenAIVerbosity::low).error.message,
+            "OpenAI error 401: Key sk-proj was refused.");
+}
+
 TEST(OpenAIClient, SendsTheExactRequest) {
   LocalHttpServer server;
   server.setReply({200, "OK", {}, R"({"output_text":"ok"})"});

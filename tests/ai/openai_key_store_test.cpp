@@ -29,13 +29,12 @@ TEST(OpenAIKeyStore, SavesTheTrimmedKeyAndForgetsTheInput) {
   settle(monitor);
 
   EXPECT_EQ(storedKey(*doubles.secrets), QString("sk-abc123"));
-  EXPECT_EQ(monitor.readOpenAIKey(), QString("sk-abc123"));
   EXPECT_TRUE(monitor.openAIKeyInput().isEmpty());
   EXPECT_TRUE(monitor.openAIKeySaved());
-  EXPECT_EQ(monitor.aiInsight(), "OpenAI key saved in Keychain. AI recommendations are ready.");
-  EXPECT_EQ(monitor.lastAction(), "Saved OpenAI API key in Keychain.");
+  EXPECT_EQ(monitor.aiInsight(), "OpenAI key saved in the keyring. AI recommendations are ready.");
+  EXPECT_EQ(monitor.lastAction(), "Saved OpenAI API key in the keyring.");
   ASSERT_EQ(monitor.activityLog().size(), 1);
-  EXPECT_EQ(monitor.activityLog().first().detail, "Saved OpenAI API key in Keychain.");
+  EXPECT_EQ(monitor.activityLog().first().detail, "Saved OpenAI API key in the keyring.");
   // The key itself goes nowhere but the secret store.
   EXPECT_FALSE(doubles.preferences->values().contains("sk-abc123"));
   for (const QVariant &value : doubles.preferences->values())
@@ -59,25 +58,51 @@ TEST(OpenAIKeyStore, RefusesAKeyWithoutTheVendorPrefixWithoutTouchingTheStore) {
 }
 
 TEST(OpenAIKeyStore, RefusesKeysThatCouldNotTravelInAHeader) {
+  QStringList refused;
   for (const char *typed : {"pk-abc123", "sk-abc 123", "sk-abc\t123", "sk-abc\n123",
                             "sk-abc\x01"
                             "123",
                             "sk-abc\x7f"
                             "123",
                             "sk-abc\xc2\xa0"
-                            "123"}) {
-    SCOPED_TRACE(typed);
+                            "123",
+                            // Invisible and direction-changing characters.
+                            "sk-abc\xe2\x80\x8b"
+                            "123",
+                            "sk-abc\xe2\x80\xae"
+                            "321",
+                            "sk-abc\xef\xbb\xbf"
+                            "123",
+                            "sk-\xc3\xa9t\xc3\xa9"})
+    refused << QString::fromUtf8(typed);
+  // Longer than any key the service issues, and a paste the field cut short.
+  refused << "sk-" + QString(398, u'a') << "sk-" + QString(32764, u'b');
+  for (const QString &typed : refused) {
+    SCOPED_TRACE(typed.left(40).toStdString());
     MonitorDoubles doubles;
     SystemMonitor monitor(doubles.services());
-    monitor.assignOpenAIKeyInput(QString::fromUtf8(typed));
+    monitor.assignOpenAIKeyInput(typed);
 
     monitor.saveOpenAIKey();
     settle(monitor);
 
     EXPECT_EQ(monitor.aiInsight(), "That does not look like an OpenAI API key.");
-    EXPECT_EQ(monitor.openAIKeyInput(), QString::fromUtf8(typed));
+    EXPECT_EQ(monitor.openAIKeyInput(), typed);
     EXPECT_EQ(doubles.secrets->itemCount(), 0);
     EXPECT_FALSE(monitor.openAIKeySaved());
+  }
+}
+
+TEST(OpenAIKeyStore, SavesKeysOfEveryFormTheServiceIssues) {
+  for (const QString &key : {QStringLiteral("sk-abc123"), "sk-proj-" + QString(156, u'Z') + "_-9",
+                             "sk-svcacct-" + QString(389, u'x')}) {
+    SCOPED_TRACE(key.toStdString());
+    MonitorDoubles doubles;
+    SystemMonitor monitor(doubles.services());
+    monitor.assignOpenAIKeyInput(key);
+    monitor.saveOpenAIKey();
+    settle(monitor);
+    EXPECT_EQ(storedKey(*doubles.secrets), key);
   }
 }
 
@@ -98,7 +123,7 @@ TEST(OpenAIKeyStore, AFailedSaveTellsWhetherAKeyIsStillStored) {
   doubles.secrets->setFailing(false);
 
   EXPECT_FALSE(monitor.openAIKeySaved());
-  EXPECT_EQ(monitor.aiInsight(), "Could not save the key in Keychain.");
+  EXPECT_EQ(monitor.aiInsight(), "Could not save the key in the keyring.");
 }
 
 // The system keyring, except that every write fails: reads and removals
@@ -138,7 +163,8 @@ TEST(OpenAIKeyStore, RoundTripsThroughTheSecretService) {
   monitor.saveOpenAIKey();
   settle(monitor);
   EXPECT_TRUE(monitor.openAIKeySaved());
-  EXPECT_EQ(monitor.readOpenAIKey(), QString("sk-real-round-trip"));
+  EXPECT_EQ(keychain->read(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount()),
+            QString("sk-real-round-trip"));
 
   // A store whose writes fail keeps the key the keyring already holds.
   MonitorServices refusing = services;
@@ -149,7 +175,7 @@ TEST(OpenAIKeyStore, RoundTripsThroughTheSecretService) {
   failing.assignOpenAIKeyInput("sk-replacement");
   failing.saveOpenAIKey();
   settle(failing);
-  EXPECT_EQ(failing.aiInsight(), "Could not save the key in Keychain.");
+  EXPECT_EQ(failing.aiInsight(), "Could not save the key in the keyring.");
   EXPECT_TRUE(failing.openAIKeySaved());
   EXPECT_EQ(keychain->read(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount()),
             QString("sk-real-round-trip"));
@@ -157,7 +183,8 @@ TEST(OpenAIKeyStore, RoundTripsThroughTheSecretService) {
   monitor.removeOpenAIKey();
   settle(monitor);
   EXPECT_FALSE(monitor.openAIKeySaved());
-  EXPECT_EQ(monitor.readOpenAIKey(), std::nullopt);
+  EXPECT_EQ(keychain->read(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount()),
+            std::nullopt);
   EXPECT_EQ(monitor.lastAction(), "Removed OpenAI API key.");
 }
 
@@ -175,7 +202,7 @@ TEST(OpenAIKeyStore, AFailedSaveKeepsTheEarlierKey) {
   settle(monitor);
   doubles.secrets->setFailing(false);
 
-  EXPECT_EQ(monitor.aiInsight(), "Could not save the key in Keychain.");
+  EXPECT_EQ(monitor.aiInsight(), "Could not save the key in the keyring.");
   // The backend's reason is kept, the key is not.
   ASSERT_EQ(monitor.activityLog().size(), 1);
   EXPECT_EQ(monitor.activityLog().first().detail,
@@ -200,7 +227,7 @@ TEST(OpenAIKeyStore, RemoveDeletesTheItemAndReports) {
   EXPECT_EQ(doubles.secrets->itemCount(), 0);
   EXPECT_FALSE(monitor.openAIKeySaved());
   EXPECT_TRUE(monitor.openAIKeyInput().isEmpty());
-  EXPECT_EQ(monitor.aiInsight(), "OpenAI key removed from Keychain.");
+  EXPECT_EQ(monitor.aiInsight(), "OpenAI key removed from the keyring.");
   EXPECT_EQ(monitor.lastAction(), "Removed OpenAI API key.");
 
   // Removing again finds nothing to remove, which is not a failure.
@@ -222,7 +249,7 @@ TEST(OpenAIKeyStore, ARefusedRemovalIsNotReportedAsDone) {
   settle(monitor);
 
   EXPECT_TRUE(monitor.openAIKeySaved());
-  EXPECT_EQ(monitor.aiInsight(), "Could not remove the key from Keychain.");
+  EXPECT_EQ(monitor.aiInsight(), "Could not remove the key from the keyring.");
   EXPECT_EQ(monitor.lastAction(), "Monitoring started.");
   ASSERT_EQ(monitor.activityLog().size(), 1);
   EXPECT_EQ(monitor.activityLog().first().detail,
@@ -266,11 +293,11 @@ TEST(OpenAIKeyStore, ChangesWaitForTheKeychainAndApplyInTheOrderAsked) {
     doubles.secrets->releaseAnswer(0);
     settle(monitor);
     EXPECT_FALSE(monitor.openAIKeySaved());
-    EXPECT_EQ(monitor.aiInsight(), "OpenAI key removed from Keychain.");
+    EXPECT_EQ(monitor.aiInsight(), "OpenAI key removed from the keyring.");
     EXPECT_EQ(monitor.lastAction(), "Removed OpenAI API key.");
     ASSERT_EQ(monitor.activityLog().size(), 2);
     EXPECT_EQ(monitor.activityLog()[0].detail, "Removed OpenAI API key.");
-    EXPECT_EQ(monitor.activityLog()[1].detail, "Saved OpenAI API key in Keychain.");
+    EXPECT_EQ(monitor.activityLog()[1].detail, "Saved OpenAI API key in the keyring.");
     EXPECT_EQ(storedKey(*doubles.secrets), std::nullopt);
   }
 }
@@ -331,13 +358,13 @@ TEST(OpenAIKeyStore, TheKeychainProbeNeverHoldsUpTheStore) {
       {"answers with a key", [](SystemMonitor &) {}, true, QString("sk-x"), true,
        "Enhanced AI recommendations are ready."},
       {"answers after a removal", [](SystemMonitor &m) { m.removeOpenAIKey(); }, true,
-       QString("sk-x"), false, "OpenAI key removed from Keychain."},
+       QString("sk-x"), false, "OpenAI key removed from the keyring."},
       {"answers nothing after a save",
        [](SystemMonitor &m) {
          m.assignOpenAIKeyInput("sk-new");
          m.saveOpenAIKey();
        },
-       true, std::nullopt, true, "OpenAI key saved in Keychain. AI recommendations are ready."},
+       true, std::nullopt, true, "OpenAI key saved in the keyring. AI recommendations are ready."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,7 +380,7 @@ TEST(OpenAIKeyStore, TheKeychainProbeNeverHoldsUpTheStore) {
     // The probe answers before the keychain has answered the change asked
     // meanwhile.
     c.meanwhile(monitor);
-    if (c.answers) late->pending.first()(c.answer);
+    if (c.answers) late->pending.first()(SecretRead::of(c.answer));
     settle(monitor);
     EXPECT_EQ(monitor.openAIKeySaved(), c.saved);
     EXPECT_EQ(monitor.aiInsight(), c.insight);

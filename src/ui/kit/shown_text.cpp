@@ -1,5 +1,7 @@
 #include "ui/kit/shown_text.h"
 
+#include "model/outside_text.h"
+
 QString boundedText(const QString &text, qsizetype limit, qsizetype lines) {
   qsizetype end = text.size();
   if (lines > 0) {
@@ -15,10 +17,5 @@ QString boundedText(const QString &text, qsizetype limit, qsizetype lines) {
 }
 
 QString oneLineText(const QString &text) {
-  QString line = boundedText(text, ShownText::lineLimit);
-  for (QChar &c : line)
-    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-        c == QChar::ParagraphSeparator)
-      c = u' ';
-  return line;
+  return flattenedOutsideText(boundedText(text, ShownText::lineLimit));
 }

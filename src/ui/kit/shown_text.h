@@ -22,7 +22,8 @@ inline constexpr qsizetype toolTipLines = 12;
 // marking the cut. A cut never splits a character of two code units.
 QString boundedText(const QString &text, qsizetype limit, qsizetype lines = -1);
 
-// `text` for a label of one line: cut to ShownText::lineLimit, and every line
-// break, tab or other control character shown as a blank, so a name or a
-// path that holds one stays on its line.
+// `text` for a label of one line: cut to ShownText::lineLimit, then flattened
+// as outside text is (line breaks, tabs, other control and direction-changing
+// characters shown as blanks), so a name or a path stays on its line and reads
+// the way it is stored.
 QString oneLineText(const QString &text);

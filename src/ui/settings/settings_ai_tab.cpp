@@ -79,7 +79,7 @@ AISettingsTab::AISettingsTab(SystemMonitor &monitor, QWidget *parent)
 
   card->addItem(settingsCaption(
       QStringLiteral("Default model is gpt-5.6-luna for efficient analysis. The key is stored in "
-                     "macOS Keychain and is never included in reports."),
+                     "the desktop keyring (the Secret Service) and is never included in reports."),
       QStringLiteral("settings.ai.key-note"), card));
 
   auto *redact = new BoundToggle(
@@ -124,11 +124,14 @@ void AISettingsTab::sync() {
   // While the keychain has yet to answer a save or a removal, neither can be
   // asked again and the key being saved cannot be edited.
   const bool busy = monitor_.openAIKeyBusy();
+  // A keyring that could not say is not reported as holding no key.
+  const QString problem = monitor_.openAIKeyProblem();
   if (busy)
-    setLabelText(keyStatus_, QStringLiteral("Waiting for Keychain…"));
+    setLabelText(keyStatus_, QStringLiteral("Waiting for the keyring…"));
+  else if (saved)
+    setLabelText(keyStatus_, QStringLiteral("OpenAI key saved in the keyring"));
   else
-    setLabelText(keyStatus_, saved ? QStringLiteral("OpenAI key saved in Keychain")
-                                   : QStringLiteral("No OpenAI key saved"));
+    setLabelText(keyStatus_, problem.isEmpty() ? QStringLiteral("No OpenAI key saved") : problem);
   const QColor statusColor =
       busy ? SystemStyle::secondary() : (saved ? TarnTheme::good() : TarnTheme::warning());
   if (keyStatus_->palette().color(QPalette::WindowText) != statusColor)

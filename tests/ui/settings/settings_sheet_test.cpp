@@ -157,7 +157,7 @@ TEST(SettingsSheetAI, ASavedKeyReachesTheSecretStoreAndIsShownNowhere) {
   EXPECT_TRUE(field->text().isEmpty());
   EXPECT_FALSE(save->isEnabled());
   EXPECT_TRUE(remove->isEnabled());
-  EXPECT_EQ(h.text("settings.ai.key-status"), "OpenAI key saved in Keychain");
+  EXPECT_EQ(h.text("settings.ai.key-status"), "OpenAI key saved in the keyring");
   for (const QLabel *label : h.window->findChildren<QLabel *>())
     EXPECT_FALSE(label->text().contains(QStringLiteral("Abc123")))
         << label->objectName().toStdString();
@@ -189,7 +189,7 @@ TEST(SettingsSheetAI, ASlowKeychainLeavesTheWindowFreeAndShowsTheWait) {
   QTimer::singleShot(0, h.window.get(), [&] { ticked = true; });
   EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }));
   ASSERT_EQ(h.doubles.secrets->heldAnswers(), 1);
-  EXPECT_EQ(h.text("settings.ai.key-status"), "Waiting for Keychain…");
+  EXPECT_EQ(h.text("settings.ai.key-status"), "Waiting for the keyring…");
   EXPECT_FALSE(save->isEnabled());
   EXPECT_FALSE(remove->isEnabled());
   EXPECT_FALSE(field->isEnabled());
@@ -200,11 +200,12 @@ TEST(SettingsSheetAI, ASlowKeychainLeavesTheWindowFreeAndShowsTheWait) {
 
   h.doubles.secrets->releaseAnswer();
   h.settleKeychain();
-  EXPECT_EQ(h.text("settings.ai.key-status"), "OpenAI key saved in Keychain");
+  EXPECT_EQ(h.text("settings.ai.key-status"), "OpenAI key saved in the keyring");
   EXPECT_TRUE(field->isEnabled());
   EXPECT_TRUE(field->text().isEmpty());
   EXPECT_TRUE(remove->isEnabled());
-  EXPECT_EQ(h.monitor->aiInsight(), "OpenAI key saved in Keychain. AI recommendations are ready.");
+  EXPECT_EQ(h.monitor->aiInsight(),
+            "OpenAI key saved in the keyring. AI recommendations are ready.");
 
   // A failed save keeps what was typed, for another try.
   h.doubles.secrets->setHoldingAnswers(false);
@@ -214,7 +215,20 @@ TEST(SettingsSheetAI, ASlowKeychainLeavesTheWindowFreeAndShowsTheWait) {
   h.settleKeychain();
   EXPECT_EQ(field->text(), "sk-next");
   EXPECT_TRUE(save->isEnabled());
-  EXPECT_EQ(h.monitor->aiInsight(), "Could not save the key in Keychain.");
+  EXPECT_EQ(h.monitor->aiInsight(), "Could not save the key in the keyring.");
+}
+
+TEST(SettingsSheetAI, AKeyringThatDoesNotAnswerIsNotShownAsHoldingNoKey) {
+  Harness h(QStringLiteral("AI"), [](MonitorDoubles &doubles) {
+    doubles.secrets->setAnswerDelay(std::chrono::seconds(20), std::chrono::milliseconds(100));
+  });
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return h.text("settings.ai.key-status") == "The keyring did not answer"; }));
+  EXPECT_FALSE(h.find<QPushButton>("settings.ai.remove-key")->isEnabled());
+  // Where the key is kept, as it is on this system.
+  EXPECT_EQ(h.text("settings.ai.key-note"),
+            "Default model is gpt-5.6-luna for efficient analysis. The key is stored in the "
+            "desktop keyring (the Secret Service) and is never included in reports.");
 }
 
 TEST(SettingsSheetAI, ARefusedKeyStaysInTheFieldAndStoresNothing) {

@@ -361,12 +361,12 @@ public:
     return inner_->remove(service(), account, error);
   }
   void saveInBackground(const QString &, const QString &account, const QString &secret,
-                        QObject *context, ChangeDone done) override {
-    inner_->saveInBackground(service(), account, secret, context, std::move(done));
+                        QObject *context, ChangeDone done, ChangeDone late) override {
+    inner_->saveInBackground(service(), account, secret, context, std::move(done), std::move(late));
   }
   void removeInBackground(const QString &, const QString &account, QObject *context,
-                          ChangeDone done) override {
-    inner_->removeInBackground(service(), account, context, std::move(done));
+                          ChangeDone done, ChangeDone late) override {
+    inner_->removeInBackground(service(), account, context, std::move(done), std::move(late));
   }
   static bool harnessRunning() {
     return QDBusConnection::sessionBus().isConnected() &&

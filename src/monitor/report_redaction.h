@@ -1,0 +1,17 @@
+#pragma once
+
+// The redacted report is what the AI advisor sends, and what "Process details
+// are redacted" promises: no process number, no process path and no folder
+// under a home folder leaves the machine, whatever line it hides in. App-group
+// names, host names and the SSH user stay, as in every report.
+
+#include <QString>
+
+// Free text (an activity event, a chat answer) with every process number
+// ("process 28160", "PID 28160", "PID: 28160") read as "redacted" and every
+// path under a home folder (/home/<user>/, /Users/<user>/, /var/home/<user>/,
+// /root/, ~/ and `homePath`) cut to its last component.
+QString redactedFreeText(const QString &text, const QString &homePath);
+
+// A process's path or name, as the app group it belongs to.
+QString redactedProcessName(const QString &command);
