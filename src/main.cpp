@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
 
 int main(int argc, char **argv) {
   // Answered before anything starts, so a check of an installed copy needs
@@ -19,12 +18,6 @@ int main(int argc, char **argv) {
   }
   QElapsedTimer sinceMain;
   sinceMain.start();
-  // Pictures (a graph, a gauge's ring, a card's shadow) are the large blocks
-  // this program makes and drops as pages show, hide and resize. From their
-  // own mappings they go back to the system when dropped; the allocator's
-  // default moves such blocks into the heap after the first is freed, where
-  // they leave it at its largest size for as long as the program runs.
-  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   // First, so a signal during the rest of start-up is kept for the quit path.
   TerminationSignalWatcher termination;
   QApplication application(argc, argv);
