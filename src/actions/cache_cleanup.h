@@ -8,7 +8,6 @@
 
 #include <QList>
 #include <QString>
-#include <QUrl>
 #include <atomic>
 #include <cstdint>
 
@@ -25,10 +24,14 @@ struct CleanupMoveResult {
   std::int64_t bytes = 0;
 };
 
-// Moves each listed file to the Trash after checking again that it still lies
-// inside the caches folder, is a regular file and no link, is not empty and
-// fits in what is left of the cap. A file that fails any check or the move is
-// passed over; nothing is retried and nothing is deleted.
-CleanupMoveResult moveCleanupFiles(const QList<QUrl> &urls, const QString &cachesFolder,
+// Moves each planned file to the Trash. The caches folder is opened once, and
+// each file's folder is reached from it one real folder at a time
+// (O_NOFOLLOW), so a folder swapped for a link since the scan leads nowhere.
+// The entry is then checked from that folder without following it: still a
+// regular file, not empty, within what is left of the cap and, when the scan
+// saw it, the same file with the same last change. It is moved from that
+// folder's descriptor. A file that fails any check or the move is passed
+// over; nothing is retried and nothing is deleted.
+CleanupMoveResult moveCleanupFiles(const QList<SeenFile> &files, const QString &cachesFolder,
                                    std::int64_t capBytes, Trash &trash,
                                    const std::atomic<bool> *cancelled);

@@ -26,11 +26,35 @@ QString receiptTitle(bool automatic) {
                    : QStringLiteral("Disk Cleanup Receipt");
 }
 
+// Outside text (an environment value) in a log sentence: one line, bounded.
+QString oneBoundedLine(QString text) {
+  constexpr qsizetype kLimit = 200;
+  for (QChar &c : text) {
+    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator)
+      c = u' ';
+  }
+  if (text.size() > kLimit) text = text.left(kLimit) + QStringLiteral("…");
+  return text;
+}
+
 } // namespace
 
 QString SystemMonitor::userCachesFolderPath() const {
-  if (!services_.userCachesPath.isEmpty()) return services_.userCachesPath;
+  if (!services_.userCaches.path.isEmpty()) return services_.userCaches.path;
   return services_.homePath + QStringLiteral("/.cache");
+}
+
+void SystemMonitor::noteCachesSettingOnce() {
+  const UserCachesFolder &caches = services_.userCaches;
+  if (caches.passedOverSetting.isEmpty() || cachesSettingNoted_) return;
+  cachesSettingNoted_ = true;
+  recordActivity(
+      QStringLiteral("Disk Autopilot"),
+      QStringLiteral("Disk Autopilot does not clean XDG_CACHE_HOME (") +
+          oneBoundedLine(abbreviatingHome(caches.passedOverSetting, services_.homePath)) +
+          QStringLiteral(") because ") + caches.passedOverBecause + QStringLiteral("; it cleans ") +
+          shownUserCachesFolder() + QStringLiteral(" instead."));
 }
 
 QString SystemMonitor::shownUserCachesFolder() const {
@@ -106,7 +130,11 @@ void SystemMonitor::setClampedPersistedDouble(double (*clamp)(double), DoubleAss
 }
 
 void SystemMonitor::setDiskMinimumFreeGB(double value) {
-  setPersistedDouble(&SystemMonitor::assignDiskMinimumFreeGB, diskMinimumFreeKey(), value);
+  // A value that is no number changes nothing, as before; any other is held
+  // to the range the Automation control offers.
+  if (!std::isfinite(value)) return;
+  setClampedPersistedDouble(DiskAutopilotSafetyPolicy::clampedMinimumFreeGB,
+                            &SystemMonitor::assignDiskMinimumFreeGB, diskMinimumFreeKey(), value);
 }
 
 void SystemMonitor::setDiskCleanupAgeDays(double value) {
@@ -132,6 +160,7 @@ void SystemMonitor::reviewOldCacheFiles(std::function<void(const DiskCleanupPlan
 
 void SystemMonitor::scanOldCacheFiles(std::int64_t capBytes, double ageDays,
                                       std::function<void(const DiskCleanupPlan &)> completion) {
+  noteCachesSettingOnce();
   // Everything the walk needs is copied here; the worker reads no store state.
   const std::uint64_t number = ++cacheScansStarted_;
   const QString folder = userCachesFolderPath();
@@ -160,6 +189,10 @@ void SystemMonitor::presentDiskCleanupReview(const DiskCleanupPlan &plan) {
   assignDiskCleanupPlan(plan);
   const QString days = QString::number(truncateToInt64(diskCleanupAgeDays()));
   if (plan.urls.isEmpty()) {
+    // A review still open promises files this plan no longer holds; it is
+    // withdrawn, and the sentence below says why.
+    if (pendingConfirmation() && pendingConfirmation()->kind == kDiskCleanupType)
+      assignPendingConfirmation(std::nullopt);
     assignDiskAutopilotStatus(QStringLiteral("No eligible cache files were found."));
     report(QStringLiteral("Disk review found no cache files older than ") + days +
            QStringLiteral(" days."));
@@ -180,6 +213,8 @@ void SystemMonitor::presentDiskCleanupReview(const DiskCleanupPlan &plan) {
 
 void SystemMonitor::checkDiskAutopilot(const SystemSnapshot &snapshot) {
   if (!diskAutopilotEnabled()) return;
+  // A volume that could not be read says nothing about free space.
+  if (!snapshot.disk.isKnown()) return;
   const double freeGB = snapshot.disk.freeGB;
   if (!(freeGB < diskMinimumFreeGB())) {
     assignDiskAutopilotStatus(QStringLiteral("Healthy: ") + oneDecimal(freeGB) +
@@ -197,6 +232,18 @@ void SystemMonitor::checkDiskAutopilot(const SystemSnapshot &snapshot) {
 }
 
 void SystemMonitor::handleDiskAutopilotScan(const DiskCleanupPlan &plan) {
+  // A review the user has open keeps the plan it shows: confirming it must
+  // move what it listed, never what a later automatic scan found.
+  if (const std::optional<DiskCleanupPlan> &shown = diskCleanupPlan();
+      shown && pendingConfirmation() && pendingConfirmation()->kind == kDiskCleanupType) {
+    assignDiskAutopilotStatus(QStringLiteral("Ready: ") + QString::number(shown->urls.size()) +
+                              QStringLiteral(" files · ") + twoDecimals(shown->gigabytes()) +
+                              QStringLiteral(" GB"));
+    recordActivity(QStringLiteral("Disk Autopilot"),
+                   QStringLiteral("Kept the open cleanup review and the plan it shows; the "
+                                  "automatic scan changed nothing."));
+    return;
+  }
   assignDiskCleanupPlan(plan);
   if (plan.urls.isEmpty()) {
     assignDiskAutopilotStatus(
@@ -257,25 +304,26 @@ void SystemMonitor::executeDiskCleanup(bool automatic) {
     }
   }
   const QList<QUrl> urls = plan->urls.mid(0, DiskAutopilotSafetyPolicy::maximumFilesPerRun);
+  const QList<SeenFile> files = plan->files.mid(0, DiskAutopilotSafetyPolicy::maximumFilesPerRun);
   const double capGB = DiskAutopilotSafetyPolicy::clampedMaxCleanupGB(diskMaxCleanupGB());
   const std::int64_t capBytes = DiskAutopilotSafetyPolicy::maxCleanupBytes(diskMaxCleanupGB());
   const AITrustRecord trust = diskCleanupTrustRecord();
   // From here the plan cannot run twice.
   assignDiskCleanupPlan(std::nullopt);
-  moveCleanupFilesToTrash(urls, capBytes, automatic, trust, capGB);
+  moveCleanupFilesToTrash(urls, files, capBytes, automatic, trust, capGB);
 }
 
-void SystemMonitor::moveCleanupFilesToTrash(const QList<QUrl> &urls, std::int64_t capBytes,
-                                            bool automatic, const AITrustRecord &trust,
-                                            double capGB) {
+void SystemMonitor::moveCleanupFilesToTrash(const QList<QUrl> &urls, const QList<SeenFile> &files,
+                                            std::int64_t capBytes, bool automatic,
+                                            const AITrustRecord &trust, double capGB) {
   const QString folder = userCachesFolderPath();
   const std::shared_ptr<Trash> trash = services_.trash;
   const std::shared_ptr<std::atomic<bool>> cancelled = diskWorkCancelled_;
   // A run the user confirmed is an action; an automatic one is background work.
   QThreadPool &pool = automatic ? longJobPool() : actionPool();
-  pool.start([this, urls, folder, capBytes, automatic, trust, capGB, trash, cancelled] {
+  pool.start([this, urls, files, folder, capBytes, automatic, trust, capGB, trash, cancelled] {
     const CleanupMoveResult result =
-        moveCleanupFiles(urls, folder, capBytes, *trash, cancelled.get());
+        moveCleanupFiles(files, folder, capBytes, *trash, cancelled.get());
     QMetaObject::invokeMethod(
         this,
         [this, result, automatic, trust, urls, capGB] {

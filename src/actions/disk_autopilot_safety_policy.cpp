@@ -18,6 +18,11 @@ double clampedMaxCleanupGB(double gigabytes) {
   return std::clamp(gigabytes, minimumCleanupGB, maximumCleanupGB);
 }
 
+double clampedMinimumFreeGB(double gigabytes) {
+  if (!std::isfinite(gigabytes)) return defaultMinimumFreeGB;
+  return std::clamp(gigabytes, minimumFreeSpaceGB, maximumFreeSpaceGB);
+}
+
 std::int64_t maxCleanupBytes(double gigabytes) {
   return truncateToInt64(clampedMaxCleanupGB(gigabytes) * 1073741824.0);
 }

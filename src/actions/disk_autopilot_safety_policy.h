@@ -19,14 +19,22 @@ inline constexpr std::int64_t minimumTrustPercent = 75;
 // Seconds after its creation at which a reviewed plan is refused.
 inline constexpr double reviewPlanLifetime = 1800.0;
 
+// The free space below which Autopilot acts: the range its control offers.
+// Past it the setting would mean "always low" or "never low".
+inline constexpr double minimumFreeSpaceGB = 5.0;
+inline constexpr double maximumFreeSpaceGB = 100.0;
+
 // What a non-finite setting falls back to; also the settings' defaults.
 inline constexpr double defaultCleanupAgeDays = 30.0;
 inline constexpr double defaultMaxCleanupGB = 2.0;
+inline constexpr double defaultMinimumFreeGB = 20.0;
 
 // A non-finite value becomes the default, then the value is clamped to 7...365.
 double clampedCleanupAgeDays(double days);
 // A non-finite value becomes the default, then the value is clamped to 0.1...2.0.
 double clampedMaxCleanupGB(double gigabytes);
+// A non-finite value becomes the default, then the value is clamped to 5...100.
+double clampedMinimumFreeGB(double gigabytes);
 // The per-run cap in bytes: the clamped cap times 2^30, truncated.
 std::int64_t maxCleanupBytes(double gigabytes);
 

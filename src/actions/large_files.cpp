@@ -5,15 +5,21 @@
 #include "platform/file_walker.h"
 #include "sampling/stable_merge_sort.h"
 
+#include <QFile>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 
 namespace {
 
 bool isInstallerOrArchive(const QString &extension) {
-  static const std::array<QLatin1String, 5> kExtensions{QLatin1String("dmg"), QLatin1String("pkg"),
-                                                        QLatin1String("zip"), QLatin1String("iso"),
-                                                        QLatin1String("xip")};
+  // The Mac's disk images and packages, archives, and this system's own
+  // installers: packages, AppImages, Flatpak references and .run installers.
+  static const std::array<QLatin1String, 10> kExtensions{
+      QLatin1String("dmg"), QLatin1String("pkg"),      QLatin1String("zip"),
+      QLatin1String("iso"), QLatin1String("xip"),      QLatin1String("deb"),
+      QLatin1String("rpm"), QLatin1String("appimage"), QLatin1String("flatpakref"),
+      QLatin1String("run")};
   for (QLatin1String known : kExtensions) {
     if (extension == known) return true;
   }
@@ -29,21 +35,48 @@ QString extensionOf(const QString &name) {
 
 } // namespace
 
-QList<LargeFileCandidate> findLargeFiles(const QStringList &roots,
-                                         const std::atomic<bool> *cancelled) {
-  QList<LargeFileCandidate> candidates;
+QStringList largeFileAnalysisRoots(const XdgUserFolders &folders) {
+  const QStringList ordered{folders.downloads, folders.desktop, folders.documents, folders.videos,
+                            folders.pictures};
+  // A folder inside another root, or the same folder twice, would list its
+  // files twice.
+  const auto strictlyInside = [](const QString &inner, const QString &outer) {
+    return inner.startsWith(outer.endsWith(u'/') ? outer : outer + u'/');
+  };
+  QStringList roots;
+  for (const QString &folder : ordered) {
+    if (folder.isEmpty() || roots.contains(folder)) continue;
+    const bool covered = std::any_of(ordered.begin(), ordered.end(), [&](const QString &other) {
+      return !other.isEmpty() && strictlyInside(folder, other);
+    });
+    if (!covered) roots.append(folder);
+  }
+  return roots;
+}
+
+QList<SeenFile> findLargeFiles(const QStringList &roots, const std::atomic<bool> *cancelled) {
+  QList<SeenFile> found;
   for (const QString &root : roots) {
+    const QByteArray rootBytes = walkRootBytes(root);
     walkFiles(
         root,
         [&](const WalkEntry &entry) {
-          if (entry.kind == WalkEntryKind::regularFile && entry.size >= kLargeFileThresholdBytes)
-            candidates.append({QUrl::fromLocalFile(entry.filePath()), entry.size, entry.modified});
+          if (entry.kind != WalkEntryKind::regularFile || entry.size < kLargeFileThresholdBytes)
+            return true;
+          SeenFile file;
+          file.path = entry.pathBytes();
+          file.root = rootBytes;
+          file.device = entry.device;
+          file.inode = entry.inode;
+          file.bytes = entry.size;
+          file.modified = entry.modified;
+          found.append(file);
           return true;
         },
         cancelled);
     if (cancelled && cancelled->load()) break;
   }
-  return candidates;
+  return found;
 }
 
 StorageOptimizationSuggestion makeStorageSuggestion(const QString &path, std::int64_t size,
@@ -65,14 +98,24 @@ StorageOptimizationSuggestion makeStorageSuggestion(const QString &path, std::in
                                        recommendation, reason);
 }
 
-QList<StorageOptimizationSuggestion> largestFileSuggestions(QList<LargeFileCandidate> candidates,
-                                                            double now, const QString &home) {
-  stableMergeSort(candidates, LargeFileOrder{});
+StorageOptimizationSuggestion makeStorageSuggestion(const SeenFile &file, double now,
+                                                    const QString &home) {
+  StorageOptimizationSuggestion suggestion =
+      makeStorageSuggestion(QFile::decodeName(file.path), file.bytes, file.modified, now, home);
+  suggestion.file = file;
+  return suggestion;
+}
+
+QList<StorageOptimizationSuggestion> largestFileSuggestions(QList<SeenFile> found, double now,
+                                                            const QString &home) {
+  stableMergeSort(found, [](const SeenFile &a, const SeenFile &b) {
+    return LargeFileOrder{}(LargeFileCandidate{QUrl(), a.bytes, a.modified},
+                            LargeFileCandidate{QUrl(), b.bytes, b.modified});
+  });
   QList<StorageOptimizationSuggestion> suggestions;
-  for (const LargeFileCandidate &candidate : candidates) {
+  for (const SeenFile &file : found) {
     if (suggestions.size() == kMaximumStorageSuggestions) break;
-    suggestions.append(makeStorageSuggestion(candidate.url.toLocalFile(), candidate.bytes,
-                                             candidate.modified, now, home));
+    suggestions.append(makeStorageSuggestion(file, now, home));
   }
   return suggestions;
 }

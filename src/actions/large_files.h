@@ -4,6 +4,7 @@
 // one large file into a suggestion. Neither reads the store.
 
 #include "model/disk_records.h"
+#include "platform/xdg_user_dirs.h"
 #include "sampling/sort_orders.h"
 
 #include <QList>
@@ -15,10 +16,15 @@
 inline constexpr std::int64_t kLargeFileThresholdBytes = 104857600; // 100 x 2^20
 inline constexpr int kMaximumStorageSuggestions = 30;
 
+// The personal folders the analyzer searches, as user-dirs.dirs names them:
+// Downloads, Desktop, Documents, Videos and Pictures, in that order, less
+// those switched off and those lying inside another of them.
+QStringList largeFileAnalysisRoots(const XdgUserFolders &folders);
+
 // Regular files of at least the threshold below each root, in root order and
-// walk order; roots that are missing or unreadable are passed over.
-QList<LargeFileCandidate> findLargeFiles(const QStringList &roots,
-                                         const std::atomic<bool> *cancelled);
+// walk order, as the walk saw them; roots that are missing or unreadable are
+// passed over.
+QList<SeenFile> findLargeFiles(const QStringList &roots, const std::atomic<bool> *cancelled);
 
 // "Review for removal" for an installer or archive unchanged for more than 13
 // whole days, "Back up or archive" for anything else. `now` and `modified` are
@@ -26,8 +32,11 @@ QList<LargeFileCandidate> findLargeFiles(const QStringList &roots,
 StorageOptimizationSuggestion makeStorageSuggestion(const QString &path, std::int64_t size,
                                                     double modified, double now,
                                                     const QString &home);
+// The same for a file a walk saw; the suggestion keeps it for the move.
+StorageOptimizationSuggestion makeStorageSuggestion(const SeenFile &file, double now,
+                                                    const QString &home);
 
-// The largest candidates (at most 30, largest first, ties in walk order) as
+// The largest files (at most 30, largest first, ties in walk order) as
 // suggestions.
-QList<StorageOptimizationSuggestion> largestFileSuggestions(QList<LargeFileCandidate> candidates,
-                                                            double now, const QString &home);
+QList<StorageOptimizationSuggestion> largestFileSuggestions(QList<SeenFile> found, double now,
+                                                            const QString &home);

@@ -1,14 +1,14 @@
 #include "actions/large_files.h"
 #include "monitor/system_monitor.h"
+#include "platform/xdg_user_dirs.h"
 
 #include <QMetaObject>
 
 void SystemMonitor::analyzeStorage() {
   if (storageAnalyzerBusy()) return;
-  QStringList roots;
-  for (const char *folder : {"Downloads", "Desktop", "Documents", "Movies", "Pictures"})
-    roots.append(services_.homePath + u'/' + QLatin1String(folder));
-  analyzeLargePersonalFiles(roots, std::nullopt);
+  // The personal folders as this desktop names them (one small file read).
+  analyzeLargePersonalFiles(largeFileAnalysisRoots(readXdgUserFolders(services_.homePath)),
+                            std::nullopt);
 }
 
 void SystemMonitor::analyzeLargePersonalFiles(const QStringList &roots,
@@ -60,5 +60,5 @@ void SystemMonitor::revealAnalyzerFile(const StorageOptimizationSuggestion &sugg
            QStringLiteral(": no file manager answered."));
     return;
   }
-  report(QStringLiteral("Revealed ") + suggestion.title + QStringLiteral(" in Finder."));
+  report(QStringLiteral("Revealed ") + suggestion.title + QStringLiteral(" in the file manager."));
 }

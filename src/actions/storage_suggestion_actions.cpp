@@ -1,13 +1,16 @@
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 #include "platform/file_copy.h"
+#include "platform/file_walker.h"
 
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,19 +20,67 @@ QString fileNameOf(const QString &path) {
   return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-bool somethingAt(const QString &path) {
+bool somethingAt(const QByteArray &path) {
   struct stat info {};
-  return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+  return ::lstat(path.constData(), &info) == 0;
 }
 
-// Why the item at `path` may not go to the Trash as a large file, or nothing
-// when it is still a regular file and no link.
-std::optional<QString> notARegularFile(const QString &path) {
+// Opens the folder holding the suggestion's file as the analysis reached it:
+// from the folder it searched (taken as given; it may be a link) one real
+// folder at a time, never following a link. A file known only by its
+// location is taken from its own folder. -1 with errno set on failure.
+int openShownFolder(const SeenFile &file, QByteArray *name) {
+  QByteArray prefix = file.root;
+  if (prefix != "/") prefix.append('/');
+  if (file.root.isEmpty() || !file.path.startsWith(prefix)) {
+    const qsizetype slash = file.path.lastIndexOf('/');
+    *name = file.path.mid(slash + 1);
+    if (slash < 0 || name->isEmpty()) {
+      errno = EINVAL;
+      return -1;
+    }
+    const QByteArray folder = slash == 0 ? QByteArray("/") : file.path.left(slash);
+    return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  const int root = ::open(file.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return -1;
+  const int fd = openHoldingFolderBelow(root, file.path.mid(prefix.size()), name);
+  const int error = errno;
+  ::close(root);
+  errno = error;
+  return fd;
+}
+
+// Moves the suggestion's file from its own folder's descriptor, after
+// checking from that folder, without following the entry, that it is still
+// the file the analysis showed: a regular file of the size shown and, when
+// the walk saw it, the same file with the same last change.
+TrashResult moveShownFile(const SeenFile &file, Trash &trash) {
+  TrashResult result;
+  const QString changed = QStringLiteral("it changed after the analysis; analyze again");
+  QByteArray name;
+  const int fd = openShownFolder(file, &name);
+  if (fd < 0) {
+    // A folder on the way that became a link or a file is a change too.
+    result.errorDescription =
+        errno == ELOOP || errno == ENOTDIR ? changed : QString::fromLocal8Bit(std::strerror(errno));
+    return result;
+  }
   struct stat info {};
-  if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-    return QString::fromLocal8Bit(std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) return QStringLiteral("the item is no longer a regular file");
-  return std::nullopt;
+  if (::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    result.errorDescription = QString::fromLocal8Bit(std::strerror(errno));
+  } else if (!S_ISREG(info.st_mode)) {
+    result.errorDescription = QStringLiteral("the item is no longer a regular file");
+  } else if (info.st_size != file.bytes ||
+             (file.inode != 0 && (static_cast<std::uint64_t>(info.st_dev) != file.device ||
+                                  static_cast<std::uint64_t>(info.st_ino) != file.inode ||
+                                  modifiedSinceReference(info) != file.modified))) {
+    result.errorDescription = changed;
+  } else {
+    result = trash.moveEntryToTrash(fd, name, file.path);
+  }
+  ::close(fd);
+  return result;
 }
 
 } // namespace
@@ -42,19 +93,22 @@ void SystemMonitor::backUpStorageSuggestion(const StorageOptimizationSuggestion 
       [self, suggestion](std::optional<QString> folder) {
         if (!self || !folder || folder->isEmpty()) return;
         SystemMonitor &monitor = *self;
-        const QString source = suggestion.path;
-        const QString name = fileNameOf(source);
-        QString destination = *folder + u'/' + name;
+        // The source as the analysis saw it: its name's bytes, which need
+        // not be valid UTF-8, also name the copy.
+        const QByteArray source = suggestion.file.path;
+        const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
+        const QByteArray into = QFile::encodeName(*folder) + '/';
+        QByteArray destination = into + name;
         if (somethingAt(destination)) {
           // The stamp is not tested again: a second collision in the same
           // second makes the no-replace copy fail.
-          const qsizetype dot = name.lastIndexOf(u'.');
+          const qsizetype dot = name.lastIndexOf('.');
           const bool hasExtension = dot > 0;
-          const QString base = hasExtension ? name.left(dot) : name;
-          const QString extension = hasExtension ? name.mid(dot + 1) : QString();
+          const QByteArray base = hasExtension ? name.left(dot) : name;
+          const QByteArray extension = hasExtension ? name.mid(dot + 1) : QByteArray();
           const std::int64_t seconds =
               truncateToInt64(unixSecondsFromReference(monitor.services_.clock->now()));
-          destination = *folder + u'/' + base + u'-' + QString::number(seconds) + u'.' + extension;
+          destination = into + base + '-' + QByteArray::number(seconds) + '.' + extension;
         }
         monitor.assignStorageAnalyzerStatus(QStringLiteral("Backing up ") + suggestion.title +
                                             QStringLiteral("…"));
@@ -62,7 +116,7 @@ void SystemMonitor::backUpStorageSuggestion(const StorageOptimizationSuggestion 
           const std::optional<QString> error = copyFileWithoutReplacing(source, destination);
           QMetaObject::invokeMethod(
               self,
-              [self, error, destination, suggestion] {
+              [self, error, destination = QFile::decodeName(destination), suggestion] {
                 if (error)
                   self->backupFailed(*error, suggestion);
                 else
@@ -105,13 +159,7 @@ void SystemMonitor::trashStorageSuggestion() {
   const StorageOptimizationSuggestion suggestion = *pending;
   const std::shared_ptr<Trash> trash = services_.trash;
   actionPool().start([this, suggestion, trash] {
-    // Looked at again just before the move, as the cache cleanup does: what
-    // is at the path now must still be a regular file and not a link.
-    TrashResult result;
-    if (const std::optional<QString> refusal = notARegularFile(suggestion.path))
-      result.errorDescription = *refusal;
-    else
-      result = trash->moveToTrash(suggestion.path);
+    const TrashResult result = moveShownFile(suggestion.file, *trash);
     QMetaObject::invokeMethod(
         this,
         [this, result, suggestion] {

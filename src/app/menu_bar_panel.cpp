@@ -49,9 +49,10 @@ QFrame *divider(QWidget *parent) {
   return line;
 }
 
-QProgressBar *loadBar(QWidget *parent, const QString &name) {
+QProgressBar *loadBar(QWidget *parent, const QString &name, const QString &title) {
   auto *bar = new QProgressBar(parent);
   bar->setObjectName(name);
+  bar->setAccessibleName(title);
   bar->setRange(0, 1000); // tenths of a percent
   bar->setTextVisible(false);
   bar->setFixedHeight(6);
@@ -111,8 +112,8 @@ MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
   load_ =
       panelLabel(status_, QStringLiteral("menuBar.load"), SystemStyle::font(Style::Body), false);
   status->addWidget(load_);
-  cpuBar_ = loadBar(status_, QStringLiteral("menuBar.cpuBar"));
-  memoryBar_ = loadBar(status_, QStringLiteral("menuBar.memoryBar"));
+  cpuBar_ = loadBar(status_, QStringLiteral("menuBar.cpuBar"), QStringLiteral("CPU"));
+  memoryBar_ = loadBar(status_, QStringLiteral("menuBar.memoryBar"), QStringLiteral("Memory"));
   status->addWidget(cpuBar_);
   status->addWidget(memoryBar_);
   topApp_ = panelLabel(status_, QStringLiteral("menuBar.topApp"), SystemStyle::font(Style::Caption),

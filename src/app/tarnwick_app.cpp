@@ -57,6 +57,21 @@ TarnwickApp::TarnwickApp(MonitorServices services, bool useTrayIcon, QObject *pa
     connect(tray_.get(), &StatusTrayIcon::activated, this, &TarnwickApp::showMenuBarPanel);
   }
   QApplication::setQuitOnLastWindowClosed(!useTrayIcon);
+
+  // The settings sheet and the setup wizard stand on a dashboard window. When
+  // they are asked for while none is open (the tray panel, the tray's menu),
+  // one opens, and shows the sheet over it. Opened once the store has
+  // finished telling of the change.
+  connect(monitor_.get(), &SystemMonitor::changed, this, [this](SystemMonitor::Property property) {
+    using P = SystemMonitor::Property;
+    if (property != P::showSettings && property != P::showSetupWizard) return;
+    QMetaObject::invokeMethod(this, &TarnwickApp::showSheetsWithoutAWindow, Qt::QueuedConnection);
+  });
+}
+
+void TarnwickApp::showSheetsWithoutAWindow() {
+  if (!monitor_->showSettings() && !monitor_->showSetupWizard()) return;
+  if (mainWindows().isEmpty()) bringMainWindowToFront();
 }
 
 TarnwickApp::~TarnwickApp() {

@@ -53,6 +53,7 @@ protected:
 
 private:
   void onWindowShown();
+  void showSheetsWithoutAWindow();
 
   // Declared first so it is destroyed last: everything below refers to it.
   std::unique_ptr<SystemMonitor> monitor_;

@@ -1,5 +1,7 @@
 #include "model/local_records.h"
 
+#include <algorithm>
+
 #include <utility>
 
 using record::fieldEquals;
@@ -40,13 +42,19 @@ MemorySnapshot::MemorySnapshot(double totalGB, double usedGB, double freeGB, dou
     : totalGB(totalGB), usedGB(usedGB), freeGB(freeGB), wiredGB(wiredGB),
       compressedGB(compressedGB), pressure(pressure) {}
 
-DiskSnapshot::DiskSnapshot(double totalGB, double freeGB) : totalGB(totalGB), freeGB(freeGB) {}
+DiskSnapshot::DiskSnapshot(double totalGB, double freeGB)
+    : totalGB(totalGB), freeGB(freeGB), usedGB(std::max(totalGB - freeGB, 0.0)) {}
+
+DiskSnapshot::DiskSnapshot(double totalGB, double freeGB, double usedGB)
+    : totalGB(totalGB), freeGB(freeGB), usedGB(usedGB) {}
 
 double DiskSnapshot::usedPercent() const {
-  // Written so that a NaN total or free figure also lands on 0 rather than
-  // travelling on into messages and gauges.
+  // Written so that a NaN figure also lands on 0 rather than travelling on
+  // into messages and gauges.
   if (!(totalGB > 0)) return 0;
-  const double percent = (totalGB - freeGB) / totalGB * 100;
+  const double fillable = usedGB + freeGB;
+  if (!(fillable > 0)) return 0;
+  const double percent = usedGB * 100 / fillable;
   if (percent > 100) return 100;
   if (!(percent >= 0)) return 0;
   return percent;
@@ -62,18 +70,18 @@ SystemSnapshot::SystemSnapshot(MemorySnapshot memory, DiskSnapshot disk, double 
 Recommendation::Recommendation() : id(newUuid()) {}
 
 Recommendation::Recommendation(QString title, QString detail, Severity severity,
-                               std::optional<std::int64_t> relatedPID)
+                               std::optional<std::int64_t> relatedPID, QString kind)
     : id(newUuid()), title(std::move(title)), detail(std::move(detail)), severity(severity),
-      relatedPID(relatedPID) {}
+      relatedPID(relatedPID), kind(std::move(kind)) {}
 
 bool Recommendation::operator==(const Recommendation &other) const {
   return fieldEquals(id, other.id) && fieldEquals(title, other.title) &&
          fieldEquals(detail, other.detail) && severity == other.severity &&
-         fieldEquals(relatedPID, other.relatedPID);
+         fieldEquals(relatedPID, other.relatedPID) && fieldEquals(kind, other.kind);
 }
 
 std::size_t Recommendation::hash() const {
-  return hashFields(id, title, detail, severity, relatedPID);
+  return hashFields(id, title, detail, severity, relatedPID, kind);
 }
 
 QString rawValue(Recommendation::Severity severity) {

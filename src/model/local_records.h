@@ -71,13 +71,22 @@ struct MemorySnapshot {
 // Capacity of the volume holding the home folder; both 0 when it cannot be queried.
 struct DiskSnapshot {
   double totalGB = 0;
+  // What the user can still write (the blocks reserved for root left out).
   double freeGB = 0;
+  // What files take, as df counts it: the volume less its free blocks, the
+  // reserved ones included. Without a reading of its own, total less free.
+  double usedGB = 0;
 
   DiskSnapshot() = default;
   DiskSnapshot(double totalGB, double freeGB);
+  DiskSnapshot(double totalGB, double freeGB, double usedGB);
 
-  // Share of the volume in use, 0 to 100; 0 for an unknown or empty volume.
+  // Share of the volume in use as df gives it, 0 to 100: used of what the
+  // user could fill (used plus free); 0 for an unknown or empty volume.
   double usedPercent() const;
+  // Whether the volume was read at all. A reading that failed leaves both
+  // figures 0, and "0 GB free" must not pass for a full disk.
+  bool isKnown() const { return totalGB > 0; }
 };
 
 // The result of one sampling pass, replaced whole on every pass.
@@ -96,7 +105,10 @@ struct SystemSnapshot {
                  QString pressureText, double sampledAt);
 };
 
-// One item of advice; every construction makes a new id.
+// One item of advice; every construction makes a new id. `kind` names the
+// rule that gave it (lower snake case, empty when none did), so that advice
+// made anew on every pass can be matched with the last pass's by what it is
+// about rather than by its id.
 struct Recommendation {
   enum class Severity { info, caution, urgent };
 
@@ -105,10 +117,11 @@ struct Recommendation {
   QString detail;
   Severity severity = Severity::info;
   std::optional<std::int64_t> relatedPID;
+  QString kind;
 
   Recommendation();
   Recommendation(QString title, QString detail, Severity severity,
-                 std::optional<std::int64_t> relatedPID);
+                 std::optional<std::int64_t> relatedPID, QString kind = {});
 
   bool operator==(const Recommendation &other) const;
   std::size_t hash() const;

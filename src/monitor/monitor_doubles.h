@@ -45,6 +45,8 @@ struct MonitorDoubles {
   // points this at a folder of its own.
   QString homePath = QStringLiteral("/nonexistent/tarnwick-test-home");
   QString documentsPath = QStringLiteral("/nonexistent/tarnwick-test-home/Documents");
+  // Empty: ".cache" in the home folder.
+  UserCachesFolder userCaches;
   QString userName = QStringLiteral("tester");
   QString operatingSystemName = QStringLiteral("Tarnwick Test Linux 1.0");
   QString applicationFilePath;
@@ -76,6 +78,7 @@ struct MonitorDoubles {
     services.homePath = homePath;
     services.applicationFilePath = applicationFilePath;
     services.documentsPath = documentsPath;
+    services.userCaches = userCaches;
     services.userName = userName;
     services.operatingSystemName = operatingSystemName;
     services.activeProcessorCount = activeProcessorCount;

@@ -56,7 +56,7 @@ MonitorServices MonitorServices::production(const QStringList &arguments) {
   services.processViewer = std::make_shared<DesktopProcessViewer>(services.homePath);
   services.applicationFilePath = QCoreApplication::applicationFilePath();
   services.documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  services.userCachesPath = userCachesFolder(services.homePath);
+  services.userCaches = userCachesFolder(services.homePath);
   services.userName = loginName();
   services.operatingSystemName = hostOperatingSystemName();
   services.activeProcessorCount = QThread::idealThreadCount();

@@ -15,6 +15,7 @@
 #include "platform/secret_store.h"
 #include "platform/system_actions.h"
 #include "platform/trash.h"
+#include "platform/user_caches.h"
 #include "platform/volume_source.h"
 
 #include <QString>
@@ -59,8 +60,9 @@ struct MonitorServices {
   // it. Empty when it cannot be told.
   QString applicationFilePath;
   QString documentsPath;
-  // The user's caches folder; empty means ".cache" in the home folder.
-  QString userCachesPath;
+  // The user's caches folder (an empty path means ".cache" in the home
+  // folder), and why $XDG_CACHE_HOME was passed over for it, if it was.
+  UserCachesFolder userCaches;
   QString userName;
   // The running system as people know it ("Debian GNU/Linux 12 (bookworm)"),
   // named in the AI prompts and the report the model reads.

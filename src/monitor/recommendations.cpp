@@ -123,13 +123,13 @@ std::optional<Recommendation> memoryPressureItem(double pressure, double freeGB,
                           QStringLiteral("Review the biggest memory users before purging caches. "
                                          "Quitting one heavy app usually helps more than forcing "
                                          "cache cleanup."),
-                          Severity::urgent, largestPid);
+                          Severity::urgent, largestPid, QStringLiteral("memory_pressure"));
   if (pressure >= 72)
     return Recommendation(QStringLiteral("Memory pressure is rising"),
                           QStringLiteral("You have ") + formatFixed(freeGB, 1) +
                               QStringLiteral(" GB free or reclaimable. Keep an eye on the top "
                                              "memory apps."),
-                          Severity::caution, largestPid);
+                          Severity::caution, largestPid, QStringLiteral("memory_pressure"));
   return std::nullopt;
 }
 
@@ -140,13 +140,13 @@ std::optional<Recommendation> cpuItem(double cpuPercent, const ProcessSample *bu
     return Recommendation(QStringLiteral("CPU load is very high"),
                           who + QStringLiteral(" is currently the top CPU user. If the Mac feels "
                                                "hot or laggy, quit or restart that app."),
-                          Severity::urgent, pidOf(busiest));
+                          Severity::urgent, pidOf(busiest), QStringLiteral("cpu_load"));
   }
   if (cpuPercent >= 65)
     return Recommendation(QStringLiteral("CPU is busy"),
                           QStringLiteral("If fans, battery drain, or lag are noticeable, sort by "
                                          "CPU and close work you are not using."),
-                          Severity::caution, pidOf(busiest));
+                          Severity::caution, pidOf(busiest), QStringLiteral("cpu_load"));
   return std::nullopt;
 }
 
@@ -157,7 +157,8 @@ std::optional<Recommendation> heavyProcessItem(const ProcessSample *largest, dou
       largest->displayName() + QStringLiteral(" is using ") + gigabytesText(largest->rssMB) +
           QStringLiteral(" GB"),
       QStringLiteral("Select it in Heavy Processes if you want Tarnwick to ask it to quit."),
-      pressure >= 75 ? Severity::urgent : Severity::caution, largest->pid);
+      pressure >= 75 ? Severity::urgent : Severity::caution, largest->pid,
+      QStringLiteral("heavy_process"));
 }
 
 // Only the first browser that qualifies speaks; one item about helpers is
@@ -171,13 +172,14 @@ std::optional<Recommendation> browserHelpersItem(const QList<ProcessSample> &pro
         processes, groups, [&](const QString &name) { return containsText(name, term); });
     if (!(members.processes.size() > 7 || members.totalMB >= 2500)) continue;
     const QString browser = QStringView(term.data(), qsizetype(term.size())).toString();
-    return Recommendation(
-        browser.left(1).toUpper() + browser.mid(1) + QStringLiteral(" has ") +
-            QString::number(members.processes.size()) + QStringLiteral(" helper processes"),
-        QStringLiteral("Browser tabs and extensions are often the fastest win. "
-                       "Close unused windows or restart the browser if memory "
-                       "keeps climbing."),
-        members.totalMB >= 4000 ? Severity::urgent : Severity::caution, members.largestPid());
+    return Recommendation(browser.left(1).toUpper() + browser.mid(1) + QStringLiteral(" has ") +
+                              QString::number(members.processes.size()) +
+                              QStringLiteral(" helper processes"),
+                          QStringLiteral("Browser tabs and extensions are often the fastest win. "
+                                         "Close unused windows or restart the browser if memory "
+                                         "keeps climbing."),
+                          members.totalMB >= 4000 ? Severity::urgent : Severity::caution,
+                          members.largestPid(), QStringLiteral("browser_helpers"));
   }
   return std::nullopt;
 }
@@ -190,7 +192,7 @@ std::optional<Recommendation> dockerItem(const QList<ProcessSample> &processes,
                             QStringLiteral(" GB"),
                         QStringLiteral("If you are not developing right now, quitting Docker "
                                        "Desktop can free a meaningful chunk of memory."),
-                        Severity::caution, members.largestPid());
+                        Severity::caution, members.largestPid(), QStringLiteral("docker_memory"));
 }
 
 double mean(const QList<HistoryPoint> &points, double HistoryPoint::*field) {
@@ -224,7 +226,7 @@ QList<Recommendation> makeRecommendations(const QList<ProcessSample> &processes,
                                 QStringLiteral("CPU and memory pressure are in a comfortable "
                                                "range. No optimization action is needed right "
                                                "now."),
-                                Severity::info, std::nullopt));
+                                Severity::info, std::nullopt, QStringLiteral("healthy")));
   return items;
 }
 
@@ -247,13 +249,15 @@ recommendationsWithSustainedLoad(const QList<Recommendation> &base,
         QStringLiteral("CPU has stayed high for about a minute"),
         QStringLiteral("This looks sustained rather than a brief spike. Check App Impact first, "
                        "then quit or restart the top app if the Mac feels sluggish."),
-        cpuAverage >= 85 ? Severity::urgent : Severity::caution, topPid));
+        cpuAverage >= 85 ? Severity::urgent : Severity::caution, topPid,
+        QStringLiteral("sustained_cpu")));
   if (memoryAverage >= 78)
     items.prepend(Recommendation(
         QStringLiteral("Memory pressure has stayed elevated"),
         QStringLiteral("Sustained memory pressure usually points to a browser, Docker, or a "
                        "development process holding onto RAM."),
-        memoryAverage >= 88 ? Severity::urgent : Severity::caution, topPid));
+        memoryAverage >= 88 ? Severity::urgent : Severity::caution, topPid,
+        QStringLiteral("sustained_memory")));
 
   QList<Recommendation> kept;
   QSet<QString> seenTitles;

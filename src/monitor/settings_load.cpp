@@ -172,7 +172,8 @@ void SystemMonitor::loadSettings() {
   if (auto model = stored.text(openAIModelKey())) assignOpenAIModel(*model);
   assignAiSafeActionsEnabled(stored.flag(aiSafeActionsKey()));
   assignDiskAutopilotEnabled(stored.flag(diskAutopilotKey()));
-  assignDiskMinimumFreeGB(stored.numberOr(diskMinimumFreeKey(), 20.0));
+  assignDiskMinimumFreeGB(DiskAutopilotSafetyPolicy::clampedMinimumFreeGB(
+      stored.numberOr(diskMinimumFreeKey(), DiskAutopilotSafetyPolicy::defaultMinimumFreeGB)));
   assignDiskCleanupAgeDays(DiskAutopilotSafetyPolicy::clampedCleanupAgeDays(
       stored.numberOr(diskCleanupAgeKey(), DiskAutopilotSafetyPolicy::defaultCleanupAgeDays)));
   assignDiskMaxCleanupGB(DiskAutopilotSafetyPolicy::clampedMaxCleanupGB(

@@ -583,6 +583,7 @@ public:
   void engageEmergencyStop();
   void clearEmergencyStop();
   // Non-finite values are ignored: they could be neither compared nor saved.
+  // Others are held to the 5...100 GB the Automation control offers.
   void setDiskMinimumFreeGB(double value);
   void setDiskCleanupAgeDays(double value);
   void setDiskMaxCleanupGB(double value);
@@ -597,13 +598,19 @@ public:
   void presentDiskCleanupReview(const DiskCleanupPlan &plan);
   void handleDiskAutopilotScan(const DiskCleanupPlan &plan);
   void executeDiskCleanup(bool automatic);
-  void moveCleanupFilesToTrash(const QList<QUrl> &urls, std::int64_t capBytes, bool automatic,
-                               const AITrustRecord &trust, double capGB);
+  // `files` are the plan's files as the scan saw them; `urls` name them in
+  // the receipt.
+  void moveCleanupFilesToTrash(const QList<QUrl> &urls, const QList<SeenFile> &files,
+                               std::int64_t capBytes, bool automatic, const AITrustRecord &trust,
+                               double capGB);
   void diskCleanupCompletion(int moved, std::int64_t bytesMoved, bool automatic,
                              const AITrustRecord &trust, const QList<QUrl> &urls, double capGB);
-  // The caches folder the cleanup scans, and the same folder as shown ("~").
+  // The caches folder the cleanup scans, and the same folder as shown ("~"),
+  // as every text that names it shows it.
   QString userCachesFolderPath() const;
   QString shownUserCachesFolder() const;
+  // Says once per run, in the activity log, why $XDG_CACHE_HOME was passed over.
+  void noteCachesSettingOnce();
   // The "disk_cleanup" trust record, or the zero record.
   AITrustRecord diskCleanupTrustRecord() const;
 
@@ -612,10 +619,13 @@ public:
   struct StorageArea {
     QString name;
     QString path;
+    // Areas inside this one, measured on their own and left out of it.
+    QStringList inside;
   };
   struct VolumeFigures {
     double totalGB = 0;
     double freeGB = 0;
+    double usedGB = 0;
   };
   QList<StorageArea> storageAreaTable() const;
   void measureStorageAreas();
@@ -626,6 +636,11 @@ public:
   std::optional<DiskStorageOffender> measureFolderSize(const StorageArea &area);
   void storageAreasCompletion(const QList<DiskStorageOffender> &rows);
   void revealStorageArea(const DiskStorageOffender &offender);
+  // Test-visible: where the system-wide areas (/usr, /var...) are looked for.
+  void setStorageSystemRoot(const QString &root) { storageSystemRoot_ = root; }
+
+private:
+  QString storageSystemRoot_ = QStringLiteral("/");
 
   // Large-file analyzer (src/actions/storage_analyzer.cpp).
 public:
@@ -661,6 +676,7 @@ private:
   // Set when the store goes, so running walks end early.
   std::shared_ptr<std::atomic<bool>> diskWorkCancelled_ =
       std::make_shared<std::atomic<bool>>(false);
+  bool cachesSettingNoted_ = false;
   std::uint64_t cacheScansStarted_ = 0;
   std::uint64_t lastAppliedCacheScan_ = 0;
 

@@ -1,14 +1,17 @@
 #include "platform/file_copy.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr int kTemporaryNameAttempts = 100;
 
 QString errorText(int code) {
   return QString::fromLocal8Bit(std::strerror(code));
@@ -19,6 +22,15 @@ struct Descriptor {
   int fd = -1;
   ~Descriptor() {
     if (fd >= 0) ::close(fd);
+  }
+};
+
+// Removes the temporary name unless the copy was placed.
+struct TemporaryName {
+  int folder = -1;
+  QByteArray name;
+  ~TemporaryName() {
+    if (!name.isEmpty()) ::unlinkat(folder, name.constData(), 0);
   }
 };
 
@@ -45,29 +57,75 @@ bool copyContents(int from, int to, int *error) {
   }
 }
 
+// Gives the complete temporary file its name without replacing anything.
+// Returns 0 or the error.
+int placeWithoutReplacing(int folder, const QByteArray &temporary, const QByteArray &name) {
+  if (::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // No exclusive rename here: a hard link also fails rather than replace.
+  if (::linkat(folder, temporary.constData(), folder, name.constData(), 0) == 0) {
+    ::unlinkat(folder, temporary.constData(), 0);
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  // No hard links either (FAT): claim the name exclusively, then move the
+  // copy over that claim, which is the only thing it can replace.
+  const int claim =
+      ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (claim < 0) return errno;
+  ::close(claim);
+  if (::renameat(folder, temporary.constData(), folder, name.constData()) == 0) return 0;
+  const int error = errno;
+  ::unlinkat(folder, name.constData(), 0);
+  return error;
+}
+
 } // namespace
 
-std::optional<QString> copyFileWithoutReplacing(const QString &source, const QString &destination) {
-  const QByteArray from = QFile::encodeName(source);
-  const QByteArray to = QFile::encodeName(destination);
-  const QByteArray folder = QFile::encodeName(QFileInfo(destination).absolutePath());
+std::optional<QString> copyFileWithoutReplacing(const QByteArray &source,
+                                                const QByteArray &destination,
+                                                UnnamedCopy unnamed) {
+  const qsizetype slash = destination.lastIndexOf('/');
+  const QByteArray name = destination.mid(slash + 1);
+  if (slash < 0 || name.isEmpty() || name == "." || name == "..") return errorText(EINVAL);
+  const QByteArray folderPath = slash == 0 ? QByteArray("/") : destination.left(slash);
 
   Descriptor input;
-  input.fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  input.fd = ::open(source.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (input.fd < 0) return errorText(errno);
   struct stat info {};
   if (::fstat(input.fd, &info) != 0) return errorText(errno);
   if (!S_ISREG(info.st_mode)) return QStringLiteral("The item is not a regular file");
+  // A regular file reads the same either way; blocking reads are simpler.
+  ::fcntl(input.fd, F_SETFL, ::fcntl(input.fd, F_GETFL) & ~O_NONBLOCK);
   const mode_t mode = info.st_mode & 07777;
 
+  Descriptor folder;
+  folder.fd = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder.fd < 0) return errorText(errno);
+
   Descriptor output;
-  output.fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  const bool unnamed = output.fd >= 0;
-  if (!unnamed) {
-    // File systems without unnamed files: create the name exclusively.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errorText(errno);
-    output.fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (output.fd < 0) return errorText(errno);
+  TemporaryName temporary;
+  temporary.folder = folder.fd;
+  if (unnamed == UnnamedCopy::whereSupported) {
+    output.fd = ::openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (output.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+      return errorText(errno);
+  }
+  if (output.fd < 0) {
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && output.fd < 0; ++attempt) {
+      const QByteArray candidate =
+          ".tarnwick-backup-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+          ".part";
+      output.fd = ::openat(folder.fd, candidate.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      if (output.fd >= 0)
+        temporary.name = candidate;
+      else if (errno != EEXIST)
+        return errorText(errno);
+    }
+    if (output.fd < 0) return errorText(EEXIST);
   }
 
   int error = 0;
@@ -75,11 +133,19 @@ std::optional<QString> copyFileWithoutReplacing(const QString &source, const QSt
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   ::futimens(output.fd, times);
   if (::fsync(output.fd) != 0) return errorText(errno);
-  if (unnamed) {
+  if (temporary.name.isEmpty()) {
     // linkat fails with EEXIST rather than replace what is at the name.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(output.fd);
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) != 0)
+    if (::linkat(AT_FDCWD, self.constData(), folder.fd, name.constData(), AT_SYMLINK_FOLLOW) != 0)
       return errorText(errno);
+    return std::nullopt;
   }
+  if (const int placed = placeWithoutReplacing(folder.fd, temporary.name, name); placed != 0)
+    return errorText(placed);
+  temporary.name.clear();
   return std::nullopt;
+}
+
+std::optional<QString> copyFileWithoutReplacing(const QString &source, const QString &destination) {
+  return copyFileWithoutReplacing(QFile::encodeName(source), QFile::encodeName(destination));
 }

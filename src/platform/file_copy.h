@@ -1,12 +1,24 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
+// Whether the copy may be written as an unnamed file first. Folders on file
+// systems without O_TMPFILE (FAT, exFAT, NTFS through FUSE) take the named
+// way; tests ask for it directly.
+enum class UnnamedCopy { whereSupported, never };
+
 // Copies a regular file to `destination` without ever replacing anything
-// there. The copy is written unnamed in the destination folder and given its
-// name only when complete, so a failure leaves nothing behind and an item that
-// appears at the name meanwhile is never overwritten. Keeps the permission
-// bits and the modification time. Returns why it failed, or nothing on
-// success. Blocking; any thread.
+// there. The source is opened without following a link and without waiting
+// (a FIFO put in its place would block a reader for ever) and read only when
+// it is a regular file. The copy is written unnamed in the destination folder,
+// or under a temporary hidden name there, and given its name only when
+// complete and flushed, by a move that never replaces; on any failure the
+// temporary file is removed, so nothing half-written stays behind. Keeps the
+// permission bits and the modification time. Paths are the kernel's bytes.
+// Returns why it failed, or nothing on success. Blocking; any thread.
+std::optional<QString> copyFileWithoutReplacing(const QByteArray &source,
+                                                const QByteArray &destination,
+                                                UnnamedCopy unnamed = UnnamedCopy::whereSupported);
 std::optional<QString> copyFileWithoutReplacing(const QString &source, const QString &destination);

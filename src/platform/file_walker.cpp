@@ -1,6 +1,7 @@
 #include "platform/file_walker.h"
 
 #include <QFile>
+#include <QList>
 #include <array>
 #include <cerrno>
 #include <dirent.h>
@@ -13,6 +14,10 @@ namespace {
 
 // Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC.
 constexpr double kReferenceOffset = 978307200.0;
+
+} // namespace
+
+namespace {
 
 bool endsWithNoCase(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
@@ -65,8 +70,9 @@ public:
       entry.kind = kindOf(info.st_mode);
       entry.isPackage = entry.kind == WalkEntryKind::directory && isPackageFolderName(entry.name);
       entry.size = static_cast<std::int64_t>(info.st_size);
-      entry.modified = static_cast<double>(info.st_mtim.tv_sec) - kReferenceOffset +
-                       static_cast<double>(info.st_mtim.tv_nsec) * 1e-9;
+      entry.modified = modifiedSinceReference(info);
+      entry.device = static_cast<std::uint64_t>(info.st_dev);
+      entry.inode = static_cast<std::uint64_t>(info.st_ino);
       if (!visit_(entry)) {
         goOn = false;
         break;
@@ -106,6 +112,16 @@ std::string WalkEntry::path() const {
   return full;
 }
 
+QByteArray WalkEntry::pathBytes() const {
+  const std::string full = path();
+  return QByteArray(full.data(), static_cast<qsizetype>(full.size()));
+}
+
+double modifiedSinceReference(const struct stat &info) {
+  return static_cast<double>(info.st_mtim.tv_sec) - kReferenceOffset +
+         static_cast<double>(info.st_mtim.tv_nsec) * 1e-9;
+}
+
 QString WalkEntry::filePath() const {
   const std::string full = path();
   return QFile::decodeName(QByteArray::fromRawData(full.data(), static_cast<int>(full.size())));
@@ -121,10 +137,36 @@ bool isPackageFolderName(std::string_view name) {
   return false;
 }
 
-bool walkFiles(const QString &root, const WalkVisitor &visit, const std::atomic<bool> *cancelled) {
+QByteArray walkRootBytes(const QString &root) {
   QByteArray encoded = QFile::encodeName(root);
   while (encoded.size() > 1 && encoded.endsWith('/'))
     encoded.chop(1);
+  return encoded;
+}
+
+int openHoldingFolderBelow(int rootFd, const QByteArray &relative, QByteArray *name) {
+  const QList<QByteArray> parts = relative.split('/');
+  for (const QByteArray &part : parts) {
+    if (part.isEmpty() || part == "." || part == "..") {
+      errno = EINVAL;
+      return -1;
+    }
+  }
+  int current = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+  for (qsizetype i = 0; current >= 0 && i + 1 < parts.size(); ++i) {
+    const int next =
+        ::openat(current, parts[i].constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    ::close(current);
+    current = next;
+    errno = error;
+  }
+  if (current >= 0) *name = parts.last();
+  return current;
+}
+
+bool walkFiles(const QString &root, const WalkVisitor &visit, const std::atomic<bool> *cancelled) {
+  const QByteArray encoded = walkRootBytes(root);
   const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   Walker walker(visit, cancelled);

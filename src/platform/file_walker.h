@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 // The one walk over a folder tree that the cache review and the large-file
 // analyzer share. It never follows a symbolic link: every entry is judged by
@@ -26,13 +28,22 @@ struct WalkEntry {
   std::int64_t size = 0;
   // Last content change, seconds since 2001-01-01 UTC.
   double modified = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 
   std::string path() const;
+  // The path as the kernel's bytes; a name need not be valid UTF-8.
+  QByteArray pathBytes() const;
+  // The path decoded for showing: two names can decode to the same text.
   QString filePath() const;
 };
 
 // Answers whether the walk goes on; false ends it at once.
 using WalkVisitor = std::function<bool(const WalkEntry &)>;
+
+// A file's last content change from its stat, in seconds since 2001-01-01
+// UTC, as the walk gives it; a later check compares like with like.
+double modifiedSinceReference(const struct stat &info);
 
 // Whether a folder of this name is listed but never entered.
 bool isPackageFolderName(std::string_view name);
@@ -42,3 +53,15 @@ bool isPackageFolderName(std::string_view name);
 // Returns false when the root could not be opened.
 bool walkFiles(const QString &root, const WalkVisitor &visit,
                const std::atomic<bool> *cancelled = nullptr);
+
+// The root as the walk spells the start of every path it gives: its bytes
+// without a trailing "/".
+QByteArray walkRootBytes(const QString &root);
+
+// Opens the folder that holds `relative` (a path below the open folder
+// `rootFd`, as bytes) the way the walk reached it: one real folder at a time,
+// never following a link, so a folder swapped for a link since the walk
+// leads nowhere. The entry's own name goes to `name`. Returns the folder's
+// descriptor, or -1 with errno set (ELOOP or ENOTDIR for a link or no folder
+// on the way, EINVAL for an empty, "." or ".." step).
+int openHoldingFolderBelow(int rootFd, const QByteArray &relative, QByteArray *name);

@@ -22,7 +22,9 @@ std::optional<VolumeCapacity> StatvfsVolumeSource::readHomeVolumeCapacity() {
   if (statvfs(QFile::encodeName(folder).constData(), &info) != 0) return std::nullopt;
   // f_frsize is the unit of the block counts; some old file systems leave it 0.
   const std::uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
-  return VolumeCapacity{bytesOf(info.f_blocks, unit), bytesOf(info.f_bavail, unit)};
+  const std::uint64_t usedBlocks = info.f_blocks >= info.f_bfree ? info.f_blocks - info.f_bfree : 0;
+  return VolumeCapacity{bytesOf(info.f_blocks, unit), bytesOf(info.f_bavail, unit),
+                        bytesOf(usedBlocks, unit)};
 }
 
 std::shared_ptr<VolumeSource> makeHomeVolumeSource() {

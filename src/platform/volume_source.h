@@ -10,6 +10,9 @@ struct VolumeCapacity {
   std::optional<std::uint64_t> totalBytes;
   // What ordinary (unprivileged) use may still fill.
   std::optional<std::uint64_t> availableBytes;
+  // What files take, as df counts it: total less the free blocks (the blocks
+  // reserved for root count as free, not used).
+  std::optional<std::uint64_t> usedBytes;
 };
 
 // Capacity of the volume that holds the user's home folder. Absent when the

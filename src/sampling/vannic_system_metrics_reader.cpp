@@ -104,6 +104,10 @@ QString VannicSystemMetricsReader::memoryPressureText() const {
 
 DiskSnapshot VannicSystemMetricsReader::homeVolumeCapacityGB() const {
   const std::optional<VolumeCapacity> capacity = volume_->readHomeVolumeCapacity();
-  if (!capacity) return DiskSnapshot(0, 0);
-  return DiskSnapshot(gigabytes(capacity->totalBytes), gigabytes(capacity->availableBytes));
+  // Either figure missing leaves the volume unknown (both 0).
+  if (!capacity || !capacity->totalBytes || !capacity->availableBytes) return DiskSnapshot(0, 0);
+  if (!capacity->usedBytes)
+    return DiskSnapshot(gigabytes(capacity->totalBytes), gigabytes(capacity->availableBytes));
+  return DiskSnapshot(gigabytes(capacity->totalBytes), gigabytes(capacity->availableBytes),
+                      gigabytes(capacity->usedBytes));
 }

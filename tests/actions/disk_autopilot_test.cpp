@@ -4,6 +4,7 @@
 #include "actions/cache_cleanup.h"
 #include "actions/disk_autopilot_safety_policy.h"
 #include "disk_home.h"
+#include "platform/user_caches.h"
 
 #include <QDirIterator>
 #include <cmath>
@@ -197,7 +198,7 @@ TEST_F(DiskAutopilot, EmergencyStopDropsThePendingPlanSoConfirmingIsBlocked) {
   EXPECT_EQ(m.lastAction(), u"Emergency stop cleared; automations remain off.");
 }
 
-TEST_F(DiskAutopilot, SettersClampAgeAndCapButStoreTheMinimumAsGiven) {
+TEST_F(DiskAutopilot, SettersClampAgeCapAndMinimumToWhatTheirControlsOffer) {
   SystemMonitor &m = make();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -222,7 +223,12 @@ TEST_F(DiskAutopilot, SettersClampAgeAndCapButStoreTheMinimumAsGiven) {
       {&SystemMonitor::setDiskMaxCleanupGB, &SystemMonitor::diskMaxCleanupGB,
        SystemMonitor::diskMaxCleanupKey(), inf, 2},
       {&SystemMonitor::setDiskMinimumFreeGB, &SystemMonitor::diskMinimumFreeGB,
-       SystemMonitor::diskMinimumFreeKey(), 1234.5, 1234.5},
+       SystemMonitor::diskMinimumFreeKey(), 42.5, 42.5},
+      // Past the slider's ends: "always low" and "never low" are no settings.
+      {&SystemMonitor::setDiskMinimumFreeGB, &SystemMonitor::diskMinimumFreeGB,
+       SystemMonitor::diskMinimumFreeKey(), 1e308, 100},
+      {&SystemMonitor::setDiskMinimumFreeGB, &SystemMonitor::diskMinimumFreeGB,
+       SystemMonitor::diskMinimumFreeKey(), -1, 5},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.key.toStdString() + " " + std::to_string(c.given));
@@ -360,4 +366,120 @@ TEST_F(DiskAutopilot, AScanStopsAtTheFileLimit) {
       collectOldCacheFiles(caches(), std::int64_t(1) << 30, now(), nullptr);
   EXPECT_EQ(plan.urls.size(), DiskAutopilotSafetyPolicy::maximumFilesPerRun);
   EXPECT_EQ(plan.bytes, DiskAutopilotSafetyPolicy::maximumFilesPerRun);
+}
+
+TEST_F(DiskAutopilot, AVolumeThatCannotBeReadIsUnknownAndStartsNothing) {
+  // Fully trusted, so a "0 GB free" reading would clean at once.
+  store_.doubles.volume = std::make_shared<FixedVolumeSource>(std::nullopt);
+  SystemMonitor &m = make();
+  m.assignAiAutonomyMode(AIAutonomyMode::autopilot);
+  m.setDiskAutopilotEnabled(true);
+  trust(3, 3, 0);
+  std::atomic<int> walks = 0;
+  m.setDiskWalkObserver([&walks] { ++walks; });
+  const QStringList files = writeOldFiles(2);
+  const QString status = m.diskAutopilotStatus();
+
+  m.refresh(); // a sampling pass whose volume reading failed
+  store_.settle();
+  ASSERT_TRUE(m.snapshot());
+  EXPECT_FALSE(m.snapshot()->disk.isKnown());
+  EXPECT_EQ(walks.load(), 0);
+  for (const QString &path : files)
+    EXPECT_TRUE(QFile::exists(path));
+  EXPECT_EQ(m.diskAutopilotStatus(), status);
+  EXPECT_TRUE(activityDetails(QStringLiteral("Disk Autopilot Receipt")).isEmpty());
+
+  // The same check on a volume that was read still acts.
+  m.checkDiskAutopilot(snapshotWithFree(1));
+  store_.settle();
+  EXPECT_EQ(walks.load(), 1);
+}
+
+TEST_F(DiskAutopilot, ACacheSettingThatIsTheHomeFolderIsPassedOverAndSaidSoOnce) {
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(home()));
+  MonitorServices services = store_.doubles.services();
+  services.trash = std::make_shared<FreedesktopTrash>();
+  services.userCaches = userCachesFolder(home()); // as the running program chooses
+  qunsetenv("XDG_CACHE_HOME");
+  store_.monitor = std::make_unique<SystemMonitor>(std::move(services));
+  SystemMonitor &m = *store_.monitor;
+  const QString document = home() + "/Documents/thesis.odt";
+  writeFile(document, 10, now() - 400 * kDay);
+  const QStringList caches = writeOldFiles(1);
+
+  for (int review = 0; review < 2; ++review) {
+    m.reviewEligibleCacheFiles();
+    store_.settle();
+  }
+  ASSERT_TRUE(m.diskCleanupPlan());
+  EXPECT_EQ(localPaths(m.diskCleanupPlan()->urls), caches);
+  m.confirmPendingAction();
+  store_.settle();
+  EXPECT_TRUE(QFile::exists(document));
+  EXPECT_FALSE(QFile::exists(caches.first()));
+  EXPECT_TRUE(activityDetails(QStringLiteral("Disk Cleanup Receipt"))
+                  .last()
+                  .contains(u"Scope: ~/.cache only;"));
+  EXPECT_EQ(activityDetails(QStringLiteral("Disk Autopilot")),
+            QStringList{QStringLiteral(
+                "Disk Autopilot does not clean XDG_CACHE_HOME (~) because it is the home folder "
+                "or holds it; it cleans ~/.cache instead.")});
+}
+
+TEST_F(DiskAutopilot, AnOpenReviewRunsThePlanItShowsWhateverAnAutomaticScanFinds) {
+  for (const bool trusted : {false, true}) {
+    SCOPED_TRACE(trusted ? "trusted Autopilot" : "Autopilot still learning");
+    store_.doubles.preferences = std::make_shared<MemoryPreferences>();
+    SystemMonitor &m = make();
+    m.assignAiAutonomyMode(AIAutonomyMode::autopilot);
+    m.setDiskAutopilotEnabled(true);
+    if (trusted) trust(3, 3, 0);
+    const QStringList shown = writeOldFiles(2, QStringLiteral("shown"));
+    m.reviewEligibleCacheFiles();
+    store_.settle();
+    ASSERT_TRUE(m.pendingConfirmation());
+    const QString message = m.pendingConfirmation()->message;
+    EXPECT_TRUE(message.startsWith(u"Tarnwick found 2 regular files")) << message.toStdString();
+
+    // While the dialog is open, space runs low and an automatic scan finds more.
+    const QStringList later = writeOldFiles(5, QStringLiteral("later"));
+    m.checkDiskAutopilot(snapshotWithFree(1));
+    store_.settle();
+    ASSERT_TRUE(m.pendingConfirmation());
+    EXPECT_EQ(m.pendingConfirmation()->message, message);
+    EXPECT_EQ(m.diskAutopilotStatus(), u"Ready: 2 files · 0.00 GB");
+    for (const QString &path : shown + later)
+      EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+
+    m.confirmPendingAction();
+    store_.settle();
+    for (const QString &path : shown)
+      EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString &path : later)
+      EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_EQ(m.diskAutopilotStatus(), u"Last cleanup moved 2 files (0.00 GB) to Trash.");
+    store_.settle();
+    store_.monitor.reset();
+    ASSERT_TRUE(QDir(caches()).removeRecursively());
+  }
+}
+
+TEST_F(DiskAutopilot, AReviewThatFindsNothingWithdrawsTheReviewStillOpen) {
+  // Two reviews overlap: the first opens the dialog, the second finds the
+  // files gone. The dialog must not stay up promising files the plan lacks.
+  SystemMonitor &m = make();
+  const QStringList files = writeOldFiles(2);
+  m.reviewEligibleCacheFiles();
+  store_.settle();
+  ASSERT_TRUE(m.pendingConfirmation());
+  for (const QString &path : files)
+    ASSERT_TRUE(QFile::remove(path));
+
+  m.reviewEligibleCacheFiles();
+  store_.settle();
+  EXPECT_FALSE(m.pendingConfirmation());
+  EXPECT_EQ(m.diskAutopilotStatus(), u"No eligible cache files were found.");
+  EXPECT_EQ(m.lastAction(), u"Disk review found no cache files older than 30 days.");
+  EXPECT_EQ(m.aiTrustRecords().value(kCleanup).blockedCount, 0);
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@ protected:
     qputenv("HOME", QFile::encodeName(home()));
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
     store_.doubles.homePath = home();
     store_.doubles.documentsPath = home() + QStringLiteral("/Documents");
   }
@@ -32,6 +34,11 @@ protected:
       store_.monitor.reset();
     }
     qputenv("HOME", savedHome_);
+    // By bytes: QTemporaryDir cannot remove a name that is not valid UTF-8.
+    ::nftw(
+        QFile::encodeName(home()).constData(),
+        [](const char *path, const struct stat *, int, struct FTW *) { return ::remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
   }
 
   QString home() const { return home_.path(); }

@@ -27,8 +27,8 @@ TEST_F(StorageAnalyzer, ListsRegularFilesFromTheThresholdUpButNoBundlesLinksOrHi
   writeFile(h + "/Downloads/one-less.bin", kThreshold - 1, now());
   writeFile(h + "/Pictures/Big.photoslibrary/photo.raw", 5 * kThreshold, now());
   writeFile(h + "/Documents/Tool.app/Contents/blob", 5 * kThreshold, now());
-  writeFile(h + "/Movies/.hidden/film.mkv", 5 * kThreshold, now());
-  writeFile(h + "/Movies/.film.mkv", 5 * kThreshold, now());
+  writeFile(h + "/Videos/.hidden/film.mkv", 5 * kThreshold, now());
+  writeFile(h + "/Videos/.film.mkv", 5 * kThreshold, now());
   ASSERT_TRUE(QDir().mkpath(h + "/Desktop"));
   ASSERT_TRUE(QFile::link(h + "/Downloads/exact.bin", h + "/Desktop/link.bin"));
 
@@ -49,6 +49,41 @@ TEST_F(StorageAnalyzer, ListsRegularFilesFromTheThresholdUpButNoBundlesLinksOrHi
   EXPECT_EQ(activityDetails(QStringLiteral("Storage Analyzer")),
             QStringList{QStringLiteral("Analyzed personal files locally; no file contents or "
                                        "paths were sent to AI and no files were changed.")});
+  m.revealAnalyzerFile(s);
+  EXPECT_EQ(store_.doubles.opener->revealed(), QList<QString>{s.path});
+  EXPECT_EQ(m.lastAction(), u"Revealed exact.bin in the file manager.");
+}
+
+TEST_F(StorageAnalyzer, ScansThePersonalFoldersAsUserDirsNamesThem) {
+  const QString h = home();
+  ASSERT_TRUE(QDir().mkpath(h + "/.config"));
+  QFile dirs(h + "/.config/user-dirs.dirs");
+  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+  dirs.write("XDG_VIDEOS_DIR=\"$HOME/Vid\xc3\xa9os\"\nXDG_DOCUMENTS_DIR=\"$HOME/\"\n"
+             "XDG_DESKTOP_DIR=\"$HOME/Downloads/desk\"\n");
+  dirs.close();
+  writeFile(h + QString::fromUtf8("/Vidéos/film.mkv"), kThreshold + 3, now());
+  writeFile(h + "/Downloads/desk/disk.iso", kThreshold + 4, now()); // in two roots, listed once
+  writeFile(h + "/Downloads/setup.deb", kThreshold + 2, now());     // not named: the English name
+  writeFile(h + "/Movies/old.mkv", kThreshold + 1, now());          // no folder of this system
+  writeFile(h + "/Videos/other.mkv", kThreshold + 1, now());        // not the user's videos here
+  writeFile(h + "/stray.bin", kThreshold, now());                   // Documents is switched off
+
+  SystemMonitor &m = make();
+  m.analyzeStorage();
+  store_.settle();
+  EXPECT_EQ(titles(m.storageOptimizationSuggestions()),
+            (QStringList{QStringLiteral("disk.iso"), QStringLiteral("film.mkv"),
+                         QStringLiteral("setup.deb")}));
+  EXPECT_EQ(m.storageOptimizationSuggestions()[1].detail, QString::fromUtf8("~/Vidéos"));
+
+  // Without the file the English names stand, Videos among them.
+  ASSERT_TRUE(QFile::remove(h + "/.config/user-dirs.dirs"));
+  m.analyzeStorage();
+  store_.settle();
+  EXPECT_EQ(titles(m.storageOptimizationSuggestions()),
+            (QStringList{QStringLiteral("disk.iso"), QStringLiteral("setup.deb"),
+                         QStringLiteral("other.mkv")}));
 }
 
 TEST_F(StorageAnalyzer, KeepsTheThirtyLargestLargestFirst) {
@@ -93,6 +128,18 @@ TEST(StorageSuggestion, InstallersAndArchivesUnchangedForFourteenDaysAreForRevie
       {"old.zip", now + 63114076800.0, "Review for removal",
        "This looks like an installer or archive and has not changed for 738588 days."},
       {"movie.mov", 400 * kDay, "Back up or archive", keep},
+      // The installers of this system are flagged as the others are.
+      {"tool_1.2_amd64.deb", 14 * kDay, "Review for removal",
+       "This looks like an installer or archive and has not changed for 14 days."},
+      {"tool-1.2.x86_64.rpm", 20 * kDay, "Review for removal",
+       "This looks like an installer or archive and has not changed for 20 days."},
+      {"Tool-x86_64.AppImage", 30 * kDay, "Review for removal",
+       "This looks like an installer or archive and has not changed for 30 days."},
+      {"org.example.Tool.flatpakref", 15 * kDay, "Review for removal",
+       "This looks like an installer or archive and has not changed for 15 days."},
+      {"driver-installer.run", 99 * kDay, "Review for removal",
+       "This looks like an installer or archive and has not changed for 99 days."},
+      {"notes.run.txt", 99 * kDay, "Back up or archive", keep},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

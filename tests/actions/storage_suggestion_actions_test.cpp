@@ -2,34 +2,50 @@
 
 #include "actions/large_files.h"
 #include "disk_home.h"
+#include "platform/file_walker.h"
 #include "platform/folder_chooser.h"
 
 namespace {
 
 constexpr std::int64_t kThreshold = 104857600;
 
+// The payload, without reading a large file whole.
 QByteArray contents(const QString &path) {
   QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  return file.open(QIODevice::ReadOnly) ? file.read(7) : QByteArray();
 }
 
 } // namespace
 
 class StorageSuggestionActions : public DiskHome {
 protected:
-  // A small real file standing in for a large one, listed as the only row.
+  // A real file of `bytes` (sparse past its payload), listed as the only row
+  // as the analysis would have seen it.
   StorageOptimizationSuggestion listFile(SystemMonitor &m, const QString &name,
-                                         std::int64_t bytes = kThreshold) {
+                                         std::int64_t bytes = 7) {
     const QString path = home() + QStringLiteral("/Downloads/") + name;
     EXPECT_TRUE(QDir().mkpath(home() + QStringLiteral("/Downloads")));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("payload");
+    file.resize(bytes);
     file.close();
     const StorageOptimizationSuggestion s =
-        makeStorageSuggestion(path, bytes, now(), now(), home());
+        makeStorageSuggestion(seen(QFile::encodeName(path)), now(), home());
     m.assignStorageOptimizationSuggestions({s});
     return s;
+  }
+
+  static SeenFile seen(const QByteArray &path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.constData(), &info), 0);
+    SeenFile file;
+    file.path = path;
+    file.device = info.st_dev;
+    file.inode = info.st_ino;
+    file.bytes = info.st_size;
+    file.modified = modifiedSinceReference(info);
+    return file;
   }
 
   std::shared_ptr<FixedFolderChooser> chooser_ = std::make_shared<FixedFolderChooser>();
@@ -89,7 +105,7 @@ TEST_F(StorageSuggestionActions, BackupIntoItsOwnFolderGetsAStampedNameAndNeverO
 
 TEST_F(StorageSuggestionActions, ConfirmedMoveGoesToTheRealTrashAndDropsTheRow) {
   SystemMonitor &m = make();
-  const StorageOptimizationSuggestion s = listFile(m, QStringLiteral("Setup.dmg"));
+  const StorageOptimizationSuggestion s = listFile(m, QStringLiteral("Setup.dmg"), kThreshold);
   m.confirmTrashStorageSuggestion(s);
   ASSERT_TRUE(m.pendingConfirmation());
   EXPECT_EQ(m.pendingConfirmation()->title, u"Move Setup.dmg to Trash?");
@@ -144,4 +160,99 @@ TEST_F(StorageSuggestionActions, AFailedOrRefusedMoveKeepsTheRow) {
     EXPECT_EQ(m.storageOptimizationSuggestions().size(), 3);
   }
   EXPECT_EQ(store_.doubles.trash->requests(), QStringList{refused.path});
+}
+
+TEST_F(StorageSuggestionActions, TheMoveActsOnTheFileShownAndRefusesOneThatChangedSince) {
+  // Two names that decode to the same text, and a third file; sparse, so
+  // their sizes cost no disk.
+  const QByteArray folder = QFile::encodeName(home() + QStringLiteral("/Downloads"));
+  ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
+  const QByteArray odd = folder + "/twin\xff.bin";          // 0.16 GB, a stray byte
+  const QByteArray twin = folder + "/twin\xef\xbf\xbd.bin"; // 0.11 GB, U+FFFD itself
+  const QByteArray other = folder + "/other.bin";           // 0.12 GB
+  const std::pair<QByteArray, std::int64_t> files[] = {
+      {odd, 171798692}, {twin, 118111600}, {other, 128849019}};
+  for (const auto &[path, size] : files) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+  }
+  SystemMonitor &m = make(/*realTrash=*/false);
+  m.analyzeStorage();
+  store_.settle();
+  QList<StorageOptimizationSuggestion> rows = m.storageOptimizationSuggestions();
+  ASSERT_EQ(rows.size(), 3);
+  ASSERT_EQ(rows[0].bytes, 171798692);
+
+  m.confirmTrashStorageSuggestion(rows[0]);
+  EXPECT_EQ(m.pendingConfirmation()->message,
+            u"This moves the selected 0.16 GB file to Trash. Back it up first if it may be "
+            u"important.");
+  m.confirmPendingAction();
+  store_.settle();
+  EXPECT_EQ(store_.doubles.trash->entryRequests(), QList<QByteArray>{odd});
+  EXPECT_EQ(m.storageOptimizationSuggestions().size(), 2);
+
+  // Changed after the analysis: the row that was shown is not this file.
+  struct Case {
+    const char *change;
+    std::int64_t shownBytes;
+    std::function<void()> apply;
+  };
+  const Case cases[] = {
+      {"grown", 118111600, [&] { ASSERT_EQ(::truncate(twin.constData(), 118111601), 0); }},
+      {"rewritten since", 128849019,
+       [&] {
+         const timespec later[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, other.constData(), later, 0), 0);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.change);
+    c.apply();
+    const StorageOptimizationSuggestion *row = nullptr;
+    for (const StorageOptimizationSuggestion &s : m.storageOptimizationSuggestions())
+      if (s.bytes == c.shownBytes) row = &s;
+    ASSERT_TRUE(row);
+    const StorageOptimizationSuggestion s = *row;
+    m.confirmTrashStorageSuggestion(s);
+    m.confirmPendingAction();
+    store_.settle();
+    EXPECT_EQ(m.lastAction(), QStringLiteral("Could not move ") + s.title +
+                                  QStringLiteral(" to Trash: it changed after the analysis; "
+                                                 "analyze again"));
+  }
+  EXPECT_EQ(store_.doubles.trash->entryRequests().size(), 1);
+  EXPECT_EQ(m.storageOptimizationSuggestions().size(), 2);
+}
+
+TEST_F(StorageSuggestionActions, AFolderSwappedForALinkSinceTheAnalysisLeadsTheMoveNowhere) {
+  // The analysis saw ~/Downloads/sub/big.bin. Since then sub became a link
+  // to a folder holding another name of the very same file: checking the
+  // file by identity alone would pass, and the other name would be moved.
+  const QString sub = home() + QStringLiteral("/Downloads/sub");
+  writeFile(sub + QStringLiteral("/big.bin"), 104857600, now());
+  SystemMonitor &m = make();
+  m.analyzeStorage();
+  store_.settle();
+  ASSERT_EQ(m.storageOptimizationSuggestions().size(), 1);
+  const StorageOptimizationSuggestion s = m.storageOptimizationSuggestions().first();
+
+  const QString held = home() + QStringLiteral("/Documents/held");
+  ASSERT_TRUE(QDir().mkpath(held));
+  ASSERT_EQ(::link(QFile::encodeName(sub + QStringLiteral("/big.bin")).constData(),
+                   QFile::encodeName(held + QStringLiteral("/big.bin")).constData()),
+            0);
+  ASSERT_TRUE(QFile::rename(sub, home() + QStringLiteral("/Downloads/aside")));
+  ASSERT_TRUE(QFile::link(held, sub));
+
+  m.confirmTrashStorageSuggestion(s);
+  m.confirmPendingAction();
+  store_.settle();
+  EXPECT_TRUE(QFile::exists(held + QStringLiteral("/big.bin")));
+  EXPECT_FALSE(QDir(trashFiles()).exists(QStringLiteral("big.bin")));
+  EXPECT_EQ(m.lastAction(), u"Could not move big.bin to Trash: it changed after the analysis; "
+                            u"analyze again");
+  EXPECT_EQ(m.storageOptimizationSuggestions().size(), 1);
 }

@@ -2,6 +2,7 @@
 #include "app/status_tray_icon.h"
 #include "app_harness.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/sheet_host.h"
 #include <QPushButton>
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,6 +163,43 @@ TEST(TarnwickApp, ClickingTheTrayOpensThePanelWhoseFirstButtonOpensTheDashboard)
   ASSERT_EQ(harness.app->mainWindows().size(), 1);
   EXPECT_EQ(harness.monitor().selectedRoute(), AppRoute::overview);
   harness.settle();
+}
+
+// Living in the tray with no dashboard window, Settings and Setup Wizard
+// raise their flags; a sheet needs a window to stand on, so one opens with
+// the sheet over it (from the panel and from the tray's menu alike).
+TEST(TarnwickApp, SettingsAndTheWizardWithNoWindowOpenOneWithTheirSheet) {
+  const struct {
+    const char *what;
+    std::function<void(AppHarness &)> press;
+    std::function<SheetHost *(MainWindow *)> sheet;
+  } cases[] = {
+      {"panel Settings",
+       [](AppHarness &h) {
+         h.app->menuBarPanel()->findChild<QPushButton *>("menuBar.settings")->click();
+       },
+       [](MainWindow *w) { return w->settingsSheet(); }},
+      {"panel Setup Wizard",
+       [](AppHarness &h) {
+         h.app->menuBarPanel()->findChild<QPushButton *>("menuBar.setupWizard")->click();
+       },
+       [](MainWindow *w) { return w->setupWizardSheet(); }},
+      {"tray menu Settings", [](AppHarness &h) { h.commands().settings()->trigger(); },
+       [](MainWindow *w) { return w->settingsSheet(); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness harness(true);
+    harness.app->showMenuBarPanel();
+    ASSERT_TRUE(harness.app->mainWindows().isEmpty());
+    c.press(harness);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(harness.app->mainWindows().size(), 1);
+    MainWindow *window = harness.app->mainWindows().first();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(c.sheet(window)->isVisible());
+    harness.settle();
+  }
 }
 
 TEST(TarnwickApp, WithoutATrayThereIsNoPanel) {

@@ -142,6 +142,8 @@ TEST(Records, DiskUsedPercentStaysWithinBounds) {
   for (const Case &c : cases)
     EXPECT_DOUBLE_EQ(DiskSnapshot(c.total, c.free).usedPercent(), c.used)
         << c.total << " " << c.free;
+  // With the root-reserved blocks known, as df: used of used plus free.
+  EXPECT_DOUBLE_EQ(DiskSnapshot(100, 40, 50).usedPercent(), 5000.0 / 90);
 }
 
 TEST(Records, GigabytesAreBinary) {

@@ -3,13 +3,16 @@
 
 #include "platform/file_copy.h"
 #include "platform/trash.h"
-#include "platform/user_caches.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -50,20 +53,6 @@ TEST(FreedesktopTrashTest, MovesIntoTheHomeTrashWithItsInfoAndReportsFailures) {
   qputenv("HOME", saved);
 }
 
-TEST(UserCaches, XdgCacheHomeWhenAbsoluteElseDotCache) {
-  const QByteArray saved = qgetenv("XDG_CACHE_HOME");
-  const std::pair<const char *, const char *> cases[] = {
-      {"", "/home/ann/.cache"},
-      {"relative/cache", "/home/ann/.cache"},
-      {"/var/cache/ann/", "/var/cache/ann"},
-  };
-  for (const auto &[value, expected] : cases) {
-    qputenv("XDG_CACHE_HOME", value);
-    EXPECT_EQ(userCachesFolder(QStringLiteral("/home/ann")), QLatin1String(expected)) << value;
-  }
-  qputenv("XDG_CACHE_HOME", saved);
-}
-
 TEST(CopyWithoutReplacing, CopiesContentModeAndTimeButNeverOverwrites) {
   QTemporaryDir dir;
   const QString source = dir.path() + "/source.bin";
@@ -89,4 +78,50 @@ TEST(CopyWithoutReplacing, CopiesContentModeAndTimeButNeverOverwrites) {
             u"No such file or directory");
   // Nothing half-written is left behind by the failures.
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+}
+
+TEST(CopyWithoutReplacing, AFailureHalfWayLeavesNothingBehindWithOrWithoutUnnamedFiles) {
+  // A file-size limit makes a write fail part-way, as a full disk would.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  for (const UnnamedCopy how : {UnnamedCopy::whereSupported, UnnamedCopy::never}) {
+    SCOPED_TRACE(how == UnnamedCopy::never ? "no O_TMPFILE (FAT, exFAT, NTFS)" : "O_TMPFILE");
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    write(dir.path() + "/source.bin", QByteArray(300000, 'a'));
+    EXPECT_EQ(copyFileWithoutReplacing(folder + "/source.bin", folder + "/whole.bin", how),
+              std::nullopt);
+    EXPECT_EQ(read(dir.path() + "/whole.bin"), QByteArray(300000, 'a'));
+    EXPECT_EQ(copyFileWithoutReplacing(folder + "/source.bin", folder + "/whole.bin", how),
+              u"File exists");
+
+    const rlimit small{100000, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::optional<QString> failed =
+        copyFileWithoutReplacing(folder + "/source.bin", folder + "/part.bin", how);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(failed, u"File too large");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"source.bin", "whole.bin"}));
+  }
+  std::signal(SIGXFSZ, previous);
+}
+
+TEST(CopyWithoutReplacing, AFifoInPlaceOfTheSourceIsRefusedAtOnce) {
+  QTemporaryDir dir;
+  const QByteArray fifo = QFile::encodeName(dir.path() + "/movie.mkv");
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  auto copy = std::async(std::launch::async, [&] {
+    return copyFileWithoutReplacing(fifo, QFile::encodeName(dir.path() + "/copy.mkv"));
+  });
+  if (copy.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // The copy waits for a writer that never comes: be one, so it ends.
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    copy.wait();
+    FAIL() << "the copy waited on the FIFO";
+  }
+  EXPECT_EQ(copy.get(), u"The item is not a regular file");
+  EXPECT_FALSE(QFile::exists(dir.path() + "/copy.mkv"));
 }

@@ -10,9 +10,11 @@ TEST(VolumeSource, StatvfsOfAFolderGivesBothFigures) {
   ASSERT_TRUE(folder.isValid());
   const std::optional<VolumeCapacity> capacity =
       StatvfsVolumeSource(folder.path()).readHomeVolumeCapacity();
-  ASSERT_TRUE(capacity && capacity->totalBytes && capacity->availableBytes);
+  ASSERT_TRUE(capacity && capacity->totalBytes && capacity->availableBytes && capacity->usedBytes);
   EXPECT_GT(*capacity->totalBytes, 0u);
   EXPECT_LE(*capacity->availableBytes, *capacity->totalBytes);
+  // As df: used and available leave out only the blocks kept back for root.
+  EXPECT_LE(*capacity->usedBytes + *capacity->availableBytes, *capacity->totalBytes);
 }
 
 TEST(VolumeSource, AFolderThatIsGoneCannotBeQueried) {

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 namespace layout_checks {
 
@@ -85,6 +86,55 @@ inline void expectNothingCutOrOverlapping(const QWidget *area, const QWidget *wi
           << labels[i]->objectName().toStdString() << " overlaps "
           << labels[j]->objectName().toStdString();
     }
+}
+
+// Whether the underscore at `index` of a one-line `text`, drawn in `font`
+// from x = `left` of `image`, left ink anywhere in `rows`. In the
+// underscore's own columns no other letter of the text draws, so a clipped
+// descender leaves them blank; the text's letters alone tell nothing.
+inline bool underscorePainted(const QImage &image, const QFont &font, const QString &text,
+                              qsizetype index, int left, const QRect &rows) {
+  const QFontMetricsF metrics(font);
+  const double start = left + metrics.horizontalAdvance(text.left(index));
+  const double end = left + metrics.horizontalAdvance(text.left(index + 1));
+  // The inner columns only: the neighbours' smoothing may reach the edges.
+  const int from = int(std::ceil(start)) + 1;
+  const int to = int(std::floor(end)) - 1;
+  const QColor ground = image.pixelColor(from, rows.top());
+  for (int x = from; x <= to; ++x)
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+              std::abs(c.blue() - ground.blue()) >
+          60)
+        return true;
+    }
+  return false;
+}
+
+// The same for a label showing `text` whole on one line: its own picture.
+inline bool underscorePainted(QLabel *label, qsizetype index) {
+  const QImage image = label->grab().toImage();
+  const QRect contents = label->contentsRect();
+  const int left = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                       QSize(label->fontMetrics().horizontalAdvance(label->text()),
+                                             label->fontMetrics().height()),
+                                       contents)
+                       .left();
+  return underscorePainted(image, label->font(), label->text(), index, left,
+                           QRect(0, 0, label->width(), label->height()));
+}
+
+// Whether the widget as painted shows any red: the destructive role's
+// title. A disabled button must show none.
+inline bool paintsRed(QWidget *widget) {
+  const QImage image = widget->grab().toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 150 && c.red() - c.green() > 90 && c.red() - c.blue() > 90) return true;
+    }
+  return false;
 }
 
 } // namespace layout_checks

@@ -1,7 +1,10 @@
 #include "ui/kit/kit_widgets.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,6 +15,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "ui/kit/accessible_roles.h"
 #include "ui/kit/card_section_title.h"
 #include "ui/kit/picture_cache.h"
 #include "ui/kit/plain_tool_tip.h"
@@ -27,6 +31,44 @@ static void registerKitSymbols() {
 namespace {
 const bool kitSymbolsRegistered = (registerKitSymbols(), true);
 } // namespace
+
+int descenderRoom(const QFontMetrics &metrics) {
+  const QRect underscore = metrics.boundingRect(QChar(u'_'));
+  return std::max(0, underscore.bottom() + 1 - metrics.descent());
+}
+
+void keepDescenders(QLabel *label) {
+  const int room = descenderRoom(label->fontMetrics());
+  QMargins margins = label->contentsMargins();
+  if (margins.bottom() == room) return;
+  margins.setBottom(room);
+  label->setContentsMargins(margins);
+}
+
+static bool paintsUnclipped(const QLabel *label) {
+  const Qt::TextInteractionFlags selecting =
+      Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+  return label->textFormat() == Qt::PlainText && !(label->textInteractionFlags() & selecting) &&
+         label->pixmap().isNull() && label->frameShape() == QFrame::NoFrame;
+}
+
+void paintUnclippedText(QLabel *label) {
+  QPainter painter(label);
+  // The text's line box is a fraction of a pixel taller than the whole pixels
+  // a label is given, and a text that does not fit its rectangle is cut at
+  // it; the glyphs that reach below the line would go with it.
+  int flags =
+      QStyle::visualAlignment(label->layoutDirection(), label->alignment()) | Qt::TextDontClip;
+  if (label->wordWrap()) flags |= Qt::TextWordWrap;
+  const QRect area = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                    -label->margin(), -label->margin());
+  label->style()->drawItemText(&painter, area, flags, label->palette(), label->isEnabled(),
+                               label->text(), label->foregroundRole());
+}
+
+WrappingLabel::WrappingLabel(QWidget *parent) : QLabel(parent) {
+  keepDescenders(this);
+}
 
 int WrappingLabel::heightForWidth(int width) const {
   const QString current = text();
@@ -51,8 +93,16 @@ int WrappingLabel::heightForWidth(int width) const {
 
 void WrappingLabel::changeEvent(QEvent *event) {
   QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) keepDescenders(this);
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
     measures_.fill(Measure());
+}
+
+void WrappingLabel::paintEvent(QPaintEvent *event) {
+  if (paintsUnclipped(this) && indent() <= 0)
+    paintUnclippedText(this);
+  else
+    QLabel::paintEvent(event);
 }
 
 QLabel *wrappingLabel(const QString &text, SystemStyle::TextStyle style, bool secondary,
@@ -73,6 +123,20 @@ QPushButton *labelledButton(const QString &title, const QString &symbol, QWidget
   return button;
 }
 
+void markDestructive(QAbstractButton *button, bool destructive) {
+  button->setProperty("destructive", destructive);
+  const QPalette standard = QApplication::palette(button);
+  QPalette palette = button->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    const QColor title =
+        destructive ? SystemStyle::red() : standard.color(group, QPalette::ButtonText);
+    palette.setColor(group, QPalette::ButtonText, title);
+  }
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                   standard.color(QPalette::Disabled, QPalette::ButtonText));
+  if (palette != button->palette()) button->setPalette(palette);
+}
+
 void setForeground(QWidget *widget, const QColor &color) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, color);
@@ -86,6 +150,7 @@ ElidingLabel::ElidingLabel(int lines, QWidget *parent) : QLabel(parent), lines_(
   setTextFormat(Qt::PlainText);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setWordWrap(lines_ > 1);
+  keepDescenders(this);
 }
 
 void ElidingLabel::setFullText(const QString &text) {
@@ -98,12 +163,18 @@ void ElidingLabel::setFullText(const QString &text) {
 }
 
 QSize ElidingLabel::sizeHint() const {
-  const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(fullText_), metrics.lineSpacing() * lines_};
+  // The text's own width, rounded up: the eliding compares that fractional
+  // width with the width given, so a hint rounded down cuts the last letters
+  // of a text that was asked to fit whole.
+  const QFontMetricsF metrics(font());
+  const QMargins margins = contentsMargins();
+  return {int(std::ceil(metrics.horizontalAdvance(fullText_))) + margins.left() + margins.right(),
+          QFontMetrics(font()).lineSpacing() * lines_ + margins.top() + margins.bottom()};
 }
 
 QSize ElidingLabel::minimumSizeHint() const {
-  return {0, QFontMetrics(font()).lineSpacing() * lines_};
+  const QMargins margins = contentsMargins();
+  return {0, QFontMetrics(font()).lineSpacing() * lines_ + margins.top() + margins.bottom()};
 }
 
 void ElidingLabel::resizeEvent(QResizeEvent *event) {
@@ -113,7 +184,17 @@ void ElidingLabel::resizeEvent(QResizeEvent *event) {
 
 void ElidingLabel::changeEvent(QEvent *event) {
   QLabel::changeEvent(event);
-  if (event->type() == QEvent::FontChange) refresh();
+  if (event->type() == QEvent::FontChange) {
+    keepDescenders(this);
+    refresh();
+  }
+}
+
+void ElidingLabel::paintEvent(QPaintEvent *event) {
+  if (paintsUnclipped(this) && indent() <= 0)
+    paintUnclippedText(this);
+  else
+    QLabel::paintEvent(event);
 }
 
 void ElidingLabel::refresh() {
@@ -365,6 +446,7 @@ SegmentedPicker::SegmentedPicker(const QString &title, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     row_->addWidget(label);
     row_->addSpacing(10);
+    setAccessibleName(title);
   }
   row_->addStretch(1);
   group_->setExclusive(true);
@@ -378,11 +460,22 @@ QToolButton *SegmentedPicker::addSegment(const QString &title, const QString &id
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   button->setMinimumWidth(button->fontMetrics().horizontalAdvance(title) + 24);
+  // One of several: the group keeps one chosen, and the button is told as a
+  // radio button.
+  button->setAutoExclusive(true);
+  if (pages_) accessible_roles::markPageTab(button);
   if (!identifier.isEmpty()) button->setObjectName(identifier);
   const int index = count();
   group_->addButton(button, index);
   row_->insertWidget(row_->count() - 1, button, 1);
   return button;
+}
+
+void SegmentedPicker::showsPages(const QString &name) {
+  pages_ = true;
+  accessible_roles::markPageTabList(this, name);
+  for (QAbstractButton *button : group_->buttons())
+    accessible_roles::markPageTab(button);
 }
 
 void SegmentedPicker::setCurrentIndex(int index) {

@@ -17,6 +17,7 @@
 #include "ui/kit/label_slot.h"
 #include "ui/kit/theme.h"
 
+class QAbstractButton;
 class QButtonGroup;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -44,6 +45,23 @@ private:
   QColor color_;
 };
 
+// Rows under a text line for the glyphs that reach below the font's descent:
+// at some sizes the underscore lies one row under the line the font reports,
+// and a label exactly as tall as that line cuts it off.
+int descenderRoom(const QFontMetrics &metrics);
+// Gives `label` that room as its bottom margin; call again after a font change.
+// The kit's eliding and wrapping labels keep it by themselves and draw into it.
+void keepDescenders(QLabel *label);
+// Draws a plain label's text into its contents without cutting it at their
+// edge: the text reaches into the room below. Labels that let the user
+// select their text are drawn the usual way.
+void paintUnclippedText(QLabel *label);
+
+// The destructive role: the title in the system red while the button can be
+// pressed. A disabled button keeps the style's dimmed title, so it never looks
+// as if it could act.
+void markDestructive(QAbstractButton *button, bool destructive = true);
+
 // A thin horizontal rule in the quaternary text colour.
 QFrame *dividerLine(QWidget *parent);
 // Paints `color` into the label's foreground.
@@ -57,12 +75,13 @@ void setForeground(QWidget *widget, const QColor &color);
 // on each pass through a page, and working it out lays the text out anew.
 class WrappingLabel : public QLabel {
 public:
-  using QLabel::QLabel;
+  explicit WrappingLabel(QWidget *parent = nullptr);
 
   int heightForWidth(int width) const override;
 
 protected:
   void changeEvent(QEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 
 private:
   struct Measure {
@@ -92,6 +111,7 @@ public:
 protected:
   void resizeEvent(QResizeEvent *event) override;
   void changeEvent(QEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 
 private:
   void refresh();
@@ -198,12 +218,17 @@ private:
 };
 
 // A row of exclusive, checkable segments with an optional title before them.
-// Choosing a segment emits `activated`; `setCurrentIndex` is silent.
+// Choosing a segment emits `activated`; `setCurrentIndex` is silent. Tab
+// stops at the chosen segment and the arrow keys choose among them, as in a
+// group of radio buttons, which is what a screen reader is told they are,
+// or page tabs for a picker that switches pages.
 class SegmentedPicker : public QWidget {
   Q_OBJECT
 public:
   explicit SegmentedPicker(const QString &title, QWidget *parent = nullptr);
   QToolButton *addSegment(const QString &title, const QString &identifier = {});
+  // The segments are pages: told as page tabs of a page tab list named `name`.
+  void showsPages(const QString &name);
   void setCurrentIndex(int index);
   int currentIndex() const;
   QToolButton *segment(int index) const;
@@ -215,6 +240,7 @@ signals:
 private:
   QHBoxLayout *row_;
   QButtonGroup *group_;
+  bool pages_ = false;
 };
 
 // A header button with a disclosure arrow that shows or hides its content.

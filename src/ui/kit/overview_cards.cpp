@@ -1,6 +1,7 @@
 #include "ui/kit/overview_cards.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/values.h"
 #include <QFrame>
@@ -17,6 +18,7 @@
 #include "model/home_path.h"
 #include "monitor/system_monitor.h"
 #include "platform/clock.h"
+#include "ui/kit/accessible_roles.h"
 #include "ui/kit/busy_indicator.h"
 #include "ui/kit/card_section_title.h"
 #include "ui/kit/card_summary.h"
@@ -124,11 +126,14 @@ QVBoxLayout *cardStack(QWidget *card) {
 AppMemoryBar::AppMemoryBar(QWidget *parent) : QWidget(parent) {
   setFixedHeight(12);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // Told as a bar named by its app group, filled to the percentage drawn.
+  accessible_roles::markValueIndicator(this, QString());
 }
 
 void AppMemoryBar::setFraction(double fraction) {
   if (fraction == fraction_) return;
   fraction_ = fraction;
+  accessible_roles::setIndicatorValue(this, std::round(std::clamp(fraction, 0.0, 1.0) * 100));
   update();
 }
 
@@ -224,6 +229,7 @@ void TopAppMemoryCard::sync(const SystemSnapshot &snapshot) {
     if (used) {
       const AppMemoryRow &data = shown[static_cast<qsizetype>(i)];
       setElidedText(row.name, data.name);
+      if (row.bar->accessibleName() != data.name) row.bar->setAccessibleName(data.name);
       row.bar->setFraction(data.fraction);
       setLabelText(row.size, appMemorySizeText(data.totalMemoryMB, locale));
     }
@@ -269,6 +275,7 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent,
   trustBar_->setRange(0, 100);
   trustBar_->setTextVisible(false);
   trustBar_->setFixedHeight(6);
+  trustBar_->setAccessibleName(QStringLiteral("Disk cleanup trust"));
 
   // The free space and the trust label, then the buttons; on a narrow card
   // the buttons continue on the next line.
@@ -307,9 +314,9 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent,
   auto *note = textLabel(areas_, identifier + QStringLiteral(".areasNote"),
                          SystemStyle::font(Style::Caption), SystemStyle::secondary(), true);
   note->setText(QStringLiteral(
-      "“Other / inaccessible APFS data” includes unreadable folders, APFS volumes, snapshots, "
-      "purgeable space, and categories not measured separately. Grant Full Disk Access to "
-      "Tarnwick for a more complete breakdown."));
+      "“Other / unreadable data” includes unreadable folders, the file system's own records, and "
+      "categories not measured separately. Folders your account may not read are counted here; "
+      "their permissions decide how complete the breakdown can be."));
   areasStack->addWidget(note);
   for (std::size_t i = 0; i < areaRows_.size(); ++i) {
     AreaRow &row = areaRows_[i];
@@ -394,7 +401,8 @@ void DiskAutopilotCard::sync(const SystemSnapshot &snapshot) {
   emergency_->setProperty("destructive", !stopped);
   setTextColor(emergency_, stopped ? SystemStyle::primary() : SystemStyle::red());
 
-  setLabelText(rules_, diskRuleText(monitor_.diskCleanupAgeDays(), monitor_.diskMaxCleanupGB()));
+  setLabelText(rules_, diskRuleText(monitor_.diskCleanupAgeDays(), monitor_.diskMaxCleanupGB(),
+                                    monitor_.shownUserCachesFolder()));
 
   const QList<DiskStorageOffender> &areas = monitor_.diskStorageOffenders();
   if (areasEmpty_->isHidden() != !areas.isEmpty()) areasEmpty_->setVisible(areas.isEmpty());

@@ -7,6 +7,7 @@
 
 #include "actions/disk_autopilot_safety_policy.h"
 #include "model/values.h"
+#include "ui/kit/time_text.h"
 
 namespace {
 
@@ -16,6 +17,15 @@ QString wholeNumber(std::int64_t value) {
 
 QString rounded(double value) {
   return wholeNumber(roundHalfAwayToInt64(value));
+}
+
+// df's Use%: used of what the user could fill, rounded up to a whole
+// percent. A quotient a hair above a whole number from the division itself
+// is that whole number, as df's integer arithmetic has it.
+std::int64_t dfPercent(double percent) {
+  const std::int64_t nearest = roundHalfAwayToInt64(percent);
+  if (std::abs(percent - static_cast<double>(nearest)) < 1e-9) return nearest;
+  return ceilToInt64(percent);
 }
 
 } // namespace
@@ -59,25 +69,24 @@ QString diskTrustLabel(const DiskTrust &trust) {
 }
 
 double diskUsedPercent(const DiskSnapshot &disk) {
-  if (!(disk.totalGB > 0)) return 0;
-  const double used = (disk.totalGB - disk.freeGB) / disk.totalGB * 100.0;
-  if (!(used > 0)) return 0;
-  return std::min(used, 100.0);
+  return disk.usedPercent();
 }
 
 QString diskFreeText(const DiskSnapshot &disk, const QLocale &locale) {
+  if (!disk.isKnown()) return QStringLiteral("Free space unknown");
   return locale.toString(disk.freeGB, 'f', 1) + QStringLiteral(" GB free");
 }
 
 QString diskCapacityText(const DiskSnapshot &disk, const QLocale &locale) {
+  if (!disk.isKnown()) return QStringLiteral("The home volume could not be read");
   return QStringLiteral("of ") + locale.toString(disk.totalGB, 'f', 0) + QStringLiteral(" GB · ") +
-         rounded(diskUsedPercent(disk)) + QStringLiteral("% used");
+         wholeNumber(dfPercent(diskUsedPercent(disk))) + QStringLiteral("% used");
 }
 
-QString diskRuleText(double cleanupAgeDays, double maxCleanupGB) {
+QString diskRuleText(double cleanupAgeDays, double maxCleanupGB, const QString &cachesFolder) {
   return QStringLiteral("Only regular files older than ") +
-         wholeNumber(truncateToInt64(cleanupAgeDays)) +
-         QStringLiteral(" days inside ~/Library/Caches are eligible. Each run is capped at ") +
+         wholeNumber(truncateToInt64(cleanupAgeDays)) + QStringLiteral(" days inside ") +
+         cachesFolder + QStringLiteral(" are eligible. Each run is capped at ") +
          formatFixed(maxCleanupGB, 1) +
          QStringLiteral(" GB and moves files to Trash. Automatic runs also require low free "
                         "space, Autopilot mode, and established disk-cleanup trust.");
@@ -177,8 +186,7 @@ std::array<InsightTile, 6> sessionInsightTiles(const SystemSnapshot &snapshot,
   return {{
       {QStringLiteral("Current State"), rounded(snapshot.cpuPercent) + QStringLiteral("% CPU"),
        QStringLiteral("Memory pressure ") + rounded(snapshot.memory.pressure) +
-           QStringLiteral("% at ") + locale.toString(sampleTime, QLocale::ShortFormat) +
-           QStringLiteral(".")},
+           QStringLiteral("% at ") + shortTimeText(sampleTime, locale) + QStringLiteral(".")},
       {QStringLiteral("Top Repeater"), topRepeater,
        QStringLiteral("Most visible app group in this Tarnwick session.")},
       {QStringLiteral("Events"),

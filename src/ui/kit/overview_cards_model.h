@@ -47,11 +47,13 @@ struct DiskTrust {
 // score and the autopilot gate's answer.
 DiskTrust diskTrust(const QMap<QString, AITrustRecord> &records, double now);
 QString diskTrustLabel(const DiskTrust &trust);
-// Used share of the volume, 0...100; 0 for a volume of no size.
+// Used share of the volume as df gives it, 0...100; 0 for a volume of no
+// size. The card shows it rounded up, as df does.
 double diskUsedPercent(const DiskSnapshot &disk);
 QString diskFreeText(const DiskSnapshot &disk, const QLocale &locale);
 QString diskCapacityText(const DiskSnapshot &disk, const QLocale &locale);
-QString diskRuleText(double cleanupAgeDays, double maxCleanupGB);
+// `cachesFolder` is the folder the cleanup really scans, as the store shows it.
+QString diskRuleText(double cleanupAgeDays, double maxCleanupGB, const QString &cachesFolder);
 // Two fraction digits below 10 GB, one from there on, chosen on the
 // unrounded quotient.
 QString storageAreaSizeText(std::int64_t bytes, const QLocale &locale);

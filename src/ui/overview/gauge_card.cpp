@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/kit/accessible_roles.h"
 #include "ui/kit/card_underlay.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/label_slot.h"
@@ -121,6 +122,8 @@ GaugeCard::GaugeCard(QWidget *parent)
   ringSlot_->setObjectName(QStringLiteral("gauge.ring"));
   ringSlot_->setFixedSize(qRound(kGaugeRingSide), qRound(kGaugeRingSide));
   ringSlot_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The ring is the gauge: named by its title, with its figure as the value.
+  accessible_roles::markValueIndicator(ringSlot_, QString());
 
   QFont statusFont = status_->font();
   statusFont.setWeight(QFont::DemiBold);
@@ -153,7 +156,8 @@ void GaugeCard::setGauge(const QString &title, double value, const QString &deta
   value_ = value;
   tint_ = tint;
   ringSlot_->setProperty("ringText", ringText());
-  ringSlot_->setAccessibleName(ringText() + QStringLiteral("%"));
+  if (ringSlot_->accessibleName() != title) ringSlot_->setAccessibleName(title);
+  accessible_roles::setIndicatorValue(ringSlot_, drawnValue());
   ringSlot_->setRing(gaugeArcValue(value), tint);
 }
 

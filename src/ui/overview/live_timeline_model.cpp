@@ -8,6 +8,7 @@
 #include "model/values.h"
 #include "sampling/stable_merge_sort.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/time_text.h"
 
 QList<HistoryPoint> timelineSessionPoints(const QList<HistoryPoint> &history, double sampledAt) {
   const double windowStart = sampledAt - kTimelineWindowSeconds;
@@ -105,5 +106,5 @@ QString timelineTimeText(std::optional<double> date) {
   const std::int64_t unixMilliseconds =
       roundHalfAwayToInt64(unixSecondsFromReference(*date) * 1000);
   const QTime time = QDateTime::fromMSecsSinceEpoch(unixMilliseconds).time();
-  return QLocale().toString(time, QLocale::ShortFormat);
+  return shortTimeText(time);
 }

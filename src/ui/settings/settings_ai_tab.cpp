@@ -47,6 +47,7 @@ AISettingsTab::AISettingsTab(SystemMonitor &monitor, QWidget *parent)
       QStringLiteral("Paste OpenAI API key"), QStringLiteral("settings.ai.key-field"),
       [this] { return monitor_.openAIKeyInput(); },
       [this](const QString &text) { monitor_.assignOpenAIKeyInput(text); }, card);
+  keyField_->setAccessibleName(QStringLiteral("OpenAI API key"));
   keyField_->setEchoMode(QLineEdit::Password);
   keyField_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData |
                                  Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
@@ -67,6 +68,7 @@ AISettingsTab::AISettingsTab(SystemMonitor &monitor, QWidget *parent)
       QStringLiteral("Model"), QStringLiteral("settings.ai.model"),
       [this] { return monitor_.openAIModel(); },
       [this](const QString &text) { monitor_.updateOpenAIModel(text); }, controlsRow);
+  model_->setAccessibleName(QStringLiteral("Model"));
   model_->setFixedWidth(180);
   controls->addWidget(model_);
   auto *safeActions = new BoundToggle(

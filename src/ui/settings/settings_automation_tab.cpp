@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "actions/disk_autopilot_safety_policy.h"
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
@@ -84,8 +85,10 @@ AutomationSettingsTab::AutomationSettingsTab(SystemMonitor &monitor, QWidget *pa
       QStringLiteral("settings.autopilot.caption"), autopilot));
 
   sliders_ << new StepSlider(
-      QStringLiteral("Act below"), QStringLiteral("settings.autopilot.act-below"), {5, 100, 5}, 90,
-      [this] { return monitor_.diskMinimumFreeGB(); },
+      QStringLiteral("Act below"), QStringLiteral("settings.autopilot.act-below"),
+      {DiskAutopilotSafetyPolicy::minimumFreeSpaceGB, DiskAutopilotSafetyPolicy::maximumFreeSpaceGB,
+       5},
+      90, [this] { return monitor_.diskMinimumFreeGB(); },
       [this](double value) { monitor_.setDiskMinimumFreeGB(value); }, &minimumFreeText, autopilot);
   sliders_ << new StepSlider(
       QStringLiteral("Minimum cache age"), QStringLiteral("settings.autopilot.cache-age"),

@@ -30,6 +30,8 @@ RemoteSettingsTab::RemoteSettingsTab(SystemMonitor &monitor, QWidget *parent)
       [this] { return monitor_.sshUsername(); },
       [this](const QString &text) { monitor_.updateSSHUsername(text); }, userRow);
   sshUser_->setFixedWidth(200);
+  // The label names the field for a screen reader.
+  label->setBuddy(sshUser_);
   row->addWidget(sshUser_);
   // The wrapping row tops its items; the label sits level with the field.
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

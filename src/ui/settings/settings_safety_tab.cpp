@@ -57,9 +57,11 @@ SafetySettingsTab::SafetySettingsTab(SystemMonitor &monitor, QWidget *parent)
   card->addItem(neverQuit_);
   card->addItem(settingsCaption(
       QStringLiteral("AI cannot quit local or remote processes. Disk Autopilot is restricted to "
-                     "old regular files in ~/Library/Caches, moves them to Trash, and cannot touch "
-                     "Documents, Desktop, Downloads, app data, or symlinks. Remote purge is "
-                     "disabled per Mac until enabled in that Mac's profile."),
+                     "old regular files in ") +
+          monitor_.shownUserCachesFolder() +
+          QStringLiteral(", moves them to Trash, and cannot touch Documents, Desktop, Downloads, "
+                         "app data, or symlinks. Remote purge is disabled per Mac until enabled "
+                         "in that Mac's profile."),
       QStringLiteral("settings.safety.guardrails"), card));
   stack->addStretch(1);
   sync();

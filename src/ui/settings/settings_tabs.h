@@ -24,9 +24,6 @@ public:
   virtual void sync() = 0;
 };
 
-// Paints a button's title in the destructive red, or the normal colour.
-void markDestructive(QPushButton *button, bool destructive);
-
 // "AI": the key, the model, the privacy switches and the autonomy mode.
 class AISettingsTab : public SettingsTab {
   Q_OBJECT

@@ -52,7 +52,7 @@ SettingsView::SettingsView(SystemMonitor &monitor, std::function<void()> dismiss
 
   picker_ = new SegmentedPicker(QString(), this);
   picker_->setObjectName(QStringLiteral("settings.tabs"));
-  picker_->setAccessibleName(QStringLiteral("Settings Section"));
+  picker_->showsPages(QStringLiteral("Settings Section"));
   for (const Tab &tab : tabs())
     picker_->addSegment(tab.title, QStringLiteral("settings.tab.") + tab.tag.toLower());
   // Choosing a segment is a plain write of its tag; the view follows the store.

@@ -254,4 +254,34 @@ void DetailPane::syncPage() {
   if (route == AppRoute::overview) overview_->sync();
   if (OptimizeWorkspaceHeader *header = workspaceHeaders_.value(route)) header->sync();
   if (WorkspacePage *page = workspacePages_.value(route)) page->sync();
+  keepTargetBarLastInTabOrder();
+}
+
+// A widget joins the end of its window's Tab order when it is made, and the
+// pages make theirs when first shown and as rows come and go: behind the bar
+// under the page. Once the page is done, the bar's controls are put back at
+// the end, so Tab goes from the sidebar to the header, the page, then the bar.
+void DetailPane::keepTargetBarLastInTabOrder() {
+  if (tabOrderPending_) return;
+  tabOrderPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        tabOrderPending_ = false;
+        QWidget *top = window();
+        QList<QWidget *> bar;
+        QWidget *lastOther = nullptr;
+        for (QWidget *w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain()) {
+          if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+          if (targetBar_->isAncestorOf(w))
+            bar << w;
+          else
+            lastOther = w;
+        }
+        for (QWidget *w : std::as_const(bar)) {
+          if (lastOther) QWidget::setTabOrder(lastOther, w);
+          lastOther = w;
+        }
+      },
+      Qt::QueuedConnection);
 }

@@ -62,6 +62,7 @@ public:
 private:
   QScrollArea *ensureRoutePage(AppRoute route);
   void onFirstPaint();
+  void keepTargetBarLastInTabOrder();
 
   SystemMonitor &monitor_;
   PageHeader *header_;
@@ -76,4 +77,5 @@ private:
   bool painted_ = false;
   bool awaitingFirstPaint_ = false;
   bool pageAfterFirstPaint_ = false;
+  bool tabOrderPending_ = false;
 };

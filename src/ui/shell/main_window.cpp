@@ -4,6 +4,7 @@
 #include <QSplitter>
 
 #include "ui/kit/confirmation_dialog.h"
+#include "ui/kit/focus_keeper.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/detail_pane.h"
 #include "ui/shell/sheet_host.h"
@@ -20,6 +21,7 @@ MainWindow::MainWindow(SystemMonitor &monitor, QWidget *parent)
       settings_(makeSettingsSheet(monitor, this)),
       setupWizard_(makeSetupWizardSheet(monitor, this)) {
   setObjectName(QStringLiteral("tarnwick.main"));
+  FocusKeeper::install();
   setWindowTitle(QStringLiteral("Tarnwick"));
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   resize(1240, 820);

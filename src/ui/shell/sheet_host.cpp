@@ -1,6 +1,7 @@
 #include "ui/shell/sheet_host.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
@@ -26,6 +27,24 @@ void SheetHost::setContent(QWidget *content) {
   content_ = content;
   content_->setParent(this);
   stack_->addWidget(content_);
+  // A default button marked before its view was placed in the sheet is not
+  // known to the sheet as its default, and gives that up the first time it
+  // loses the focus: marked again here, it stays the one Return presses.
+  for (QPushButton *button : findChildren<QPushButton *>()) {
+    if (!button->isDefault()) continue;
+    button->setDefault(false);
+    button->setDefault(true);
+  }
+  keepReturnForTheDefaultButton();
+}
+
+// In a dialog every push button presses on Return while it has the focus,
+// and a clicked button keeps the focus: Return would run Emergency Stop or
+// an update check again instead of closing the sheet. Only the sheet's
+// default button answers Return.
+void SheetHost::keepReturnForTheDefaultButton() {
+  for (QPushButton *button : findChildren<QPushButton *>())
+    if (!button->isDefault() && button->autoDefault()) button->setAutoDefault(false);
 }
 
 void SheetHost::sync() {
@@ -70,6 +89,7 @@ bool SheetHost::eventFilter(QObject *watched, QEvent *event) {
 
 void SheetHost::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  keepReturnForTheDefaultButton();
   qApp->installEventFilter(this);
 }
 

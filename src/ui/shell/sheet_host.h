@@ -41,6 +41,8 @@ protected:
   void hideEvent(QHideEvent *event) override;
 
 private:
+  void keepReturnForTheDefaultButton();
+
   SystemMonitor &monitor_;
   Binding binding_;
   std::function<void(SheetHost &)> build_;

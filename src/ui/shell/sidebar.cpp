@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "monitor/system_monitor.h"
+#include "ui/kit/accessible_roles.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/route_labels.h"
@@ -15,6 +16,8 @@ constexpr int kIdealWidth = 210;
 
 Sidebar::Sidebar(SystemMonitor &monitor, QWidget *parent) : QWidget(parent), monitor_(monitor) {
   setObjectName(QStringLiteral("sidebar"));
+  // The routes are the window's pages: one of them is the page shown.
+  accessible_roles::markPageTabList(this, QStringLiteral("Pages"));
   setMinimumWidth(kMinimumWidth);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
@@ -30,6 +33,7 @@ Sidebar::Sidebar(SystemMonitor &monitor, QWidget *parent) : QWidget(parent), mon
     row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     row->setCheckable(true);
     row->setAutoRaise(true);
+    accessible_roles::markPageTab(row);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     list->addWidget(row);
     rows_.append({route, row});

@@ -128,6 +128,8 @@ void TrustRecordRow::setRecord(const AITrustRecord &record) {
     tintBar(bar_, band);
   }
   bar_->setValue(clampToInt(record.trustScore()));
+  const QString barName = trustActionTypeName(record.actionType) + QStringLiteral(" trust");
+  if (bar_->accessibleName() != barName) bar_->setAccessibleName(barName);
   setLabelText(counts_, trustCountsLine(record));
 }
 
@@ -173,10 +175,7 @@ AdvisorTrustCard::AdvisorTrustCard(SystemMonitor &monitor, QWidget *parent)
 
   reset_->setParent(content);
   reset_->setObjectName(QStringLiteral("ai.trust.reset"));
-  // The destructive role: the title in the critical colour.
-  QPalette palette = reset_->palette();
-  palette.setColor(QPalette::ButtonText, TarnTheme::critical());
-  reset_->setPalette(palette);
+  markDestructive(reset_);
   stack->addWidget(reset_, 0, Qt::AlignLeft);
   connect(reset_, &QPushButton::clicked, this, [this] { monitor_.resetAITrustHistory(); });
 

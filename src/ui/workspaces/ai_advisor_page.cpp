@@ -145,7 +145,7 @@ AIAdvisorPage::AIAdvisorPage(SystemMonitor &monitor, QWidget *parent)
   auto *rowStack = new QVBoxLayout(recommendations_);
   rowStack->setContentsMargins(0, 0, 0, 0);
   rowStack->setSpacing(10);
-  recommendationRows_ = std::make_unique<KeyedRows<QUuid, RecommendationRow>>(rowStack);
+  recommendationRows_ = std::make_unique<KeyedRows<QString, RecommendationRow>>(rowStack);
   blocks->addWidget(recommendations_);
   sync();
 }
@@ -275,7 +275,7 @@ void AIAdvisorPage::sync() {
 
   const QList<Recommendation> &list = monitor_.recommendations();
   recommendationRows_->reconcile(
-      list, [](const Recommendation &r) { return r.id; },
+      list, recommendationKey,
       [this](const Recommendation &) { return new RecommendationRow(monitor_, recommendations_); },
       [](RecommendationRow *row, const Recommendation &r) { row->setRecommendation(r); });
   recommendations_->setVisible(!list.isEmpty());

@@ -63,5 +63,5 @@ private:
   AdvisorTrustCard *trust_ = nullptr;
   AIRuleDraftsCard *rules_ = nullptr;
   QWidget *recommendations_ = nullptr;
-  std::unique_ptr<KeyedRows<QUuid, RecommendationRow>> recommendationRows_;
+  std::unique_ptr<KeyedRows<QString, RecommendationRow>> recommendationRows_;
 };

@@ -15,6 +15,7 @@
 #include "ui/kit/shown_text.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/time_text.h"
 #include "ui/workspaces/chat_page.h"
 
 namespace {
@@ -26,7 +27,7 @@ QString chatMessageTime(double date, const QTimeZone &zone) {
   const QTime time = QDateTime::fromMSecsSinceEpoch(
                          roundHalfAwayToInt64(unixSecondsFromReference(date) * 1000.0), zone)
                          .time();
-  return QLocale().toString(time, QLocale::ShortFormat);
+  return shortTimeText(time);
 }
 
 ChatBubble::ChatBubble(QWidget *parent) : QFrame(parent) {

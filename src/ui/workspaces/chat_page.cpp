@@ -189,6 +189,7 @@ ChatPage::ChatPage(SystemMonitor &monitor, QWidget *parent)
   inputRow->setSpacing(10);
   input_ = new QLineEdit(inputBar);
   input_->setObjectName(QStringLiteral("chat.input"));
+  input_->setAccessibleName(QStringLiteral("Question"));
   input_->setPlaceholderText(
       QStringLiteral("Ask about memory pressure, CPU spikes, top apps, or safer next actions"));
   inputRow->addWidget(input_, 1);

@@ -70,7 +70,7 @@ CleanupPage::CleanupPage(SystemMonitor &monitor, QWidget *parent)
   auto *rowStack = new QVBoxLayout(recommendations_);
   rowStack->setContentsMargins(0, 0, 0, 0);
   rowStack->setSpacing(10);
-  rows_ = std::make_unique<KeyedRows<QUuid, RecommendationRow>>(rowStack);
+  rows_ = std::make_unique<KeyedRows<QString, RecommendationRow>>(rowStack);
   blocks->addWidget(recommendations_);
 
   offender_->setParent(this);
@@ -89,7 +89,7 @@ void CleanupPage::sync() {
   if (const auto &snapshot = monitor_.snapshot()) disk_->sync(*snapshot);
   const QList<Recommendation> &list = monitor_.recommendations();
   rows_->reconcile(
-      list, [](const Recommendation &r) { return r.id; },
+      list, recommendationKey,
       [this](const Recommendation &) { return new RecommendationRow(monitor_, recommendations_); },
       [](RecommendationRow *row, const Recommendation &r) { row->setRecommendation(r); });
   recommendations_->setVisible(!list.isEmpty());

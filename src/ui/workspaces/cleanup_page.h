@@ -27,6 +27,6 @@ private:
   QLabel *step_;
   DiskAutopilotCard *disk_ = nullptr;
   QWidget *recommendations_;
-  std::unique_ptr<KeyedRows<QUuid, RecommendationRow>> rows_;
+  std::unique_ptr<KeyedRows<QString, RecommendationRow>> rows_;
   SelectedOffenderPanel *offender_;
 };

@@ -101,8 +101,10 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QFontMetrics nameMetrics(nameFont);
     const QFontMetrics &groupMetrics = smallMetrics();
     const int lineGap = 2;
-    const int top =
-        area.top() + (area.height() - nameMetrics.height() - lineGap - groupMetrics.height()) / 2;
+    // The group line keeps the rows its underscores reach below the font's
+    // descent, and neither line is cut at its box.
+    const int groupHeight = groupMetrics.height() + descenderRoom(groupMetrics);
+    const int top = area.top() + (area.height() - nameMetrics.height() - lineGap - groupHeight) / 2;
     const int capsuleWidth = isProtected ? ProtectedCapsule::capsuleSize().width() + 6 : 0;
     const QString name = nameMetrics.elidedText(
         oneLineText(index.data().toString()), Qt::ElideRight, qMax(0, area.width() - capsuleWidth));
@@ -113,7 +115,7 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(text);
     const QRect nameRect(area.left(), top, nameMetrics.horizontalAdvance(name),
                          nameMetrics.height());
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, name);
+    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, name);
     if (isProtected) {
       const QSize capsule = ProtectedCapsule::capsuleSize();
       ProtectedCapsule::paint(
@@ -130,7 +132,7 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                                 Qt::ElideRight, area.width());
     painter->drawText(
         QRect(area.left(), nameRect.bottom() + 1 + lineGap, area.width(), groupMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter, group);
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, group);
     painter->restore();
     return;
   }
@@ -229,6 +231,8 @@ ProcessesPage::ProcessesPage(SystemMonitor &monitor, QWidget *parent)
   filter_->setParent(section);
   filter_->setObjectName(QStringLiteral("processes.filter"));
   filter_->setPlaceholderText(QStringLiteral("Filter processes"));
+  // A placeholder reaches a screen reader only as a description.
+  filter_->setAccessibleName(QStringLiteral("Filter processes"));
   filter_->setFixedWidth(240);
   filter_->setClearButtonEnabled(false);
   headerRow->addWidget(filter_);
@@ -236,12 +240,15 @@ ProcessesPage::ProcessesPage(SystemMonitor &monitor, QWidget *parent)
 
   table_->setParent(section);
   table_->setObjectName(QStringLiteral("processes.table"));
+  table_->setAccessibleName(QStringLiteral("Processes"));
   table_->setModel(model_);
   auto *delegate = new ProcessRowDelegate(table_);
   table_->setItemDelegate(delegate);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The arrow keys move between rows; Tab leaves the table.
+  table_->setTabKeyNavigation(false);
   table_->setSortingEnabled(false);
   table_->setAlternatingRowColors(true);
   table_->setShowGrid(false);

@@ -6,6 +6,13 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/symbol_icon.h"
 
+QString recommendationKey(const Recommendation &recommendation) {
+  const QString about = recommendation.kind.isEmpty() ? recommendation.title : recommendation.kind;
+  const QString target =
+      recommendation.relatedPID ? QString::number(*recommendation.relatedPID) : QString();
+  return about + u'\n' + target;
+}
+
 QString severitySymbol(Recommendation::Severity severity) {
   switch (severity) {
   case Recommendation::Severity::info:

@@ -9,6 +9,12 @@
 
 class SystemMonitor;
 
+// What a recommendation is about, its rule and the process it points at:
+// the key of its row. The store makes every item anew on each pass with a
+// fresh id, so a row keyed by id would be rebuilt every few seconds, losing
+// the focus and a press held in it. Advice from no rule goes by its title.
+QString recommendationKey(const Recommendation &recommendation);
+
 // The symbol name and tint of a severity.
 QString severitySymbol(Recommendation::Severity severity);
 QColor severityColor(Recommendation::Severity severity);

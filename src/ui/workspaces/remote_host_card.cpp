@@ -17,6 +17,7 @@
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/kit/plain_tool_tip.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
 
@@ -128,14 +129,12 @@ QPushButton *smallButton(const QString &title, const QString &symbol, QWidget *p
   return sizedButton(title, symbol, SystemStyle::TextStyle::Callout, 13, parent);
 }
 
-void markDestructive(QPushButton *button) {
-  QPalette palette = button->palette();
-  palette.setColor(QPalette::ButtonText, SystemStyle::red());
-  button->setPalette(palette);
-}
-
 void setFieldText(QLineEdit *field, const QString &text) {
   if (field->text() != text) field->setText(text);
+}
+
+void setToolTipText(QWidget *widget, const QString &text) {
+  if (widget->toolTip() != text) widget->setToolTip(text);
 }
 
 void setShown(QWidget *widget, bool shown) {
@@ -418,8 +417,18 @@ void RemoteHostCard::render() {
   const bool hasAddress = health_.address != kNoAddress;
   copyHostKeyFix_->setEnabled(hasAddress);
   copyKeyInstall_->setEnabled(hasAddress);
-  remotePurge_->setEnabled(reachable && profile.allowRemotePurge);
+  // The reason a button is off is told where the button is: the status badge
+  // and the profile's switch are out of sight from the action row.
+  const bool purge = reachable && profile.allowRemotePurge;
+  remotePurge_->setEnabled(purge);
+  setToolTipText(remotePurge_,
+                 purge        ? QString()
+                 : !reachable ? QStringLiteral("Remote Purge needs a reachable Mac.")
+                              : QStringLiteral("Turn on \"Allow remote purge on this Mac\" under "
+                                               "Profile to purge this Mac."));
   remoteSafe_->setEnabled(reachable);
+  setToolTipText(remoteSafe_,
+                 reachable ? QString() : QStringLiteral("Remote Safe needs a reachable Mac."));
 }
 
 void RemoteHostCard::renderEditor(const RemoteProfile &profile, bool hostChanged) {
@@ -430,8 +439,9 @@ void RemoteHostCard::renderEditor(const RemoteProfile &profile, bool hostChanged
     if (hostChanged || !field->hasFocus()) setFieldText(field, value);
   {
     // Showing the profile is not an edit: no write, so no profile is made.
+    // The knob stands on the whole part, the number the profile line shows.
     const QSignalBlocker blocker(threshold_);
-    threshold_->setValue(clampToInt(roundHalfAwayToInt64(profile.warningThreshold)));
+    threshold_->setValue(clampToInt(truncateToInt64(profile.warningThreshold)));
   }
   allowPurge_->setChecked(profile.allowRemotePurge);
 }
@@ -466,7 +476,13 @@ void RemoteHostCard::renderMetrics() {
     r.name->setFullText(r.process.displayName());
     setLabelText(r.cpu, formatFixed(r.process.cpu, 1) + u'%');
     setLabelText(r.memory, formatFixed(r.process.rssMB, 0) + QStringLiteral(" MB"));
-    r.quit->setEnabled(!remote_host_card::quitRefused(r.process, neverQuit));
+    const bool refused = remote_host_card::quitRefused(r.process, neverQuit);
+    r.quit->setEnabled(!refused);
+    setToolTipText(r.quit, !refused ? QString()
+                           : r.process.isProtected()
+                               ? QStringLiteral("Tarnwick never quits this system process.")
+                               : plainToolTip(r.process.appGroupName() +
+                                              QStringLiteral(" is on the Never Quit list.")));
   }
 
   setShown(appList_, !health_.appImpacts.isEmpty());

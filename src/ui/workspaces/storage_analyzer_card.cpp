@@ -63,7 +63,7 @@ StorageAnalyzerContent::StorageAnalyzerContent(SystemMonitor &monitor, QWidget *
       busy_(new BusyIndicator(16, this)),
       privacy_(wrappingLabel(
           QStringLiteral("The analyzer reviews accessible files in Downloads, Desktop, Documents, "
-                         "Movies, and Pictures. File contents and paths stay on this Mac. OpenAI "
+                         "Videos, and Pictures. File contents and paths stay on this Mac. OpenAI "
                          "receives only the existing redacted system diagnostics when AI Advisor "
                          "is enabled."),
           SystemStyle::TextStyle::Caption, true, this)),

@@ -172,7 +172,7 @@ SuggestionsPage::SuggestionsPage(SystemMonitor &monitor, QWidget *parent)
   insight_->setObjectName(QStringLiteral("suggestions.insight"));
   advice->addWidget(insight_);
   advice_ =
-      std::make_unique<KeyedRows<QUuid, QWidget>>(advice->content(), advice->content()->count());
+      std::make_unique<KeyedRows<QString, QWidget>>(advice->content(), advice->content()->count());
   blocks->addWidget(advice);
 
   disk_ = new DiskAutopilotCard(monitor_, this, QStringLiteral("workspace.diskAutopilot"));
@@ -204,7 +204,7 @@ void SuggestionsPage::sync() {
   disk_->sync(*snapshot);
   setLabelText(insight_, monitor_.aiInsight());
   advice_->reconcile(
-      monitor_.recommendations(), [](const Recommendation &r) { return r.id; },
+      monitor_.recommendations(), recommendationKey,
       [this](const Recommendation &) { return makeAdviceRow(insight_->parentWidget()); },
       updateAdviceRow);
 }

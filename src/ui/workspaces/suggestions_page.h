@@ -54,5 +54,5 @@ private:
   WorkspaceCard *storage_;
   StorageAnalyzerContent *storageContent_;
   QLabel *insight_;
-  std::unique_ptr<KeyedRows<QUuid, QWidget>> advice_;
+  std::unique_ptr<KeyedRows<QString, QWidget>> advice_;
 };

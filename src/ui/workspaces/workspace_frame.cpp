@@ -10,7 +10,6 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/route_actions.h"
-#include "ui/kit/shown_text.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
 
@@ -64,6 +63,7 @@ OptimizeWorkspaceHeader::OptimizeWorkspaceHeader(SystemMonitor &monitor, QWidget
   setObjectName(QStringLiteral("optimize.workspaceCard"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   picker_->setObjectName(QStringLiteral("optimize.workspace"));
+  picker_->showsPages(QStringLiteral("Optimize Workspace"));
   caption_->setObjectName(QStringLiteral("optimize.caption"));
   auto *stack = new QVBoxLayout(this);
   stack->setContentsMargins(12, 12, 12, 12);
@@ -100,7 +100,7 @@ void OptimizeWorkspaceHeader::paintEvent(QPaintEvent *) {
 
 OperationTargetBar::OperationTargetBar(SystemMonitor &monitor, QWidget *parent)
     : QWidget(parent), monitor_(monitor), symbol_(new QLabel(this)), empty_(new QLabel(this)),
-      target_(new QWidget(this)), title_(new QLabel(target_)),
+      target_(new QWidget(this)), title_(new ElidingLabel(1, target_)),
       detail_(new ElidingLabel(1, target_)), capsule_(new ProtectedCapsule(target_)),
       choose_(labelledButton(QStringLiteral("Choose Process"),
                              QStringLiteral("gauge.with.dots.needle.67percent"), this)),
@@ -143,7 +143,6 @@ OperationTargetBar::OperationTargetBar(SystemMonitor &monitor, QWidget *parent)
   badges->addWidget(capsule_);
   badges->addStretch(1);
   column->addLayout(badges);
-  title_->setTextFormat(Qt::PlainText);
   QFont titleFont = SystemStyle::font(SystemStyle::TextStyle::Callout);
   titleFont.setWeight(QFont::DemiBold);
   title_->setFont(titleFont);
@@ -182,7 +181,7 @@ void OperationTargetBar::sync() {
     symbol_->setProperty("symbolKey", key);
   }
   if (!has) return;
-  setLabelText(title_, oneLineText(target->title));
+  title_->setFullText(target->title);
   detail_->setFullText(target->detail);
   capsule_->setVisible(target->isProtected);
 }

@@ -56,7 +56,7 @@ private:
   QLabel *symbol_;
   QLabel *empty_;
   QWidget *target_;
-  QLabel *title_;
+  ElidingLabel *title_;
   ElidingLabel *detail_;
   ProtectedCapsule *capsule_;
   QPushButton *choose_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "support/layout_checks.h"
 #include "ui/kit/keyed_rows.h"
 #include "ui/kit/kit_widgets.h"
 
@@ -126,6 +128,30 @@ TEST(ElidingLabel, CutsAtTheEndAndKeepsTheFullText) {
     QCoreApplication::processEvents();
     EXPECT_EQ(label.text(), text);
   }
+}
+
+// A destructive title is red only while the button can act; disabled, the
+// button looks like every other disabled button.
+TEST(DestructiveButton, RedOnlyWhileItCanBePressed) {
+  QWidget box;
+  auto *row = new QHBoxLayout(&box);
+  auto *destructive = new QPushButton(QStringLiteral("Remote Purge"), &box);
+  auto *plain = new QPushButton(QStringLiteral("Remote Purge"), &box);
+  row->addWidget(destructive);
+  row->addWidget(plain);
+  markDestructive(destructive);
+  box.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(layout_checks::paintsRed(destructive));
+
+  destructive->setEnabled(false);
+  plain->setEnabled(false);
+  EXPECT_FALSE(layout_checks::paintsRed(destructive));
+  EXPECT_EQ(destructive->grab().toImage(), plain->grab().toImage());
+
+  destructive->setEnabled(true);
+  markDestructive(destructive, false);
+  EXPECT_FALSE(layout_checks::paintsRed(destructive));
 }
 
 // A name is data: its markup shows as written, its line breaks as blanks

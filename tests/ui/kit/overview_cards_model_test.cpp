@@ -3,7 +3,14 @@
 #include <QDateTime>
 
 #include "model/values.h"
+#include "platform/memory_source.h"
+#include "platform/scripted_process_launcher.h"
+#include "platform/volume_source.h"
+#include "sampling/vannic_system_metrics_reader.h"
 #include "ui/kit/overview_cards_model.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -94,15 +101,17 @@ TEST(DiskAutopilotCard, SpaceRulesAndAreaSizes) {
   const DiskSnapshot disk(494.38, 120.06);
   EXPECT_EQ(diskFreeText(disk, english), "120.1 GB free");
   EXPECT_EQ(diskCapacityText(disk, english), QString::fromUtf8("of 494 GB · 76% used"));
-  EXPECT_EQ(diskCapacityText(DiskSnapshot(0, 0), english), QString::fromUtf8("of 0 GB · 0% used"));
+  // A volume that could not be read is unknown, never "0.0 GB free".
+  EXPECT_EQ(diskFreeText(DiskSnapshot(0, 0), english), "Free space unknown");
+  EXPECT_EQ(diskCapacityText(DiskSnapshot(0, 0), english), "The home volume could not be read");
   EXPECT_EQ(diskFreeText(DiskSnapshot(4000, 1234.5), german), "1.234,5 GB free");
 
   const QString rules = QStringLiteral(
-      "Only regular files older than 30 days inside ~/Library/Caches are eligible. Each run is "
+      "Only regular files older than 30 days inside ~/.cache are eligible. Each run is "
       "capped at 2.0 GB and moves files to Trash. Automatic runs also require low free space, "
       "Autopilot mode, and established disk-cleanup trust.");
   QLocale::setDefault(german);
-  EXPECT_EQ(diskRuleText(30.9, 2), rules);
+  EXPECT_EQ(diskRuleText(30.9, 2, QStringLiteral("~/.cache")), rules);
   QLocale::setDefault(english);
 
   const struct {
@@ -236,3 +245,47 @@ TEST(RecentActivity, NewestDetailOrTheEmptyText) {
 }
 
 } // namespace
+
+TEST(DiskAutopilotCard, UsedShareIsDfsOnTheTestsOwnVolume) {
+  // df's Use%: used (total less free blocks) of used plus what the user can
+  // still write, rounded up; the blocks kept back for root count for neither.
+  const struct {
+    double total, free, used;
+    const char *text;
+  } cases[] = {
+      {100, 40, 50, "of 100 GB · 56% used"}, // 55.6 up
+      {100, 30, 70, "of 100 GB · 70% used"}, // exactly 70
+      {100, 93, 7, "of 100 GB · 7% used"},   // no 8 from 0.07 x 100
+      {100, 0, 95, "of 100 GB · 100% used"},
+  };
+  const QLocale english(QLocale::English, QLocale::UnitedStates);
+  for (const auto &c : cases)
+    EXPECT_EQ(diskCapacityText(DiskSnapshot(c.total, c.free, c.used), english),
+              QString::fromUtf8(c.text));
+
+  // This machine: one statvfs reading through the sampling reader, and df's
+  // own figure for the same folder a moment later.
+  QTemporaryDir folder;
+  const std::optional<VolumeCapacity> capacity =
+      StatvfsVolumeSource(folder.path()).readHomeVolumeCapacity();
+  ASSERT_TRUE(capacity && capacity->usedBytes && capacity->availableBytes);
+  const VannicSystemMetricsReader reader(std::make_shared<ScriptedProcessLauncher>(),
+                                         std::make_shared<CommandMemorySource>(),
+                                         std::make_shared<FixedVolumeSource>(capacity));
+  const QString text = diskCapacityText(reader.homeVolumeCapacityGB(), english);
+  __extension__ using Wide = unsigned __int128;
+  const Wide used = *capacity->usedBytes;
+  const Wide fillable = used + *capacity->availableBytes;
+  const std::int64_t exact =
+      static_cast<std::int64_t>((used * 100 + fillable - 1) / fillable); // df rounds up
+  EXPECT_TRUE(text.endsWith(QStringLiteral(" · %1% used").arg(exact))) << text.toStdString();
+
+  QProcess df;
+  df.start(QStringLiteral("/bin/df"), {QStringLiteral("--output=pcent"), folder.path()});
+  ASSERT_TRUE(df.waitForFinished(10000));
+  const QString shown = QString::fromUtf8(df.readAllStandardOutput()).split(u'\n').value(1);
+  bool ok = false;
+  const int dfPercent = shown.trimmed().chopped(1).toInt(&ok);
+  ASSERT_TRUE(ok) << shown.toStdString();
+  EXPECT_LE(std::abs(dfPercent - exact), 1); // other programs write meanwhile
+}

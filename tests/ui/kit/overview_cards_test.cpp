@@ -145,6 +145,15 @@ TEST(OverviewCards, EachCardFollowsTheStoreInPlace) {
             "/");
   EXPECT_FALSE(w.find("overview.diskAutopilot.area2")->isVisible());
   EXPECT_FALSE(w.find("overview.diskAutopilot.areasEmpty")->isVisible());
+  // The folder the cleanup really scans, and no permission this system lacks.
+  EXPECT_EQ(w.text("overview.diskAutopilot.rules"),
+            "Only regular files older than 30 days inside ~/.cache are eligible. Each run is "
+            "capped at 2.0 GB and moves files to Trash. Automatic runs also require low free "
+            "space, Autopilot mode, and established disk-cleanup trust.");
+  EXPECT_EQ(w.text("overview.diskAutopilot.areasNote"),
+            "“Other / unreadable data” includes unreadable folders, the file system's own "
+            "records, and categories not measured separately. Folders your account may not read "
+            "are counted here; their permissions decide how complete the breakdown can be.");
 
   EXPECT_EQ(w.find<SummaryCard>("overview.insight.remoteMacs")->value(), "0/2 reachable");
   EXPECT_EQ(w.find<SummaryCard>("overview.insight.neverQuit")->detail(), "Mail, Safari, Zoom");

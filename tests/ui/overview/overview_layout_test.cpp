@@ -49,12 +49,20 @@ void fill(SystemMonitor &monitor) {
     log.append(ActivityEvent(QUuid::createUuid(), kNow - i * 30.0, i % 3 ? "Action" : "Warning",
                              "Selected Google Chrome Helper (Renderer), currently the heaviest "
                              "process on this Mac."));
+  // This system's areas, the longest names first in line.
+  const QString home = monitor.services().homePath;
+  const std::pair<QString, QString> named[] = {
+      {QStringLiteral("Other / unreadable data"), QStringLiteral("/")},
+      {QStringLiteral("System Software (/usr)"), QStringLiteral("/usr")},
+      {QStringLiteral("Add-on Software (/opt)"), QStringLiteral("/opt")},
+      {QStringLiteral("Flatpak Apps"), QStringLiteral("/var/lib/flatpak")},
+      {QStringLiteral("Videos"), home + QString::fromUtf8("/Vidéos personnelles et archives")},
+      {QStringLiteral("App Data"), home + QStringLiteral("/.local/share")},
+      {QStringLiteral("Trash"), home + QStringLiteral("/.local/share/Trash")},
+  };
   QList<DiskStorageOffender> areas;
-  for (int i = 0; i < 7; ++i)
-    areas.append(DiskStorageOffender(
-        QStringLiteral("Storage area with a long name %1").arg(i),
-        monitor.services().homePath + QStringLiteral("/Library/Application Support/Area%1").arg(i),
-        (9LL << 30) * (7 - i)));
+  for (qsizetype i = 0; i < 7; ++i)
+    areas.append(DiskStorageOffender(named[i].first, named[i].second, (9LL << 30) * (7 - i)));
   RemoteHealth down;
   down.status = RemoteHealth::Status::authNeeded;
   monitor.assignSnapshot(s);
@@ -85,6 +93,11 @@ TEST(OverviewLayout, NothingIsCutAndNoTextsOverlapAtBothSizes) {
 
     OverviewPage *page = window.detailPane()->overviewPage();
     ASSERT_NE(page, nullptr);
+    if (QWidget *disk = page->findChild<QWidget *>(QStringLiteral("overview.diskAutopilot")))
+      disk->grab().save(QDir::current().filePath(QStringLiteral("disk-autopilot-%1x%2-%3.png")
+                                                     .arg(size.width())
+                                                     .arg(size.height())
+                                                     .arg(QGuiApplication::platformName())));
     // What the scroll area shows: the page must fit its width.
     QWidget *viewport = window.detailPane()->routePage(AppRoute::overview)->viewport();
     const QRect shown(viewport->mapTo(&window, QPoint(0, 0)), viewport->size());

@@ -363,6 +363,45 @@ TEST(SettingsSheetRemote, CopyPublicKeyAndTheKeyStatus) {
   EXPECT_EQ(h.text("settings.remote.key-status"), "Local SSH public key found.");
 }
 
+// Return answers only the sheet's Done: a button just clicked keeps the
+// focus, and Return must not press it a second time.
+TEST(SettingsSheet, ReturnAfterAnyButtonPressesDoneAndNothingElse) {
+  Harness h;
+  const struct {
+    const char *tab;
+    const char *button;
+  } cases[] = {
+      {"Safety", "settings.safety.stop-button"},
+      {"Local", "settings.local.check-updates"},
+      {"Local", "settings.local.expand-sections"},
+      {"AI", "settings.ai.copy-preview"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.button);
+    h.open(QString::fromLatin1(c.tab));
+
+    h.sheet()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.sheet()));
+    const bool stopped = h.monitor->automationEmergencyStopEngaged();
+    const int checks = h.updateChecks;
+    const QString status = h.monitor->lastAction();
+    h.click(c.button);
+    const bool stoppedAfterClick = h.monitor->automationEmergencyStopEngaged();
+    const int checksAfterClick = h.updateChecks;
+    EXPECT_TRUE(stoppedAfterClick != stopped || checksAfterClick != checks ||
+                h.monitor->lastAction() != status)
+        << "the click reached the store";
+
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_FALSE(h.monitor->showSettings()) << "Return pressed Done";
+    EXPECT_EQ(h.monitor->automationEmergencyStopEngaged(), stoppedAfterClick);
+    EXPECT_EQ(h.updateChecks, checksAfterClick);
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST(SettingsSheetLocal, ButtonsCallTheStoreAndTheUpdater) {
   Harness h(QStringLiteral("Local"));
   h.click("settings.local.collapse-sections");
@@ -573,6 +612,17 @@ TEST(SettingsSheetSafety, EmergencyStopPanelAndNeverQuitList) {
 
   h.monitor->assignProtectedAppNames({"Safari", "Mail", "notes", "Notes", "Zoom"});
   EXPECT_EQ(h.text("settings.safety.never-quit"), "Mail, Notes, Safari, Zoom, notes");
+}
+
+TEST(SettingsSheetSafety, TheGuardrailsNameTheCachesFolderReallyCleaned) {
+  Harness h(QStringLiteral("Safety"), [](MonitorDoubles &doubles) {
+    doubles.userCaches.path = doubles.homePath + QStringLiteral("/.cache/apps");
+  });
+  EXPECT_EQ(h.text("settings.safety.guardrails"),
+            "AI cannot quit local or remote processes. Disk Autopilot is restricted to old "
+            "regular files in ~/.cache/apps, moves them to Trash, and cannot touch Documents, "
+            "Desktop, Downloads, app data, or symlinks. Remote purge is disabled per Mac until "
+            "enabled in that Mac's profile.");
 }
 
 TEST(SettingsSheetLayout, EveryTabFitsTheSheetAtTheWindowsMinimumSize) {

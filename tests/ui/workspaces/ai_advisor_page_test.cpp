@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -183,6 +184,44 @@ TEST(AdvisorTrust, CardListsSortedRowsAndResetEmptiesIt) {
   EXPECT_TRUE(w.rows("ai.trust.row").isEmpty());
   EXPECT_TRUE(w.shown("ai.trust.empty"));
   EXPECT_FALSE(reset->isEnabled());
+}
+
+// Reset turns its own button off. The button then looks off, and the focus
+// stays in the card rather than moving on to the next control (a rule draft
+// that the next Space would switch), and comes back once there is a history
+// to reset again.
+TEST(AdvisorTrust, ResetKeepsTheFocusInItsCardAndDimsItsButton) {
+  AdvisorWindow w;
+  w.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+  w.monitor->assignAiRuleDrafts(
+      {AIRuleDraft(QStringLiteral("Select the top app"), QStringLiteral("CPU is high"),
+                   QStringLiteral("select it"), QStringLiteral("low"), false)});
+  w.monitor->assignAiTrustRecords({{"select_top", AITrustRecord("select_top", 1, 0, 0, kNow)}});
+  QCoreApplication::processEvents();
+  auto *card = w.find<QWidget>("ai.trust");
+  auto *reset = w.find<QPushButton>("ai.trust.reset");
+  EXPECT_TRUE(layout_checks::paintsRed(reset));
+  const int scrolled =
+      w.window->detailPane()->routePage(AppRoute::aiAdvisor)->verticalScrollBar()->value();
+  reset->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(reset, Qt::Key_Space);
+  ASSERT_TRUE(w.monitor->aiTrustRecords().isEmpty());
+  EXPECT_FALSE(reset->isEnabled());
+  EXPECT_FALSE(layout_checks::paintsRed(reset));
+
+  QWidget *focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_TRUE(card->isAncestorOf(focus)) << focus->objectName().toStdString();
+  EXPECT_EQ(qobject_cast<QAbstractButton *>(focus), nullptr) << "Space would act on it";
+  EXPECT_EQ(w.window->detailPane()->routePage(AppRoute::aiAdvisor)->verticalScrollBar()->value(),
+            scrolled);
+  QTest::keyClick(focus, Qt::Key_Space);
+  EXPECT_FALSE(w.monitor->aiRuleDrafts().first().enabled);
+
+  w.monitor->assignAiTrustRecords({{"select_top", AITrustRecord("select_top", 1, 0, 0, kNow)}});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), reset);
 }
 
 TEST(AdvisorTrust, TrustedUnderTheEmergencyStopSpringsBackToApprentice) {

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimeZone>
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
@@ -214,6 +215,24 @@ TEST(ChatPage, TheTranscriptKeepsItsRowsAndItsScrollPositionAsMessagesArrive) {
   h.monitor->assignAiChatMessages(messages.mid(1));
   layout_checks::settleLayout();
   EXPECT_TRUE(first.isNull()) << "a message that left takes its bubble with it";
+}
+
+// A message's time is the short time of day: no seconds, also under the C
+// locale, whose own short form would show them.
+TEST(ChatMessageTime, ShortTimeOfDayWithoutSecondsInEveryLocale) {
+  const double at = 14 * 3600 + 5 * 60 + 9; // 14:05:09 UTC on the reference day
+  const struct {
+    QLocale locale;
+    const char *text;
+  } cases[] = {{QLocale(QLocale::C), "14:05"},
+               {QLocale(QLocale::English, QLocale::UnitedStates), "2:05 PM"},
+               {QLocale(QLocale::German, QLocale::Germany), "14:05"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    QLocale::setDefault(c.locale);
+    EXPECT_EQ(chatMessageTime(at, QTimeZone::utc()).toStdString(), c.text);
+  }
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(ChatPage, OnlyTheExactRoleYouSitsAtTheTrailingEdge) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -25,6 +26,15 @@
 namespace {
 
 constexpr double kNow = 800000000.0;
+
+// What a tooltip shows: Qt renders it as rich text when it looks like markup.
+QString shownToolTip(const QWidget *widget) {
+  const QString tip = widget->toolTip();
+  if (!Qt::mightBeRichText(tip)) return tip;
+  QTextDocument document;
+  document.setHtml(tip);
+  return document.toPlainText();
+}
 
 const QString kEditorApp = QStringLiteral("/Applications/Nova.app/Contents/MacOS/Nova");
 
@@ -180,7 +190,7 @@ TEST(RemoteHostCardProfile, HostWithoutProfileShowsTheDefaultAndStoresNothingOnS
   EXPECT_EQ(h.text("remote-host.profile-line"), "Mac · Warn at 82%");
   EXPECT_EQ(h.find<QLineEdit>("remote-host.nickname")->text(), "studio");
   EXPECT_EQ(h.find<QLineEdit>("remote-host.role")->text(), "Mac");
-  EXPECT_EQ(h.find<QSlider>("remote-host.threshold")->value(), 83);
+  EXPECT_EQ(h.find<QSlider>("remote-host.threshold")->value(), 82) << "as the line shows it";
   EXPECT_FALSE(h.find<QCheckBox>("remote-host.allow-purge")->isChecked());
   EXPECT_FALSE(h.button("remote-host.remote-purge")->isEnabled());
 
@@ -189,8 +199,25 @@ TEST(RemoteHostCardProfile, HostWithoutProfileShowsTheDefaultAndStoresNothingOnS
   h.find<QSlider>("remote-host.threshold")->triggerAction(QSlider::SliderSingleStepSub);
   ASSERT_TRUE(h.monitor->remoteProfiles().contains("studio"));
   EXPECT_EQ(h.monitor->remoteProfiles().value("studio"),
-            RemoteProfile("studio", "studio", "Mac", 82, false));
-  EXPECT_EQ(h.text("remote-host.profile-line"), "Mac · Warn at 82%");
+            RemoteProfile("studio", "studio", "Mac", 81, false));
+  EXPECT_EQ(h.text("remote-host.profile-line"), "Mac · Warn at 81%");
+}
+
+// The slider and the profile line show a stored threshold by one rule: its
+// whole part, as the header's slider and label do.
+TEST(RemoteHostCardProfile, SliderAndLineShowTheSameWholeNumber) {
+  for (double stored : {82.9, 82.0, 70.5, 94.99, 65.0}) {
+    SCOPED_TRACE(stored);
+    CardHarness h;
+    h.monitor->updateRemoteProfile(QStringLiteral("studio"), std::nullopt, std::nullopt, stored,
+                                   std::nullopt);
+    h.card->sync(reachableHost());
+    const int shown = h.find<QSlider>("remote-host.threshold")->value();
+    EXPECT_EQ(h.text("remote-host.profile-line").toStdString(),
+              QStringLiteral("Mac · Warn at %1%").arg(shown).toStdString());
+    EXPECT_EQ(h.monitor->remoteProfiles().value("studio").warningThreshold, stored)
+        << "showing it writes nothing back";
+  }
 }
 
 TEST(RemoteHostCardProfile, PurgeToggleStoresTheDefaultProfileAndEnablesRemotePurge) {
@@ -307,6 +334,58 @@ TEST(RemoteHostCardActions, EnablingFollowsStatusAddressAndPurgePermission) {
       enabled << h.button("remote-host." + name)->isEnabled();
     EXPECT_EQ(enabled, c.enabled);
   }
+}
+
+// A disabled Remote Purge or Quit shows no red, and says why it is off where
+// the reason is out of sight: the status badge and the profile's switch are
+// far from the action row, the Never Quit list is on another page.
+TEST(RemoteHostCardActions, DisabledDestructiveButtonsLookDisabledAndSayWhy) {
+  const struct {
+    const char *what;
+    RemoteHealth health;
+    bool allowPurge;
+    bool enabled;
+    const char *tip;
+  } cases[] = {
+      {"purge allowed", reachableHost(), true, true, ""},
+      {"purge not allowed", reachableHost(), false, false,
+       "Turn on \"Allow remote purge on this Mac\" under Profile to purge this Mac."},
+      {"unreachable", unreachableHost(RemoteHealth::Status::authNeeded, "100.64.0.9"), true, false,
+       "Remote Purge needs a reachable Mac."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    CardHarness h;
+    h.monitor->updateRemoteProfile(c.health.hostName, std::nullopt, std::nullopt, std::nullopt,
+                                   c.allowPurge);
+    h.card->sync(c.health);
+    QPushButton *purge = h.button("remote-host.remote-purge");
+    EXPECT_EQ(purge->isEnabled(), c.enabled);
+    EXPECT_EQ(layout_checks::paintsRed(purge), c.enabled);
+    EXPECT_EQ(shownToolTip(purge).toStdString(), c.tip);
+  }
+
+  CardHarness h;
+  const RemoteHealth host = reachableHost();
+  h.card->sync(host);
+  const auto rows = h.rows("remote-host.process-", 5);
+  ASSERT_EQ(rows.size(), 5);
+  auto quit = [&](int row) {
+    return rows[row]->findChild<QPushButton *>("remote-host.process-quit");
+  };
+  EXPECT_TRUE(quit(0)->isEnabled());
+  EXPECT_TRUE(layout_checks::paintsRed(quit(0)));
+  EXPECT_TRUE(quit(0)->toolTip().isEmpty());
+  EXPECT_FALSE(quit(1)->isEnabled()) << "Dock";
+  EXPECT_FALSE(layout_checks::paintsRed(quit(1)));
+  EXPECT_EQ(shownToolTip(quit(1)), "Tarnwick never quits this system process.");
+
+  const QString group = host.topProcesses.first().appGroupName();
+  h.monitor->toggleNeverQuit(group);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(quit(0)->isEnabled());
+  EXPECT_FALSE(layout_checks::paintsRed(quit(0)));
+  EXPECT_EQ(shownToolTip(quit(0)), group + " is on the Never Quit list.");
 }
 
 TEST(RemoteHostCardRows, ListsAreCappedAndQuitFollowsTheProtectionRules) {

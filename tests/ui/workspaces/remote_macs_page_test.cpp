@@ -311,6 +311,29 @@ TEST(RemoteTimeline, CardCountsEverySampleAndDrawsTheNewest) {
   EXPECT_EQ(legend, (QStringList{"Alpha", "beta"}));
 }
 
+// What the legend shows, not the name it keeps: a host name with room to
+// spare is drawn whole, on Remote Macs and on History alike.
+TEST(RemoteTimeline, LegendShowsEveryNameWholeWhenThereIsRoom) {
+  Harness h;
+  h.window->resize(1440, 900);
+  QList<RemoteHistoryPoint> history;
+  const QStringList hosts{"Alpha", "d-host", "beta-mini", "Studio.local", "m", "WWW"};
+  for (int i = 0; i < 30; ++i)
+    history << point(hosts[i % hosts.size()], i, 30 + i);
+  h.monitor->assignRemoteHistory(history);
+  for (AppRoute route : {AppRoute::remoteMacs, AppRoute::history}) {
+    SCOPED_TRACE(rawValue(route).toStdString());
+    h.monitor->assignSelectedRoute(route);
+    layout_checks::settleLayout();
+    QWidget *page = h.window->detailPane()->routePage(route)->widget();
+    const auto legend =
+        page->findChild<QWidget *>("remote.timeline.legend")->findChildren<ElidingLabel *>();
+    ASSERT_EQ(legend.size(), hosts.size());
+    for (const ElidingLabel *host : legend)
+      EXPECT_EQ(host->text().toStdString(), host->fullText().toStdString());
+  }
+}
+
 TEST(TailscalePanel, PeerPathAndAddressLines) {
   const struct {
     const char *name;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -8,13 +10,16 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include "monitor/monitor_doubles.h"
+#include "monitor/recommendations.h"
 #include "monitor/system_monitor.h"
 #include "platform/linux_process_launcher.h"
 #include "sampling/ps_output_parser.h"
+#include "support/layout_checks.h"
 #include "support/window_harness.h"
 #include "ui/kit/card_summary.h"
 #include "ui/kit/confirmation_dialog.h"
@@ -242,6 +247,38 @@ TEST(OperationTargetBar, EmptyAbsentAndClearedTargets) {
   EXPECT_EQ(h.monitor->selectedRoute(), AppRoute::load);
 }
 
+// Underscores sit below the baseline, where a caption-size line is cut
+// first: what is painted is checked, not only the text that is kept.
+TEST(CaptionLines, UnderscoresArePainted) {
+  Harness h;
+  h.window->resize(1440, 900);
+  h.publish(
+      {process(10, 40, 1, 900, "/opt/x/tests_model"), process(11, 30, 1, 800, "[rcu_preempt]")});
+  h.monitor->assignSelectedPID(10);
+  h.monitor->assignSelectedRoute(AppRoute::load);
+  layout_checks::settleLayout();
+
+  for (const char *name : {"operation.title", "operation.detail"}) {
+    auto *line = h.find<ElidingLabel>(name);
+    ASSERT_TRUE(line->text().startsWith("tests_model")) << line->text().toStdString();
+    EXPECT_TRUE(layout_checks::underscorePainted(line, line->text().indexOf('_'))) << name;
+  }
+
+  // The group line that the table paints under each process name.
+  auto *table = h.find<QTableView>("processes.table");
+  const QImage picture = table->viewport()->grab().toImage();
+  for (int row = 0; row < table->model()->rowCount(); ++row) {
+    const QModelIndex cell = table->model()->index(row, ProcessTableModel::process);
+    const QString group = cell.data(ProcessTableModel::groupRole).toString();
+    SCOPED_TRACE(group.toStdString());
+    ASSERT_TRUE(group.contains('_'));
+    const QRect rect = table->visualRect(cell);
+    EXPECT_TRUE(layout_checks::underscorePainted(
+        picture, SystemStyle::font(SystemStyle::TextStyle::Caption), group, group.indexOf('_'),
+        rect.left() + 6, rect.adjusted(0, rect.height() / 2, 0, 0)));
+  }
+}
+
 TEST(OptimizeWorkspaceHeader, PickerFollowsAndWritesTheRoute) {
   Harness h;
   h.publish({process(10, 1, 1, 10, "/usr/bin/tool")});
@@ -357,6 +394,56 @@ TEST(Cleanup, RecommendationRowsAreKeyedAndSelectOnlyThePid) {
   EXPECT_TRUE(page->findChildren<QWidget *>("recommendation.row").isEmpty());
 }
 
+// Every pass makes its advice anew, each item with a fresh identifier. A row
+// that speaks of the same thing as before must stay the same widget, so the
+// keyboard focus in it and a press held across the pass survive.
+TEST(RecommendationRows, APassWithFreshIdentifiersKeepsRowsFocusAndAHeldPress) {
+  Harness h;
+  h.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h.window.get()));
+  const QList<ProcessSample> processes{process(10, 5, 1, 3000, "/opt/app/Heavy"),
+                                       process(11, 1, 1, 50, "/opt/x/helper")};
+  h.publish(processes);
+  const auto pass = [&] {
+    h.monitor->assignRecommendations(makeRecommendations(processes, 100, 40, 30));
+    QCoreApplication::processEvents();
+  };
+  pass();
+  ASSERT_EQ(h.monitor->recommendations().size(), 1);
+  const QUuid firstId = h.monitor->recommendations().first().id;
+
+  for (AppRoute route : {AppRoute::optimize, AppRoute::aiAdvisor}) {
+    SCOPED_TRACE(rawValue(route).toStdString());
+    h.monitor->assignSelectedPID(std::nullopt);
+    h.monitor->assignSelectedRoute(route);
+    QWidget *page = h.window->detailPane()->routePage(route)->widget();
+    QWidget *row = page->findChild<QWidget *>("recommendation.row");
+    ASSERT_NE(row, nullptr);
+    auto *select = row->findChild<QPushButton *>("recommendation.select");
+    select->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), select);
+
+    pass();
+    ASSERT_NE(h.monitor->recommendations().first().id, firstId);
+    ASSERT_EQ(page->findChild<QWidget *>("recommendation.row"), row);
+    EXPECT_EQ(QApplication::focusWidget(), select);
+
+    // Pressed before the pass, released after it: still a click.
+    QTest::mousePress(select, Qt::LeftButton);
+    pass();
+    QTest::mouseRelease(select, Qt::LeftButton);
+    EXPECT_EQ(h.monitor->selectedPID(), 10);
+  }
+
+  h.monitor->assignSelectedRoute(AppRoute::optimizationSuggestions);
+  QWidget *advice = h.find("suggestions.advice");
+  ASSERT_NE(advice, nullptr);
+  QWidget *row = advice->findChild<QWidget *>("advice.row");
+  ASSERT_NE(row, nullptr);
+  pass();
+  EXPECT_EQ(advice->findChild<QWidget *>("advice.row"), row);
+}
+
 TEST(Cleanup, DiskAutopilotCardFollowsTheRefreshAndStaysApartFromTheOverview) {
   Harness h;
   h.publish({process(10, 5, 1, 200, "/opt/app/Safari")});
@@ -419,6 +506,10 @@ TEST(StorageAnalyzerCard, PrivacyNoteBusyStateAndRows) {
   ASSERT_NE(analyze, nullptr);
   EXPECT_EQ(analyze->text(), "Analyze Large Personal Files");
   EXPECT_TRUE(h.find("storage.privacy")->isVisible());
+  EXPECT_EQ(h.find<QLabel>("storage.privacy")->text(),
+            "The analyzer reviews accessible files in Downloads, Desktop, Documents, Videos, and "
+            "Pictures. File contents and paths stay on this Mac. OpenAI receives only the existing "
+            "redacted system diagnostics when AI Advisor is enabled.");
   EXPECT_FALSE(h.find("storage.busy")->isVisible());
   EXPECT_EQ(h.find("suggestions.storage")->findChild<QLabel *>("card.sentence")->text(),
             "Run the analyzer to find large personal files worth backing up or reviewing.");
@@ -446,6 +537,52 @@ TEST(StorageAnalyzerCard, PrivacyNoteBusyStateAndRows) {
             "trash.circle");
   EXPECT_EQ(rows[1]->findChild<QLabel *>("storage.row.symbol")->property("symbolName"),
             "externaldrive.badge.checkmark");
+}
+
+// A control the user pressed stays where it was on the page while the work
+// it started turns it off and the content around it grows, and the focus
+// comes back to it when it is done.
+TEST(StorageAnalyzerCard, AnalyzeLeavesThePageWhereItWasAndGetsTheFocusBack) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  for (const char *name : {"setup.dmg", "movie.mov", "disk.iso"}) {
+    QDir(home.path()).mkpath("Downloads");
+    QFile file(home.filePath(QStringLiteral("Downloads/") + QLatin1String(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(200LL * 1024 * 1024)) << "sparse, nothing is written";
+  }
+  WindowHarness h(
+      kNow, [&](MonitorDoubles &, MonitorServices &services) { services.homePath = home.path(); });
+  h.window->resize(1040, 660);
+  h.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h.window.get()));
+  h.monitor->assignSnapshot(snapshotOf({process(10, 1, 1, 10, "/usr/bin/tool")}));
+  h.monitor->assignSelectedRoute(AppRoute::optimizationSuggestions);
+  QCoreApplication::processEvents();
+
+  QScrollArea *page = h.window->detailPane()->routePage(AppRoute::optimizationSuggestions);
+  auto *analyze = h.find<QPushButton>("storage.analyze");
+  page->ensureWidgetVisible(analyze, 0, 200);
+  QCoreApplication::processEvents();
+  const auto place = [&] { return analyze->mapTo(page->viewport(), QPoint(0, 0)).y(); };
+  const int before = place();
+  ASSERT_GT(before, 0);
+  ASSERT_LT(before, page->viewport()->height());
+
+  QTest::mouseClick(analyze, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(h.monitor->storageAnalyzerBusy());
+  EXPECT_FALSE(analyze->isEnabled());
+  EXPECT_EQ(place(), before);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    h.monitor->waitForBackgroundWork();
+    return !h.monitor->storageAnalyzerBusy();
+  }));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(h.monitor->storageOptimizationSuggestions().size(), 3);
+  EXPECT_EQ(place(), before);
+  EXPECT_EQ(QApplication::focusWidget(), analyze);
 }
 
 } // namespace

@@ -1,0 +1,137 @@
+#include "platform/xdg_user_dirs.h"
+
+#include "platform/xdg_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A file far larger than any user-dirs.dirs is not one.
+constexpr qint64 kMaximumFileBytes = 64 * 1024;
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+struct Entry {
+  QByteArray name;
+  QByteArray value;
+  bool relative = false;
+};
+
+// One line in the shell form the file uses; nothing for anything else.
+std::optional<Entry> parseLine(const QByteArray &line) {
+  qsizetype i = 0;
+  const qsizetype n = line.size();
+  while (i < n && isBlank(line[i]))
+    ++i;
+  if (!line.mid(i).startsWith("XDG_")) return std::nullopt;
+  i += 4;
+  const qsizetype nameStart = i;
+  const qsizetype equals = line.indexOf('=', i);
+  if (equals < 0) return std::nullopt;
+  qsizetype nameEnd = equals;
+  while (nameEnd > nameStart && isBlank(line[nameEnd - 1]))
+    --nameEnd;
+  const QByteArray key = line.mid(nameStart, nameEnd - nameStart);
+  if (!key.endsWith("_DIR") || key.size() <= 4) return std::nullopt;
+  Entry entry;
+  entry.name = key.chopped(4);
+  i = equals + 1;
+  while (i < n && isBlank(line[i]))
+    ++i;
+  if (i >= n || line[i] != '"') return std::nullopt;
+  ++i;
+  if (line.mid(i).startsWith("$HOME")) {
+    entry.relative = true;
+    i += 5;
+    // "$HOMEx" names no folder below the home folder.
+    if (i < n && line[i] != '/' && line[i] != '"') return std::nullopt;
+  } else if (i >= n || line[i] != '/') {
+    return std::nullopt;
+  }
+  bool closed = false;
+  for (; i < n; ++i) {
+    char c = line[i];
+    if (c == '"') {
+      closed = true;
+      break;
+    }
+    if (c == '\\' && i + 1 < n) c = line[++i];
+    entry.value.append(c);
+  }
+  if (!closed) return std::nullopt;
+  return entry;
+}
+
+QString cleaned(const QString &path) {
+  return QDir::cleanPath(path);
+}
+
+} // namespace
+
+QStringList XdgUserFolders::all() const {
+  QStringList folders;
+  for (const QString *folder : {&desktop, &documents, &downloads, &music, &pictures, &videos}) {
+    if (!folder->isEmpty()) folders.append(*folder);
+  }
+  return folders;
+}
+
+XdgUserFolders xdgUserFoldersFromText(const QByteArray &text, const QString &home) {
+  const QString root = cleaned(home);
+  XdgUserFolders folders{root + QStringLiteral("/Desktop"),   root + QStringLiteral("/Documents"),
+                         root + QStringLiteral("/Downloads"), root + QStringLiteral("/Music"),
+                         root + QStringLiteral("/Pictures"),  root + QStringLiteral("/Videos")};
+  const struct {
+    const char *name;
+    QString XdgUserFolders::*folder;
+  } roles[] = {
+      {"DESKTOP", &XdgUserFolders::desktop},    {"DOCUMENTS", &XdgUserFolders::documents},
+      {"DOWNLOAD", &XdgUserFolders::downloads}, {"MUSIC", &XdgUserFolders::music},
+      {"PICTURES", &XdgUserFolders::pictures},  {"VIDEOS", &XdgUserFolders::videos},
+  };
+  for (const QByteArray &line : text.split('\n')) {
+    const std::optional<Entry> entry = parseLine(line);
+    if (!entry) continue;
+    for (const auto &role : roles) {
+      if (entry->name != role.name) continue;
+      const QString value = QFile::decodeName(entry->value);
+      const QString path = cleaned(entry->relative ? root + u'/' + value : value);
+      folders.*role.folder = path == root ? QString() : path;
+    }
+  }
+  return folders;
+}
+
+XdgUserFolders readXdgUserFolders(const QString &home) {
+  const QByteArray path =
+      QFile::encodeName(xdgConfigHome(home) + QStringLiteral("/user-dirs.dirs"));
+  QByteArray text;
+  // Non-blocking, and only a regular file is read: a FIFO planted at the
+  // name must not hold the caller for ever. A link is fine (dotfile managers).
+  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+      text.resize(kMaximumFileBytes);
+      qsizetype filled = 0;
+      while (filled < text.size()) {
+        const ssize_t got =
+            ::read(fd, text.data() + filled, static_cast<std::size_t>(text.size() - filled));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        filled += got;
+      }
+      text.truncate(filled);
+    }
+    ::close(fd);
+  }
+  return xdgUserFoldersFromText(text, home);
+}

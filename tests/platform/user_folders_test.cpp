@@ -1,0 +1,105 @@
+// The personal folders as xdg-user-dirs names them, and the one caches folder
+// the cleanup may act on.
+
+#include "platform/user_caches.h"
+#include "platform/xdg_user_dirs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+TEST(XdgUserFolders, LocalisedNamesEscapesAndEnglishDefaults) {
+  const QString home = QStringLiteral("/home/ann");
+  const QByteArray text = "# written by xdg-user-dirs-update\n"
+                          "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                          "XDG_VIDEOS_DIR=\"$HOME/Vidéos\"\n"
+                          "  XDG_PICTURES_DIR = \"$HOME/My \\\"Shots\\\"\"\n"
+                          "XDG_DOWNLOAD_DIR=\"/data/ann/Téléchargements/\"\n"
+                          "XDG_MUSIC_DIR=\"$HOME/\"\n"       // switched off
+                          "XDG_DOCUMENTS_DIR=\"relative\"\n" // not a form the file allows
+                          "XDG_TEMPLATES_DIR=\"$HOME/Modèles\"\n"
+                          "XDG_VIDEOS_DIR=\"$HOMEx\"\n"; // no folder below home
+  const XdgUserFolders folders = xdgUserFoldersFromText(text, home);
+  EXPECT_EQ(folders.desktop, QString::fromUtf8("/home/ann/Bureau"));
+  EXPECT_EQ(folders.videos, QString::fromUtf8("/home/ann/Vidéos"));
+  EXPECT_EQ(folders.pictures, QStringLiteral("/home/ann/My \"Shots\""));
+  EXPECT_EQ(folders.downloads, QString::fromUtf8("/data/ann/Téléchargements"));
+  EXPECT_TRUE(folders.music.isEmpty());
+  EXPECT_EQ(folders.documents, QStringLiteral("/home/ann/Documents"));
+  EXPECT_EQ(folders.all().size(), 5);
+
+  // No file at all: the English names.
+  const XdgUserFolders defaults = xdgUserFoldersFromText({}, home);
+  EXPECT_EQ(defaults.all(),
+            (QStringList{"/home/ann/Desktop", "/home/ann/Documents", "/home/ann/Downloads",
+                         "/home/ann/Music", "/home/ann/Pictures", "/home/ann/Videos"}));
+}
+
+TEST(XdgUserFolders, ReadFromTheConfigFolderButNeverFromAFifo) {
+  QTemporaryDir home;
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  qunsetenv("XDG_CONFIG_HOME");
+  ASSERT_TRUE(QDir().mkpath(home.path() + "/.config"));
+  const QString file = home.path() + "/.config/user-dirs.dirs";
+  {
+    QFile dirs(file);
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
+  }
+  EXPECT_EQ(readXdgUserFolders(home.path()).videos, home.path() + "/Filme");
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+  EXPECT_EQ(readXdgUserFolders(home.path()).videos, home.path() + "/Videos");
+  qputenv("XDG_CONFIG_HOME", saved);
+}
+
+TEST(UserCachesFolderChoice, OnlyADedicatedCacheFolderIsCleaned) {
+  QTemporaryDir scratch;
+  const QString root = scratch.path();
+  const QString home = root + "/home/ann";
+  for (const char *folder : {"/home/ann/.cache", "/home/ann/Dokumente", "/home/ann/Documents",
+                             "/data/ann/Downloads", "/var-cache/ann"})
+    ASSERT_TRUE(QDir().mkpath(root + folder));
+  ASSERT_TRUE(QFile::link(home, root + "/home-link"));
+  // Documents is localised; Downloads lies outside the home folder.
+  const XdgUserFolders user =
+      xdgUserFoldersFromText("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_DOWNLOAD_DIR=\"" +
+                                 QFile::encodeName(root) + "/data/ann/Downloads\"\n",
+                             home);
+
+  const QString dotCache = home + "/.cache";
+  const struct {
+    QString configured;
+    QString used;
+    const char *because;
+  } cases[] = {
+      {"", dotCache, ""},
+      {"relative/cache", dotCache, "it is a relative path, which the XDG rules ignore"},
+      {home, dotCache, "it is the home folder or holds it"},
+      {home + "/", dotCache, "it is the home folder or holds it"},
+      {root + "/home", dotCache, "it is the home folder or holds it"},
+      {"/", dotCache, "it is the home folder or holds it"},
+      {root + "/home-link", dotCache, "it is the home folder or holds it"},
+      {home + "/Dokumente", dotCache, "it is the Documents folder"},
+      {root + "/data/ann", dotCache, "it holds the Downloads folder"},
+      // The English name still holds the user's files after a change of language.
+      {home + "/Documents", dotCache, "it is the Documents folder"},
+      // The app data (and with it the Trash) and the settings are no cache.
+      {home + "/.local/share", dotCache, "it is the app data folder"},
+      {home + "/.local", dotCache, "it holds the app data folder"},
+      {home + "/.config", dotCache, "it is the settings folder"},
+      {root + "/var-cache/ann/", root + "/var-cache/ann", ""},
+      {home + "/.cache/apps", home + "/.cache/apps", ""},
+      {home + "/Dokumente/cache", home + "/Dokumente/cache", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.configured.toStdString());
+    const UserCachesFolder chosen =
+        chooseUserCachesFolder(c.configured, home, user, home + "/.local/share", home + "/.config");
+    EXPECT_EQ(chosen.path, c.used);
+    EXPECT_EQ(chosen.passedOverBecause, QLatin1String(c.because));
+    EXPECT_EQ(chosen.passedOverSetting, *c.because ? c.configured : QString());
+  }
+}

@@ -1,0 +1,400 @@
+// The window as a screen reader and a keyboard user meet it: walked through
+// QAccessible from the window down on every route, the settings sheet on
+// every tab, the wizard and a confirmation, every shown control has a name
+// and the role that fits it, the gauges tell their value, and Tab reaches
+// every control that can be pressed.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <functional>
+
+#include "app/menu_bar_panel.h"
+#include "monitor/monitor_doubles.h"
+#include "monitor/system_monitor.h"
+#include "support/window_harness.h"
+#include "ui/kit/confirmation_dialog.h"
+#include "ui/overview/gauge_card.h"
+#include "ui/shell/detail_pane.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/page_header.h"
+#include "ui/shell/sheet_host.h"
+#include "ui/shell/sidebar.h"
+#include "ui/workspaces/workspace_frame.h"
+
+namespace {
+
+constexpr double kNow = 800000000.0;
+
+SystemSnapshot sample() {
+  SystemSnapshot s;
+  s.cpuPercent = 8.2;
+  s.memory = MemorySnapshot(16, 9.8, 4, 2, 1, 61.4);
+  s.disk = DiskSnapshot(500, 120);
+  s.sampledAt = kNow;
+  s.pressureText = QStringLiteral("The system has 4.0 GB of memory available.");
+  s.topProcesses = {ProcessSample(10, 40, 3, 2400, QStringLiteral("/opt/app/Heavy"), {}),
+                    ProcessSample(11, 5, 1, 300, QStringLiteral("/usr/bin/tests_model"), {})};
+  s.appImpacts = {AppImpact(QStringLiteral("Heavy"), 1, 40, 2400, 10, 0)};
+  return s;
+}
+
+RemoteHealth reachableMac() {
+  RemoteHealth h;
+  h.id = QStringLiteral("peer-studio");
+  h.hostName = QStringLiteral("studio");
+  h.address = QStringLiteral("100.64.0.7");
+  h.online = true;
+  h.status = RemoteHealth::Status::reachable;
+  h.cpuPercent = 12.5;
+  h.memoryPercent = 41.5;
+  h.topProcesses = {RemoteProcess(501, 31.0, 812.4, QStringLiteral("/opt/tools/builder"))};
+  h.appImpacts = {RemoteAppImpact(QStringLiteral("Builder"), 1, 31.0, 812, 501, 0)};
+  h.recommendation = QStringLiteral("Builder is the heaviest app group on this Mac.");
+  h.summary = QStringLiteral("Reachable with a healthy load.");
+  h.setupHint = QStringLiteral("SSH over Tailscale works for this Mac.");
+  h.sampledAt = kNow;
+  return h;
+}
+
+// A store with something on every card, so every control is shown.
+void fill(SystemMonitor &m) {
+  const SystemSnapshot snapshot = sample();
+  m.assignLatestProcesses(snapshot.topProcesses);
+  m.assignSnapshot(snapshot);
+  m.assignRecommendations({Recommendation(
+      QStringLiteral("Heavy is using 2.3 GB"), QStringLiteral("Select it to review."),
+      Recommendation::Severity::caution, 10, QStringLiteral("heavy_process"))});
+  m.assignSelectedPID(10);
+  m.assignRemoteHealth({reachableMac()});
+  m.assignTailDevices(
+      {TailDevice(QStringLiteral("studio"), QStringLiteral("studio"), QStringLiteral("studio.tail"),
+                  true, {QStringLiteral("100.64.0.7")}, QStringLiteral("macOS"), true, true,
+                  QStringLiteral("100.64.0.7:41641"), QString())});
+  m.assignTailscaleHealthIssues({QStringLiteral("Key expiry is near.")});
+  m.assignRemoteHistory({RemoteHistoryPoint(QUuid::createUuid(), QStringLiteral("studio"),
+                                            kNow - 60, 10, 40, QStringLiteral("Reachable")),
+                         RemoteHistoryPoint(QUuid::createUuid(), QStringLiteral("studio"), kNow, 12,
+                                            42, QStringLiteral("Reachable"))});
+  m.assignAiActions(
+      {AIActionSuggestion(QStringLiteral("select_top"), QStringLiteral("Select the top process"),
+                          QStringLiteral("It is the busiest."), QStringLiteral("low"))});
+  m.assignAiRuleDrafts(
+      {AIRuleDraft(QStringLiteral("Select the top app"), QStringLiteral("CPU is high"),
+                   QStringLiteral("select it"), QStringLiteral("low"), false)});
+  m.assignAiTrustRecords({{"select_top", AITrustRecord("select_top", 1, 1, 0, kNow)}});
+  m.assignAiChatMessages(
+      {AIChatMessage(QUuid::createUuid(), QStringLiteral("You"), QStringLiteral("Why slow?"), kNow),
+       AIChatMessage(QUuid::createUuid(), QStringLiteral("Tarnwick"),
+                     QStringLiteral("Heavy is busy."), kNow)});
+  m.assignStorageOptimizationSuggestions({StorageOptimizationSuggestion(
+      QStringLiteral("setup.dmg"), QStringLiteral("~/Downloads"), QStringLiteral("/h/setup.dmg"),
+      1610612736, QStringLiteral("Review for removal"), QStringLiteral("Old installer."))});
+  m.recordActivity(QStringLiteral("Action"), QStringLiteral("Monitoring started."));
+}
+
+bool interactive(QAccessible::Role role) {
+  switch (role) {
+  case QAccessible::Button:
+  case QAccessible::CheckBox:
+  case QAccessible::RadioButton:
+  case QAccessible::ComboBox:
+  case QAccessible::EditableText:
+  case QAccessible::Slider:
+  case QAccessible::SpinBox:
+  case QAccessible::PageTab:
+  case QAccessible::ButtonMenu:
+  case QAccessible::ButtonDropDown:
+  case QAccessible::Link:
+  case QAccessible::ListItem:
+  case QAccessible::Table:
+    return true;
+  default:
+    return false;
+  }
+}
+
+QString describe(QAccessibleInterface *iface) {
+  const QObject *object = iface->object();
+  return QStringLiteral("%1 role %2 \"%3\"")
+      .arg(object ? QString::fromLatin1(object->metaObject()->className()) + u' ' +
+                        object->objectName()
+                  : QStringLiteral("<child>"))
+      .arg(int(iface->role()))
+      .arg(iface->text(QAccessible::Name));
+}
+
+// Every shown element, depth first; hidden subtrees are left out as a screen
+// reader leaves them out.
+void walk(QAccessibleInterface *iface, const std::function<void(QAccessibleInterface *)> &visit) {
+  if (!iface || !iface->isValid() || iface->state().invisible) return;
+  visit(iface);
+  for (int i = 0; i < iface->childCount(); ++i)
+    walk(iface->child(i), visit);
+}
+
+// What a screen reader could not use in `window`: a shown control without a
+// name, shown yet without a place, a toggle that is not told as one, a bar
+// or gauge without a value.
+QStringList screenReaderProblems(QWidget *window) {
+  QStringList problems;
+  walk(QAccessible::queryAccessibleInterface(window), [&](QAccessibleInterface *iface) {
+    const QAccessible::Role role = iface->role();
+    const bool named = !iface->text(QAccessible::Name).trimmed().isEmpty();
+    if (interactive(role)) {
+      if (!named) problems << QStringLiteral("no name: ") + describe(iface);
+      if (iface->rect().isEmpty())
+        problems << QStringLiteral("shown but empty: ") + describe(iface);
+    }
+    if (role == QAccessible::ProgressBar || role == QAccessible::Slider) {
+      QAccessibleValueInterface *value = iface->valueInterface();
+      if (!named) problems << QStringLiteral("no name: ") + describe(iface);
+      if (!value || !value->currentValue().isValid())
+        problems << QStringLiteral("no value: ") + describe(iface);
+    }
+    // What draws a figure as a bar or a ring is told as a bar, so the value
+    // above is asked of it.
+    const QObject *object = iface->object();
+    const bool drawsAFigure =
+        object && (object->inherits("QProgressBar") || object->inherits("AppMemoryBar") ||
+                   object->objectName() == QLatin1String("gauge.ring"));
+    if (drawsAFigure && role != QAccessible::ProgressBar)
+      problems << QStringLiteral("a bar not told as one: ") + describe(iface);
+    const auto *button = qobject_cast<const QAbstractButton *>(object);
+    if (button && button->isCheckable()) {
+      const QAccessible::State state = iface->state();
+      const bool told = role == QAccessible::PageTab ? state.selected : state.checked;
+      // The roles a screen reader reads with their state: a plain button
+      // that happens to stay down is read as a push button only.
+      const bool toggle = role == QAccessible::CheckBox || role == QAccessible::RadioButton ||
+                          role == QAccessible::PageTab;
+      if (!toggle || told != button->isChecked())
+        problems << QStringLiteral("not told as a toggle: ") + describe(iface);
+    }
+  });
+  return problems;
+}
+
+struct TabWalk {
+  QList<QWidget *> stops;
+  QStringList problems;
+};
+
+// Tab pressed from the window's first control once round the window.
+TabWalk walkTab(QWidget *window) {
+  TabWalk walked;
+  window->activateWindow();
+  if (!QTest::qWaitForWindowActive(window)) {
+    walked.problems << QStringLiteral("the window never became active");
+    return walked;
+  }
+  window->setFocus(Qt::TabFocusReason);
+  QWidget *current = window;
+  for (int i = 0; i < 1000; ++i) {
+    QTest::keyClick(current, Qt::Key_Tab);
+    QWidget *next = QApplication::focusWidget();
+    if (!next) break;
+    if (next == current) {
+      walked.problems << QStringLiteral("Tab stays in ") + next->objectName();
+      break;
+    }
+    if (walked.stops.contains(next)) break;
+    walked.stops << next;
+    current = next;
+  }
+  return walked;
+}
+
+// The shown, enabled controls a person can press, type into or move, which
+// Tab did not reach.
+QStringList keyboardProblems(QWidget *window) {
+  const TabWalk walked = walkTab(window);
+  QStringList problems = walked.problems;
+  for (QWidget *widget : window->findChildren<QWidget *>()) {
+    if (widget->window() != window || !widget->isVisible() || !widget->isEnabled()) continue;
+    const bool control =
+        qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget) ||
+        qobject_cast<QAbstractSlider *>(widget) || qobject_cast<QAbstractItemView *>(widget);
+    if (!control || qobject_cast<QScrollBar *>(widget)) continue;
+    // A view's own parts (its corner button) are reached through the view.
+    if (qobject_cast<QAbstractItemView *>(widget->parentWidget())) continue;
+    // Tab stops at the chosen one of a group; the arrow keys choose the rest.
+    const auto *button = qobject_cast<QAbstractButton *>(widget);
+    const QButtonGroup *group = button ? button->group() : nullptr;
+    const QList<QAbstractButton *> members = group ? group->buttons() : QList<QAbstractButton *>();
+    const bool groupReached = group && group->exclusive() &&
+                              std::any_of(members.begin(), members.end(),
+                                          [&](QWidget *m) { return walked.stops.contains(m); });
+    if (!walked.stops.contains(widget) && !groupReached)
+      problems << QStringLiteral("Tab never reaches %1 %2 \"%3\"")
+                      .arg(QString::fromLatin1(widget->metaObject()->className()),
+                           widget->objectName(), button ? button->text() : QString());
+  }
+  return problems;
+}
+
+// The window's parts in the order Tab should meet them.
+int region(MainWindow *window, QWidget *widget) {
+  const QWidget *parts[] = {window->sidebar(), window->detailPane()->header(),
+                            window->detailPane()->currentPageArea(),
+                            window->detailPane()->targetBar()};
+  for (int i = 0; i < 4; ++i)
+    if (parts[i]->isAncestorOf(widget)) return i;
+  return -1;
+}
+
+struct Harness : WindowHarness {
+  Harness() : WindowHarness(kNow) {
+    window->resize(1440, 900);
+    fill(*monitor);
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST(Accessibility, EveryRouteNamesItsControlsAndTabReachesThemInOrder) {
+  Harness h;
+  for (AppRoute route : allAppRoutes) {
+    SCOPED_TRACE(rawValue(route).toStdString());
+    h.monitor->assignSelectedRoute(route);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screenReaderProblems(h.window.get()).join('\n').toStdString(), "");
+    EXPECT_EQ(keyboardProblems(h.window.get()).join('\n').toStdString(), "");
+
+    // The sidebar, the header, the page, then the bar under it.
+    QStringList order;
+    int last = 0;
+    for (QWidget *stop : walkTab(h.window.get()).stops) {
+      const int part = region(h.window.get(), stop);
+      if (part < last)
+        order << QStringLiteral("%1 after the part that follows it").arg(stop->objectName());
+      last = std::max(last, part);
+    }
+    EXPECT_EQ(order.join('\n').toStdString(), "");
+  }
+}
+
+// The gauges are progress bars named by their titles, with their figure as
+// the value; the routes are page tabs, the shown page's selected.
+TEST(Accessibility, GaugesTellTheirValueAndTheRoutesTheCurrentPage) {
+  Harness h;
+  h.monitor->assignSelectedRoute(AppRoute::overview);
+  QCoreApplication::processEvents();
+  for (const char *name :
+       {"overview.gauges.cpu", "overview.gauges.memory", "overview.gauges.free"}) {
+    SCOPED_TRACE(name);
+    auto *card = h.find<GaugeCard>(QString::fromLatin1(name));
+    ASSERT_NE(card, nullptr);
+    QAccessibleInterface *ring =
+        QAccessible::queryAccessibleInterface(card->findChild<QWidget *>("gauge.ring"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(ring->text(QAccessible::Name).toStdString(),
+              card->findChild<QLabel *>("gauge.title")->text().toStdString());
+    ASSERT_NE(ring->valueInterface(), nullptr);
+    EXPECT_DOUBLE_EQ(ring->valueInterface()->currentValue().toDouble(), card->drawnValue());
+    EXPECT_DOUBLE_EQ(ring->valueInterface()->maximumValue().toDouble(), 100);
+  }
+
+  for (AppRoute shown : {AppRoute::overview, AppRoute::aiAdvisor, AppRoute::history}) {
+    h.monitor->assignSelectedRoute(shown);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(h.window->sidebar());
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    EXPECT_FALSE(list->text(QAccessible::Name).isEmpty());
+    for (AppRoute route : {AppRoute::overview, AppRoute::load, AppRoute::optimize,
+                           AppRoute::remoteMacs, AppRoute::history, AppRoute::settings}) {
+      QAccessibleInterface *row =
+          QAccessible::queryAccessibleInterface(h.window->sidebar()->row(route));
+      EXPECT_EQ(row->role(), QAccessible::PageTab);
+      const bool current =
+          route == shown || (route == AppRoute::optimize && shown == AppRoute::aiAdvisor);
+      EXPECT_EQ(row->state().selected, current) << rawValue(route).toStdString();
+    }
+  }
+}
+
+// The sheet on every tab (its tabs told as page tabs), the wizard and each
+// kind of confirmation: named controls, and Tab reaches each of them.
+TEST(Accessibility, SheetsWizardAndConfirmationAreNamedAndReachable) {
+  Harness h;
+  h.monitor->assignSelectedRoute(AppRoute::settings);
+  for (const char *tab : {"AI", "Local", "Remote", "Automation", "Safety"}) {
+    SCOPED_TRACE(tab);
+    h.monitor->assignSettingsTab(QString::fromLatin1(tab));
+    h.monitor->assignShowSettings(true);
+    QCoreApplication::processEvents();
+    SheetHost *sheet = h.window->settingsSheet();
+    ASSERT_TRUE(sheet->isVisible());
+    QAccessibleInterface *segment =
+        QAccessible::queryAccessibleInterface(sheet->findChild<QWidget *>(
+            QStringLiteral("settings.tab.") + QString::fromLatin1(tab).toLower()));
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment->role(), QAccessible::PageTab);
+    EXPECT_TRUE(segment->state().selected);
+    EXPECT_EQ(screenReaderProblems(sheet).join('\n').toStdString(), "");
+    EXPECT_EQ(keyboardProblems(sheet).join('\n').toStdString(), "");
+  }
+  h.monitor->assignShowSettings(false);
+
+  h.monitor->assignShowSetupWizard(true);
+  QCoreApplication::processEvents();
+  SheetHost *wizard = h.window->setupWizardSheet();
+  ASSERT_TRUE(wizard->isVisible());
+  EXPECT_EQ(screenReaderProblems(wizard).join('\n').toStdString(), "");
+  EXPECT_EQ(keyboardProblems(wizard).join('\n').toStdString(), "");
+  h.monitor->assignShowSetupWizard(false);
+  QCoreApplication::processEvents();
+
+  // Each kind of confirmation a page can raise.
+  const RemoteHealth mac = reachableMac();
+  h.monitor->updateRemoteProfile(mac.hostName, std::nullopt, std::nullopt, std::nullopt, true);
+  const std::pair<const char *, std::function<void()>> confirmations[] = {
+      {"purge", [&] { h.monitor->requestPurgeCaches(); }},
+      {"quit process", [&] { h.monitor->requestQuitSelectedProcess(); }},
+      {"quit app group", [&] { h.monitor->requestQuitSelectedAppGroup(); }},
+      {"remote purge", [&] { h.monitor->requestRemotePurge(mac); }},
+      {"remote quit", [&] { h.monitor->requestRemoteProcessQuit(mac.topProcesses.first(), mac); }},
+  };
+  for (const auto &[what, raise] : confirmations) {
+    SCOPED_TRACE(what);
+    raise();
+    QCoreApplication::processEvents();
+    ConfirmationDialog *dialog = h.window->confirmationDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(screenReaderProblems(dialog).join('\n').toStdString(), "");
+    EXPECT_EQ(keyboardProblems(dialog).join('\n').toStdString(), "");
+    dialog->reject();
+    QCoreApplication::processEvents();
+  }
+}
+
+// The tray's panel: its load bars are named, with their value.
+TEST(Accessibility, TheTrayPanelNamesItsBarsAndControls) {
+  Harness h;
+  MenuBarPanel panel(*h.monitor, {[] {}, [] {}, [] {}});
+  panel.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(screenReaderProblems(&panel).join('\n').toStdString(), "");
+  EXPECT_EQ(keyboardProblems(&panel).join('\n').toStdString(), "");
+  QAccessibleInterface *cpu =
+      QAccessible::queryAccessibleInterface(panel.findChild<QWidget *>("menuBar.cpuBar"));
+  ASSERT_NE(cpu, nullptr);
+  EXPECT_EQ(cpu->text(QAccessible::Name).toStdString(), "CPU");
+  QAccessibleValueInterface *value = cpu->valueInterface();
+  ASSERT_NE(value, nullptr);
+  EXPECT_NEAR(value->currentValue().toDouble() * 100 / value->maximumValue().toDouble(), 8.2, 0.1);
+}
+
+} // namespace
