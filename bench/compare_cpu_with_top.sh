@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Runs Tarnwick with its dashboard window shown on a private X server next to
-# procps' top refreshing every 4 seconds (the same period as Tarnwick's
-# sampling), for a few minutes, then prints each process's CPU time (its own
-# plus its waited-for children's) and the ratio Tarnwick / top.
+# terminal process viewers refreshing every 4 seconds (the same period as
+# Tarnwick's sampling), for a few minutes, then prints each process's CPU time
+# (its own plus its waited-for children's) and the ratio Tarnwick / viewer
+# for each viewer.
 #
-#   bench/compare_cpu_with_top.sh [--with-app] [seconds]   (default 180)
+#   bench/compare_cpu_with_top.sh [--with-app] [--viewer NAME]... [seconds]   (default 180)
+#
+# Viewers, as Debian packages them and at a 4-second refresh:
+#   top    procps' top in batch mode: top -b -d 4
+#   htop   htop -d 40 (tenths of a second), in a detached tmux window
+#   btop   btop with update_ms = 4000 in its configuration, in a detached tmux window
+# Without --viewer all three run, side by side over the same minutes. A viewer
+# that is not installed (or tmux, which htop and btop run in) is skipped with a
+# line saying so; `apt-get install htop btop tmux` adds them.
 #
 # A bare machine has no app group large enough for the Overview's Top App
 # Memory card, which then shows its turning busy indicator for as long as the
@@ -12,14 +21,31 @@
 # (as any browser does), so the card shows its rows as on a user's desktop.
 #
 # Builds a release binary into build/bench when there is none; set
-# TARNWICK_BUILD to a release build folder to use its binary instead.
+# TARNWICK_BUILD to a release build folder to use its binary instead. Two
+# copies of the script may run at once on different builds (each has its own
+# settings, X server and viewers), to compare builds over the same minutes.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 with_app=0
-if [[ "${1:-}" == "--with-app" ]]; then
-  with_app=1
+viewers=()
+while (($#)); do
+  case "$1" in
+  --with-app) with_app=1 ;;
+  --viewer)
+    shift
+    case "${1:-}" in
+    top | htop | btop) viewers+=("$1") ;;
+    *)
+      echo "--viewer takes top, htop or btop" >&2
+      exit 2
+      ;;
+    esac
+    ;;
+  *) break ;;
+  esac
   shift
-fi
+done
+((${#viewers[@]})) || viewers=(top htop btop)
 seconds="${1:-180}"
 build="${TARNWICK_BUILD:-$root/build/bench}"
 if [[ ! -x "$build/tarnwick" ]]; then
@@ -33,16 +59,18 @@ fi
 # whole ticks to whoever runs when one falls, which at a fraction of a percent
 # of a CPU is as much noise as signal over a few minutes.
 thread_ns() {
-  local task
+  local task ns
   for task in /proc/"$1"/task/*; do
-    [[ -r "$task/schedstat" ]] && echo "${task##*/} $(cut -d' ' -f1 "$task/schedstat")"
+    # A thread may end between the listing and the read; it no longer counts.
+    ns="$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null)" || continue
+    echo "${task##*/} $ns"
   done
 }
 # The run time of the threads alive at the end since the start (a thread
 # started meanwhile counts from zero), in nanoseconds.
 ns_between() {
   awk 'NR == FNR { start[$1] = $2; next } { total += $2 - ($1 in start ? start[$1] : 0) }
-       END { printf "%d\n", total }' "$1" "$2"
+       END { printf "%.0f\n", total }' "$1" "$2"
 }
 # The children's share (cutime + cstime), in clock ticks.
 child_ticks() {
@@ -51,46 +79,104 @@ child_ticks() {
 
 home="$(mktemp -d)"
 app_standin=""
-trap 'rm -rf "$home"; [[ -n "$app_standin" ]] && kill "$app_standin" 2>/dev/null; true' EXIT
+# The terminal viewers run in windows of a tmux server of this run's own.
+tmux_socket="tarnwick-cpu-$$"
+cleanup() {
+  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+  [[ -n "$app_standin" ]] && kill "$app_standin" 2>/dev/null
+  rm -rf "$home"
+  true
+}
+trap cleanup EXIT
 if ((with_app)); then
   python3 -c 'import time; kept = b"x" * (300 << 20); time.sleep(1e9)' &
   app_standin=$!
 fi
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+mkdir -p "$XDG_CONFIG_HOME/btop"
+echo "update_ms = 4000" >"$XDG_CONFIG_HOME/btop/btop.conf"
 
 xvfb-run -a -s "-screen 0 1920x1200x24" \
   env QT_QPA_PLATFORM=xcb "$build/tarnwick" --ui-testing >/dev/null 2>&1 &
 runner=$!
-top -b -d 4 >/dev/null &
-viewer=$!
 
-# The app is the xvfb-run child whose command is the binary.
+# Starts a terminal viewer in a detached tmux session of a fixed size, named
+# after it, and prints its process id (the session's shell execs it).
+in_terminal() {
+  local name="$1"
+  shift
+  if ! command -v tmux >/dev/null; then
+    echo "$name: tmux is not installed; skipped (the Debian package tmux)" >&2
+    return 1
+  fi
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -s "$name" -x 160 -y 48 \
+    "exec env LANG=C.UTF-8 $*"
+  tmux -L "$tmux_socket" list-panes -t "$name" -F '#{pane_pid}'
+}
+
+declare -A viewer_pid=()
+shown=()
+for viewer in "${viewers[@]}"; do
+  if ! command -v "$viewer" >/dev/null; then
+    echo "$viewer: not installed; skipped (the Debian package $viewer)"
+    continue
+  fi
+  case "$viewer" in
+  top)
+    top -b -d 4 >/dev/null &
+    viewer_pid[$viewer]=$!
+    ;;
+  htop) viewer_pid[$viewer]="$(in_terminal htop htop -d 40)" || continue ;;
+  btop) viewer_pid[$viewer]="$(in_terminal btop btop --utf-force)" || continue ;;
+  esac
+  shown+=("$viewer")
+done
+
+# The app is the xvfb-run child whose command is the binary: only this run's,
+# as another run of the same build may be up meanwhile.
 app=""
 for _ in $(seq 50); do
-  app="$(pgrep -n -f "^$build/tarnwick" || true)"
+  app="$(pgrep -n -P "$runner" -f "^$build/tarnwick" || true)"
   [[ -n "$app" ]] && break
   sleep 0.2
 done
 if [[ -z "$app" ]]; then
   echo "Tarnwick did not start." >&2
-  kill "$viewer" "$runner" 2>/dev/null || true
+  kill "$runner" 2>/dev/null || true
   exit 1
 fi
 
 # Skip the start-up; measure the steady state.
 sleep 8
-thread_ns "$app" >"$home/app0"; thread_ns "$viewer" >"$home/top0"; kids0=$(child_ticks "$app")
+for viewer in "${shown[@]}"; do
+  if [[ ! -d /proc/${viewer_pid[$viewer]} ]]; then
+    echo "$viewer: ended at start; skipped"
+    unset "viewer_pid[$viewer]"
+  fi
+done
+thread_ns "$app" >"$home/app0"
+kids0=$(child_ticks "$app")
+for viewer in "${!viewer_pid[@]}"; do thread_ns "${viewer_pid[$viewer]}" >"$home/$viewer.0"; done
 sleep "$seconds"
-thread_ns "$app" >"$home/app1"; thread_ns "$viewer" >"$home/top1"; kids1=$(child_ticks "$app")
-app_ns=$(ns_between "$home/app0" "$home/app1"); top_ns=$(ns_between "$home/top0" "$home/top1")
-kill "$viewer" 2>/dev/null || true
+thread_ns "$app" >"$home/app1"
+kids1=$(child_ticks "$app")
+for viewer in "${!viewer_pid[@]}"; do thread_ns "${viewer_pid[$viewer]}" >"$home/$viewer.1"; done
+app_ns=$(ns_between "$home/app0" "$home/app1")
+[[ -n "${viewer_pid[top]:-}" ]] && kill "${viewer_pid[top]}" 2>/dev/null
 kill "$app" 2>/dev/null || true
 wait "$runner" 2>/dev/null || true
 
 hz=$(getconf CLK_TCK)
-awk -v a="$app_ns" -v k=$((kids1 - kids0)) -v t="$top_ns" -v hz="$hz" -v s="$seconds" 'BEGIN {
-  a = a / 1e9 + k / hz; t = t / 1e9
-  printf "over %d s: tarnwick %.3f s CPU (%.3f%%; its commands %.2f s), top %.3f s CPU (%.3f%%)\n",
-         s, a, 100 * a / s, k / hz, t, 100 * t / s
-  if (t > 0) printf "ratio tarnwick/top: %.2f\n", a / t; else print "ratio: top used no CPU"
+app_s=$(awk -v a="$app_ns" -v k=$((kids1 - kids0)) -v hz="$hz" 'BEGIN { printf "%.6f", a / 1e9 + k / hz }')
+awk -v a="$app_s" -v k=$((kids1 - kids0)) -v hz="$hz" -v s="$seconds" 'BEGIN {
+  printf "over %d s: tarnwick %.3f s CPU (%.3f%%; its commands %.2f s)\n", s, a, 100 * a / s, k / hz
 }'
+for viewer in "${shown[@]}"; do
+  [[ -n "${viewer_pid[$viewer]:-}" ]] || continue
+  viewer_ns=$(ns_between "$home/$viewer.0" "$home/$viewer.1")
+  awk -v a="$app_s" -v t="$viewer_ns" -v s="$seconds" -v name="$viewer" 'BEGIN {
+    t = t / 1e9
+    printf "%-5s %.3f s CPU (%.3f%%)  ", name, t, 100 * t / s
+    if (t > 0) printf "ratio tarnwick/%s: %.2f\n", name, a / t; else printf "used no CPU\n"
+  }'
+done

@@ -3,6 +3,12 @@
 // measured from outside (spawn to the reported line, so loading and dynamic
 // linking count); "in_app_ms" is the program's own figure from main().
 //
+// The side-by-side case alternates the program with a bare Qt Widgets window
+// of the same make-up (bare_qt_window, built beside this benchmark), so both
+// meet the same machine load, and reports the medians of both and their
+// ratio. Set TARNWICK_BASELINE_BINARY to an earlier build's program to time
+// it in the same rotation.
+//
 // The second case puts a Secret Service on the session bus that never answers
 // (a hung keyring): the first window must come up just as fast, and the
 // program must still end cleanly. Run it under `dbus-run-session`, where no
@@ -11,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cerrno>
 #include <csignal>
@@ -37,6 +44,13 @@ namespace fs = std::filesystem;
 fs::path programPath() {
   if (const char *chosen = std::getenv("TARNWICK_BINARY")) return chosen;
   return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tarnwick";
+}
+
+// The floor the side-by-side case compares with, beside this benchmark unless
+// TARNWICK_BARE_WINDOW_BINARY names another.
+fs::path bareWindowPath() {
+  if (const char *chosen = std::getenv("TARNWICK_BARE_WINDOW_BINARY")) return chosen;
+  return fs::read_symlink("/proc/self/exe").parent_path() / "bare_qt_window";
 }
 
 struct Run {
@@ -130,6 +144,61 @@ void BM_FirstPaint(benchmark::State &state) {
   }
   state.counters["in_app_ms"] = benchmark::Counter(inApp, benchmark::Counter::kAvgIterations);
 }
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The program and the bare window (and an earlier build, when named) started
+// in turn, one of each per iteration. Counters: the medians of each one's
+// in-app figure and spawn-to-paint time, in milliseconds, and the program's
+// over the bare window's.
+void BM_FirstPaintBesideBareWindow(benchmark::State &state) {
+  const fs::path program = programPath();
+  const fs::path bare = bareWindowPath();
+  const char *baselineName = std::getenv("TARNWICK_BASELINE_BINARY");
+  const fs::path baseline = baselineName ? fs::path(baselineName) : fs::path();
+  if (!fs::exists(program) || !fs::exists(bare) || (baselineName && !fs::exists(baseline))) {
+    state.SkipWithError("build the tarnwick and bare_qt_window targets first");
+    return;
+  }
+  struct Series {
+    std::vector<double> inApp;
+    std::vector<double> spawned;
+  } tarnwick, floor, earlier;
+  const auto once = [&state](const fs::path &path, Series &series) {
+    const Run run = startOnce(path);
+    if (!run.ok) {
+      state.SkipWithError((path.filename().string() + ": " + run.failure).c_str());
+      return false;
+    }
+    series.inApp.push_back(run.inAppMilliseconds);
+    series.spawned.push_back(run.seconds * 1000);
+    return true;
+  };
+  for (auto _ : state) {
+    if (!once(program, tarnwick) || !once(bare, floor)) return;
+    if (baselineName && !once(baseline, earlier)) return;
+    state.SetIterationTime(tarnwick.spawned.back() / 1000);
+  }
+  state.counters["in_app_ms"] = median(tarnwick.inApp);
+  state.counters["spawn_ms"] = median(tarnwick.spawned);
+  state.counters["bare_in_app_ms"] = median(floor.inApp);
+  state.counters["bare_spawn_ms"] = median(floor.spawned);
+  state.counters["in_app_ratio"] = median(tarnwick.inApp) / std::max(1.0, median(floor.inApp));
+  state.counters["spawn_ratio"] = median(tarnwick.spawned) / std::max(1.0, median(floor.spawned));
+  if (baselineName) {
+    state.counters["earlier_in_app_ms"] = median(earlier.inApp);
+    state.counters["earlier_spawn_ms"] = median(earlier.spawned);
+  }
+}
+BENCHMARK(BM_FirstPaintBesideBareWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 constexpr const char *kSilentServiceFlag = "--silent-secret-service";
 

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -197,6 +198,9 @@ TEST(TarnwickApp, SettingsAndTheWizardWithNoWindowOpenOneWithTheirSheet) {
     ASSERT_EQ(harness.app->mainWindows().size(), 1);
     MainWindow *window = harness.app->mainWindows().first();
     EXPECT_TRUE(window->isVisible());
+    // The sheet opens over the new window right after its first paint.
+    for (QDeadlineTimer deadline(5000); !c.sheet(window)->isVisible() && !deadline.hasExpired();)
+      QTest::qWait(10);
     EXPECT_TRUE(c.sheet(window)->isVisible());
     harness.settle();
   }

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QtMath>
 
 #include "ui/kit/card_shadow.h"
 #include "ui/kit/picture_cache.h"
@@ -22,6 +23,25 @@ void paintCardBackground(QPainter &painter, const QRectF &rect) {
   painter.fillPath(shape, TarnTheme::backgroundGradient());
 }
 
+void paintCardFill(QPainter &painter, const QRectF &card, const QRectF &area) {
+  // The theme's gradient is laid out in the bounding box of the shape it
+  // fills. Stretched over the whole card by the brush's transform (the
+  // stretch that box mode applies), a part of it gets the card's own pixels.
+  const QLinearGradient &theme = TarnTheme::backgroundGradient();
+  QLinearGradient unit(theme.start(), theme.finalStop());
+  unit.setStops(theme.stops());
+  unit.setSpread(theme.spread());
+  QBrush across(unit);
+  across.setTransform(QTransform(card.width(), 0, 0, card.height(), card.x(), card.y()));
+  painter.fillRect(area, TarnTheme::textBackground());
+  painter.fillRect(area, across);
+}
+
+QRect cardFillArea(const QRect &card) {
+  const int corner = qCeil(kCardCornerRadius);
+  return card.adjusted(corner, corner, -corner, -corner);
+}
+
 void paintCardOutline(QPainter &painter, const QRectF &rect) {
   painter.save();
   painter.setBrush(Qt::NoBrush);
@@ -37,6 +57,13 @@ CardFrame::CardFrame(int padding, Shadow shadow, QWidget *parent)
   // would cut wrapped text once the card is narrower than the hint assumes.
   // Rows and columns place cards at their top, so extra room stays below.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  takeNewBodyKey();
+}
+
+void CardFrame::takeNewBodyKey() {
+  // One count for every card, so no two bodies ever share a key.
+  static quint64 lastKey = 0;
+  bodyKey_ = ++lastKey;
 }
 
 void CardFrame::updateShadow(const QRect &bounds) {
@@ -58,24 +85,9 @@ void CardFrame::moveEvent(QMoveEvent *event) {
 
 void CardFrame::resizeEvent(QResizeEvent *event) {
   QFrame::resizeEvent(event);
+  takeNewBodyKey();
   updateShadow(QRect(pos(), event->oldSize()));
   updateShadow(geometry());
-}
-
-const QImage &CardFrame::body() const {
-  const qreal ratio = devicePixelRatioF();
-  const QSize pixels = (QSizeF(size()) * ratio).toSize();
-  if (body_.size() != pixels || body_.devicePixelRatio() != ratio) {
-    body_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    body_.setDevicePixelRatio(ratio);
-    body_.fill(Qt::transparent);
-    QPainter canvas(&body_);
-    canvas.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
-    paintCardBackground(canvas, bounds);
-    paintCardOutline(canvas, bounds);
-  }
-  return body_;
 }
 
 bool CardFrame::hasOpaqueBody() {
@@ -83,15 +95,25 @@ bool CardFrame::hasOpaqueBody() {
 }
 
 void CardFrame::paintEvent(QPaintEvent *event) {
-  const QImage &picture = body();
-  const qreal ratio = picture.devicePixelRatio();
+  // Painted where asked rather than kept as a picture: a card's picture
+  // would hold hundreds of kilobytes for as long as its page is shown. Most
+  // repaints lie under a label that changed, inside the plain fill, which
+  // costs two rectangle fills; only the rim needs the rounded shape and the
+  // outline.
   QPainter painter(this);
-  const QRect dirty = event->rect() & rect();
-  drawImageOnPaintingThread(painter, QRectF(dirty), picture,
-                            QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+  const QRectF bounds = rect();
+  const QRect fill = cardFillArea(rect());
+  paintInBands(painter, event->region() & fill, [&] { paintCardFill(painter, bounds, fill); });
+  const QRegion rim = event->region() - fill;
+  if (rim.isEmpty()) return;
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintInBands(painter, rim, [&] {
+    paintCardBackground(painter, bounds);
+    paintCardOutline(painter, bounds);
+  });
 }
 
 void CardFrame::changeEvent(QEvent *event) {
   QFrame::changeEvent(event);
-  if (changesLook(event)) body_ = QImage();
+  if (changesLook(event)) takeNewBodyKey();
 }

@@ -4,7 +4,6 @@
 // card background, a thin accent outline and a soft navy shadow.
 
 #include <QFrame>
-#include <QImage>
 #include <QPainterPath>
 
 class QPainter;
@@ -18,6 +17,12 @@ QPainterPath cardShape(const QRectF &rect);
 void paintCardBackground(QPainter &painter, const QRectF &rect);
 // The 1-point accentSoft outline, kept inside `rect`.
 void paintCardOutline(QPainter &painter, const QRectF &rect);
+// The part of the body of a card at `card` that is a plain fill: away from
+// the rounded corners and the outline.
+QRect cardFillArea(const QRect &card);
+// The background of the card at `card` over `area`, a part of its fill area:
+// the same pixels paintCardBackground gives there.
+void paintCardFill(QPainter &painter, const QRectF &card, const QRectF &area);
 
 class CardFrame : public QFrame {
   Q_OBJECT
@@ -28,8 +33,9 @@ public:
 
   // The nearest CardShadowHost around it paints the shadow (card_shadow.h).
   bool hasShadow() const { return shadow_ == Shadow::Soft; }
-  // The body (background and outline) at the card's size and pixel ratio.
-  const QImage &body() const;
+  // What the body (background and outline) looks like: a new key whenever
+  // the card's size or look changes, unique among all cards.
+  quint64 bodyKey() const { return bodyKey_; }
   // Whether the body covers every pixel away from the rounded corners and
   // the outline (it does unless the palette's text background is
   // translucent).
@@ -46,8 +52,8 @@ private:
   // the parent's coordinates.
   void updateShadow(const QRect &bounds);
 
+  void takeNewBodyKey();
+
   Shadow shadow_;
-  // The body (background and outline) at the card's size: a repaint under a
-  // changed label copies its part instead of filling the gradient again.
-  mutable QImage body_;
+  quint64 bodyKey_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class CardFrame;
+class QPainter;
 
 namespace CardShadow {
 // ink at opacity 0.08, blur radius 10, offset 0 across and 4 down.
@@ -23,13 +24,21 @@ int margin();
 // Where the shadow of a card at `card` (in any one coordinate system) lies.
 QRect shadowRect(const QRect &card);
 // The blurred shadow of a card of this size, shadowRect(QRect({0,0}, size))
-// large; made on first use and kept.
-const QImage &imageFor(const QSize &size);
+// large, drawn in full.
+QImage drawImage(const QSize &size);
+// Paints the part `area` of the shadow of a card of `cardSize` whose shadow
+// rectangle starts at `origin` (both in the painter's coordinates), with the
+// same pixels as drawImage(cardSize) would give. Away from its corners a
+// shadow is the same along each edge, so what is kept is a small image per
+// size class whose edges are copied along the long sides.
+void paint(QPainter &painter, const QSize &cardSize, const QPoint &origin, const QRect &area);
 } // namespace CardShadow
 
 // Blurs an 8-bit alpha image in place with three box passes, close to a
 // Gaussian of standard deviation blurRadius / 2.
 void blurAlpha(QImage &alpha, qreal blurRadius);
+// The radius of each of those box passes; each reaches that far.
+int boxRadius(qreal blurRadius);
 
 // A plain container that paints the shadows of the shadowed cards inside it
 // (at any depth) under them. Everything between it and the cards must leave

@@ -2,11 +2,9 @@
 
 #include <QPainter>
 #include <QStackedWidget>
-#include <QtMath>
 
 #include "ui/kit/card_frame.h"
 #include "ui/kit/label_slot.h"
-#include "ui/kit/picture_cache.h"
 
 namespace {
 
@@ -28,10 +26,7 @@ const CardFrame *opaqueCardBehind(const QWidget *widget) {
   for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
     if (const auto *card = qobject_cast<const CardFrame *>(up)) {
       const QRect place(widget->mapTo(card, QPoint(0, 0)), widget->size());
-      // Inside the corners' margin the body is a plain fill.
-      const int corner = qCeil(kCardCornerRadius);
-      if (!CardFrame::hasOpaqueBody() ||
-          !card->rect().adjusted(corner, corner, -corner, -corner).contains(place))
+      if (!CardFrame::hasOpaqueBody() || !cardFillArea(card->rect()).contains(place))
         return nullptr;
       return card;
     }
@@ -57,16 +52,18 @@ void CardUnderlay::attach(QWidget &widget) {
 
 void CardUnderlay::paint(QPainter &painter, const QWidget &widget, const QRect &rect) const {
   if (!card_) return;
-  const QImage &body = card_->body();
-  const qreal ratio = body.devicePixelRatio();
-  const QPoint under = widget.mapTo(card_.data(), rect.topLeft());
-  drawImageOnPaintingThread(painter, QRectF(rect), body,
-                            QRectF(QPointF(under) * ratio, QSizeF(rect.size()) * ratio));
+  // The widget lies inside the corners' margin, where the body is the plain
+  // fill: painted straight, with the card's coordinates.
+  const QPoint offset = widget.mapTo(card_.data(), QPoint(0, 0));
+  painter.save();
+  painter.translate(-offset);
+  paintCardFill(painter, card_->rect(), rect.translated(offset));
+  painter.restore();
 }
 
 CardUnderlay::Key CardUnderlay::key(const QWidget &widget) const {
   if (!card_) return {};
-  return {card_->body().cacheKey(), widget.mapTo(card_.data(), QPoint(0, 0))};
+  return {card_->bodyKey(), widget.mapTo(card_.data(), QPoint(0, 0))};
 }
 
 QImage CardUnderlay::startDrawing(const QWidget &widget) const {

@@ -2,9 +2,10 @@
 
 // What a card shows under a widget placed on it. A widget that repaints with
 // every sample (a graph, a gauge's ring, a running figure) paints the card's
-// kept body under itself and declares itself opaque: its repaint then paints
-// nothing behind it, where it would otherwise fill the window background, copy
-// the page background, look for card shadows and copy the card's body again.
+// fill under itself and declares itself opaque: its repaint then paints
+// nothing behind it, where it would otherwise fill the window background,
+// paint the page background, look for card shadows and paint the card's
+// rounded body again.
 
 #include <QImage>
 #include <QPointer>
@@ -23,14 +24,14 @@ public:
   // The card under the widget, or null: the widget then paints as before,
   // over whatever its parents paint.
   const CardFrame *card() const { return card_; }
-  // Copies the card's body under `rect` (widget coordinates) onto `painter`,
+  // Paints the card's body under `rect` (widget coordinates) onto `painter`,
   // which paints on the widget or on an image of the widget's size.
   void paint(QPainter &painter, const QWidget &widget, const QRect &rect) const;
   // What the pixels under the widget depend on: the card's body as drawn
   // and the widget's place on it. For widgets that keep drawings made over
   // the body.
   struct Key {
-    qint64 body = 0;
+    quint64 body = 0;
     QPoint at;
     bool operator==(const Key &) const = default;
   };

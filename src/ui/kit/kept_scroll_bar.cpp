@@ -55,3 +55,9 @@ void KeptScrollBar::changeEvent(QEvent *event) {
   QScrollBar::changeEvent(event);
   if (changesLook(event)) picture_.invalidate();
 }
+
+// Out of view (its page hidden, or no scrolling needed) it keeps no picture.
+void KeptScrollBar::hideEvent(QHideEvent *event) {
+  QScrollBar::hideEvent(event);
+  picture_.invalidate();
+}

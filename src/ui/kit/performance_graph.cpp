@@ -132,6 +132,14 @@ void StableLineGraph::showEvent(QShowEvent *event) {
   underlay_.attach(*this);
 }
 
+// Out of view it keeps no pictures; showing it draws them anew.
+void StableLineGraph::hideEvent(QHideEvent *event) {
+  QWidget::hideEvent(event);
+  cache_ = QImage();
+  rules_ = QImage();
+  cacheStale_ = true;
+}
+
 void StableLineGraph::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
   underlay_.attach(*this);

@@ -41,6 +41,7 @@ protected:
   void paintEvent(QPaintEvent *event) override;
   void changeEvent(QEvent *event) override;
   void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
 
 private:

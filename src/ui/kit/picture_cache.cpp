@@ -66,13 +66,25 @@ void drawImageOnPaintingThread(QPainter &painter, const QPointF &topLeft, const 
                             QRectF(image.rect()));
 }
 
+void paintInBands(QPainter &painter, const QRegion &area, const std::function<void()> &paint) {
+  for (const QRect &rect : area) {
+    for (int top = rect.top(); top <= rect.bottom(); top += kRowsPerBand) {
+      painter.save();
+      painter.setClipRect(
+          QRect(rect.left(), top, rect.width(), std::min(kRowsPerBand, rect.bottom() + 1 - top)),
+          Qt::IntersectClip);
+      paint();
+      painter.restore();
+    }
+  }
+}
+
 void copyPixels(const QImage &from, QImage &into) {
   if (into.size() != from.size() || into.format() != from.format() ||
       into.bytesPerLine() != from.bytesPerLine() || !into.isDetached())
     into = QImage(from.size(), from.format());
   into.setDevicePixelRatio(from.devicePixelRatio());
-  if (!from.isNull())
-    std::memcpy(into.bits(), from.constBits(), std::size_t(from.sizeInBytes()));
+  if (!from.isNull()) std::memcpy(into.bits(), from.constBits(), std::size_t(from.sizeInBytes()));
 }
 
 void PictureCache::paint(QPainter &painter, const QWidget &widget, const QRect &dirty, quint64 key,

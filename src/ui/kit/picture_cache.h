@@ -13,6 +13,7 @@
 
 class QPainter;
 class QRectF;
+class QRegion;
 class QWidget;
 
 // Copies `source` (in `image`'s pixels) onto `target` on the painting thread.
@@ -25,6 +26,13 @@ void drawImageOnPaintingThread(QPainter &painter, const QRectF &target, const QI
                                const QRectF &source);
 // The whole image with its top-left corner at `topLeft`.
 void drawImageOnPaintingThread(QPainter &painter, const QPointF &topLeft, const QImage &image);
+
+// Calls `paint` once for each band of a few dozen rows of `area`, with
+// `painter` clipped to the band. The raster engine hands a fill of more rows
+// (a gradient, a translucent colour) to its worker threads, which on a busy
+// machine costs more than the fill; painted a band at a time, a large fill
+// stays on the painting thread without keeping a picture of it.
+void paintInBands(QPainter &painter, const QRegion &area, const std::function<void()> &paint);
 
 // Copies every pixel of `from` into `into`, which keeps its buffer when it
 // already has `from`'s size and format. A kept drawing that starts each

@@ -61,6 +61,13 @@ protected:
     QWidget::resizeEvent(event);
     underlay_.attach(*this);
   }
+  // Out of view it keeps no pictures; showing it draws them anew.
+  void hideEvent(QHideEvent *event) override {
+    QWidget::hideEvent(event);
+    track_ = QImage();
+    ring_ = QImage();
+    ringStale_ = true;
+  }
   void changeEvent(QEvent *event) override {
     QWidget::changeEvent(event);
     if (changesLook(event)) {

@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
+#include <utility>
 
 #include "monitor/system_monitor.h"
 #include "ui/kit/busy_indicator.h"
@@ -24,29 +27,31 @@
 namespace {
 
 // The area under the header band: the window background washed with the
-// background gradient, behind every page and the progress view.
+// background gradient, behind every page and the progress view. It is
+// painted straight onto the window a band at a time rather than kept as a
+// picture: a picture of the whole area would hold megabytes for the life of
+// the window, for two fills.
 class DetailBackground : public QWidget {
 public:
-  explicit DetailBackground(QWidget *parent) : QWidget(parent) { markOpaque(); }
+  DetailBackground(QWidget *parent, std::function<void()> painted)
+      : QWidget(parent), painted_(std::move(painted)) {
+    markOpaque();
+  }
 
 protected:
   void paintEvent(QPaintEvent *event) override {
+    if (painted_) std::exchange(painted_, nullptr)();
     QPainter painter(this);
     const QColor base = TarnTheme::windowBackground();
-    picture_.paint(
-        painter, *this, event->rect(), 0,
-        [this, base](QPainter &canvas) {
-          canvas.fillRect(rect(), base);
-          canvas.fillRect(rect(), TarnTheme::backgroundGradient());
-        },
-        base.alpha() == 255);
+    const QRect whole = rect();
+    paintInBands(painter, event->region(), [&] {
+      painter.fillRect(whole, base);
+      painter.fillRect(whole, TarnTheme::backgroundGradient());
+    });
   }
   void changeEvent(QEvent *event) override {
     QWidget::changeEvent(event);
-    if (changesLook(event)) {
-      picture_.invalidate();
-      markOpaque();
-    }
+    if (changesLook(event)) markOpaque();
   }
 
 private:
@@ -56,7 +61,8 @@ private:
     setAttribute(Qt::WA_OpaquePaintEvent, TarnTheme::windowBackground().alpha() == 255);
   }
 
-  PictureCache picture_;
+  // Told once, at the first paint.
+  std::function<void()> painted_;
 };
 
 // The scrolled column of a page. Its height comes from the height its texts
@@ -98,7 +104,7 @@ DetailPane::DetailPane(SystemMonitor &monitor, QWidget *parent)
   column->addWidget(header_);
   column->addWidget(dividerLine(this));
 
-  auto *background = new DetailBackground(this);
+  auto *background = new DetailBackground(this, [this] { onFirstPaint(); });
   auto *backgroundStack = new QVBoxLayout(background);
   backgroundStack->setContentsMargins(0, 0, 0, 0);
   pages_->setParent(background);
@@ -194,6 +200,20 @@ QScrollArea *DetailPane::ensureRoutePage(AppRoute route) {
   return scroll;
 }
 
+void DetailPane::awaitFirstPaint() {
+  if (!painted_) awaitingFirstPaint_ = true;
+}
+
+void DetailPane::onFirstPaint() {
+  painted_ = true;
+  if (!std::exchange(awaitingFirstPaint_, false)) return;
+  // After the paint pass, not inside it.
+  QTimer::singleShot(0, this, [this] {
+    if (pageAfterFirstPaint_) syncPage();
+    emit firstPainted();
+  });
+}
+
 QWidget *DetailPane::currentPageArea() const {
   return pages_->currentWidget();
 }
@@ -222,6 +242,14 @@ void DetailPane::syncPage() {
     return;
   }
   const AppRoute route = monitor_.selectedRoute();
+  // A first sample that lands between showing the window and its first
+  // paint would have the window wait for a whole page to be built and laid
+  // out: the progress view paints first, and the page follows at once.
+  pageAfterFirstPaint_ = awaitingFirstPaint_ && !routePages_.contains(route);
+  if (pageAfterFirstPaint_) {
+    pages_->setCurrentWidget(progress_);
+    return;
+  }
   pages_->setCurrentWidget(ensureRoutePage(route));
   if (route == AppRoute::overview) overview_->sync();
   if (OptimizeWorkspaceHeader *header = workspaceHeaders_.value(route)) header->sync();

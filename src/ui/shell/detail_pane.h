@@ -34,7 +34,20 @@ public:
   void syncPage();
   // `syncPage` now, or once the store's open change batch settles.
   void syncPageWhenSettled();
+  // Called as the window is shown: until the pane has painted once, a route
+  // page not yet built waits for that paint, so the first sample never
+  // holds up the window's first appearance. Nothing waits once it has
+  // painted, nor without this call.
+  void awaitFirstPaint();
+  bool awaitingFirstPaint() const { return awaitingFirstPaint_; }
+  bool hasPainted() const { return painted_; }
 
+signals:
+  // Once, after the paint pass that first painted the pane following
+  // awaitFirstPaint.
+  void firstPainted();
+
+public:
   PageHeader *header() const { return header_; }
   QWidget *progressView() const { return progress_; }
   // The scroll area of the route's page, or null before it was first shown.
@@ -48,6 +61,7 @@ public:
 
 private:
   QScrollArea *ensureRoutePage(AppRoute route);
+  void onFirstPaint();
   void keepTargetBarLastInTabOrder();
 
   SystemMonitor &monitor_;
@@ -60,5 +74,8 @@ private:
   QHash<AppRoute, OptimizeWorkspaceHeader *> workspaceHeaders_;
   QHash<AppRoute, WorkspacePage *> workspacePages_;
   bool pageSyncPending_ = false;
+  bool painted_ = false;
+  bool awaitingFirstPaint_ = false;
+  bool pageAfterFirstPaint_ = false;
   bool tabOrderPending_ = false;
 };

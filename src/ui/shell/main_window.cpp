@@ -43,11 +43,15 @@ MainWindow::MainWindow(SystemMonitor &monitor, QWidget *parent)
   setCentralWidget(split);
 
   connect(&monitor_, &SystemMonitor::changed, this, &MainWindow::onChanged);
+  connect(detail_, &DetailPane::firstPainted, this, &MainWindow::syncSheets);
   syncAll();
 }
 
 void MainWindow::showEvent(QShowEvent *event) {
   QMainWindow::showEvent(event);
+  // Over a running store the first sample arrives on its own, and may land
+  // between this show and the window's first paint.
+  if (monitor_.isStarted()) detail_->awaitFirstPaint();
   syncAll();
 }
 
@@ -60,6 +64,14 @@ void MainWindow::syncAll() {
   sidebar_->sync();
   detail_->sync();
   confirmation_->sync();
+  syncSheets();
+}
+
+// A sheet raised before the window first painted opens after that paint: the
+// window shows at once, and the sheet (the first-run wizard, at a first
+// start) follows.
+void MainWindow::syncSheets() {
+  if (detail_->awaitingFirstPaint()) return;
   settings_->sync();
   setupWizard_->sync();
 }
@@ -105,10 +117,8 @@ void MainWindow::onChanged(SystemMonitor::Property property) {
     confirmation_->sync();
     break;
   case P::showSettings:
-    settings_->sync();
-    break;
   case P::showSetupWizard:
-    setupWizard_->sync();
+    syncSheets();
     break;
   default:
     break;

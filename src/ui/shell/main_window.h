@@ -35,6 +35,7 @@ protected:
 private:
   void onChanged(SystemMonitor::Property property);
   void syncAll();
+  void syncSheets();
 
   SystemMonitor &monitor_;
   Sidebar *sidebar_;

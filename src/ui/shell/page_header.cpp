@@ -14,6 +14,7 @@
 #include "ui/kit/app_badge.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/label_slot.h"
+#include "ui/kit/picture_cache.h"
 #include "ui/kit/plain_tool_tip.h"
 #include "ui/kit/shown_text.h"
 #include "ui/kit/symbol_icon.h"
@@ -188,31 +189,24 @@ void PageHeader::syncThreshold() {
   threshold_->setValue(truncateToInt(threshold));
 }
 
+// Painted straight onto the window a band at a time: a kept picture of the
+// whole header band would hold over half a megabyte for a few fills.
 void PageHeader::paintEvent(QPaintEvent *event) {
   QPainter painter(this);
   const QRect badge = badge_->geometry();
-  const quint64 key = (quint64(quint32(badge.x())) << 32) | quint32(badge.y());
-  const QColor base = TarnTheme::controlBackground();
-  background_.paint(
-      painter, *this, event->rect(), key,
-      [this, badge, base](QPainter &canvas) {
-        const QRectF band = rect();
-        canvas.fillRect(band, base);
-        QLinearGradient wash(band.topLeft(), QPointF(band.right(), band.center().y()));
-        QColor accent = TarnTheme::accent();
-        accent.setAlphaF(0.09f);
-        wash.setColorAt(0, accent);
-        wash.setColorAt(1, Qt::transparent);
-        canvas.fillRect(band, wash);
-        AppBadge::paintGlow(canvas, badge);
-        canvas.setOpacity(0.75);
-        canvas.fillRect(QRectF(band.left(), band.height() - 2, band.width(), 2),
-                        TarnTheme::badgeGradient());
-      },
-      base.alpha() == 255);
-}
-
-void PageHeader::changeEvent(QEvent *event) {
-  QWidget::changeEvent(event);
-  if (changesLook(event)) background_.invalidate();
+  const QRectF band = rect();
+  QLinearGradient wash(band.topLeft(), QPointF(band.right(), band.center().y()));
+  QColor accent = TarnTheme::accent();
+  accent.setAlphaF(0.09f);
+  wash.setColorAt(0, accent);
+  wash.setColorAt(1, Qt::transparent);
+  paintInBands(painter, event->region(), [&] {
+    painter.fillRect(band, TarnTheme::controlBackground());
+    painter.fillRect(band, wash);
+    AppBadge::paintGlow(painter, badge);
+    painter.setOpacity(0.75);
+    painter.fillRect(QRectF(band.left(), band.height() - 2, band.width(), 2),
+                     TarnTheme::badgeGradient());
+    painter.setOpacity(1.0);
+  });
 }

@@ -7,8 +7,6 @@
 
 #include <QWidget>
 
-#include "ui/kit/picture_cache.h"
-
 #include "monitor/app_route.h"
 
 class AppBadge;
@@ -30,13 +28,9 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
-  void changeEvent(QEvent *event) override;
 
 private:
   void syncThreshold();
-
-  // The band, its wash, the badge's glow and the bottom rule.
-  PictureCache background_;
 
   SystemMonitor &monitor_;
   AppRoute route_ = AppRoute::overview;

@@ -4,14 +4,16 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
 #include "ui/settings/settings_view.h"
 #include "ui/settings/setup_wizard_view.h"
 
-SheetHost::SheetHost(SystemMonitor &monitor, Binding binding, QWidget *window)
-    : QDialog(window), monitor_(monitor), binding_(std::move(binding)),
+SheetHost::SheetHost(SystemMonitor &monitor, Binding binding, QWidget *window,
+                     std::function<void(SheetHost &)> build)
+    : QDialog(window), monitor_(monitor), binding_(std::move(binding)), build_(std::move(build)),
       stack_(new QVBoxLayout(this)) {
   setWindowModality(Qt::WindowModal);
   stack_->setContentsMargins(0, 0, 0, 0);
@@ -48,6 +50,7 @@ void SheetHost::keepReturnForTheDefaultButton() {
 void SheetHost::sync() {
   const bool presented = binding_.presented(monitor_);
   if (presented && !isVisible() && parentWidget() && parentWidget()->isVisible()) {
+    if (build_) std::exchange(build_, nullptr)(*this);
     open();
   } else if (!presented && isVisible()) {
     withdrawing_ = true;
@@ -95,32 +98,45 @@ void SheetHost::hideEvent(QHideEvent *event) {
   QDialog::hideEvent(event);
 }
 
+namespace {
+
+void fillSettingsSheet(SheetHost &sheet, SystemMonitor &monitor) {
+  sheet.setContent(new SettingsView(
+      monitor, [host = &sheet] { host->accept(); },
+      [] { VannicUpdater::shared().checkForUpdates(); }));
+}
+
+void fillSetupWizardSheet(SheetHost &sheet, SystemMonitor &monitor) {
+  sheet.setContent(new SetupWizardView(monitor, &sheet));
+  // As tall as the wrapped step texts need at the sheet's width.
+  const int width = SetupWizardView::sheetWidth;
+  const int height =
+      sheet.hasHeightForWidth() ? sheet.heightForWidth(width) : sheet.sizeHint().height();
+  sheet.resize(width, height);
+}
+
+} // namespace
+
 SheetHost *makeSettingsSheet(SystemMonitor &monitor, QWidget *window) {
-  auto *sheet = new SheetHost(monitor,
-                              {[](const SystemMonitor &m) { return m.showSettings(); },
-                               [](SystemMonitor &m) { m.assignShowSettings(false); }},
-                              window);
+  auto *sheet =
+      new SheetHost(monitor,
+                    {[](const SystemMonitor &m) { return m.showSettings(); },
+                     [](SystemMonitor &m) { m.assignShowSettings(false); }},
+                    window, [&monitor](SheetHost &sheet) { fillSettingsSheet(sheet, monitor); });
   sheet->setObjectName(QStringLiteral("sheet.settings"));
   sheet->setWindowTitle(QStringLiteral("Settings"));
-  sheet->setContent(new SettingsView(
-      monitor, [sheet] { sheet->accept(); }, [] { VannicUpdater::shared().checkForUpdates(); }));
   sheet->setFixedSize(760, 680);
   return sheet;
 }
 
 SheetHost *makeSetupWizardSheet(SystemMonitor &monitor, QWidget *window) {
-  auto *sheet = new SheetHost(monitor,
-                              {[](const SystemMonitor &m) { return m.showSetupWizard(); },
-                               [](SystemMonitor &m) { m.completeSetupWizard(); }},
-                              window);
+  auto *sheet =
+      new SheetHost(monitor,
+                    {[](const SystemMonitor &m) { return m.showSetupWizard(); },
+                     [](SystemMonitor &m) { m.completeSetupWizard(); }},
+                    window, [&monitor](SheetHost &sheet) { fillSetupWizardSheet(sheet, monitor); });
   sheet->setObjectName(QStringLiteral("sheet.setupWizard"));
   sheet->setWindowTitle(QStringLiteral("Set Up Tarnwick"));
-  auto *view = new SetupWizardView(monitor, sheet);
-  sheet->setContent(view);
   sheet->setFixedWidth(SetupWizardView::sheetWidth);
-  // As tall as the wrapped step texts need at the sheet's width.
-  const int height = sheet->hasHeightForWidth() ? sheet->heightForWidth(SetupWizardView::sheetWidth)
-                                                : sheet->sizeHint().height();
-  sheet->resize(SetupWizardView::sheetWidth, height);
   return sheet;
 }

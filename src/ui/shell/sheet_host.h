@@ -19,10 +19,14 @@ public:
     std::function<void(SystemMonitor &)> closed;
   };
 
-  SheetHost(SystemMonitor &monitor, Binding binding, QWidget *window);
+  // `build`, when given, fills the sheet the first time it opens: most
+  // starts never show a sheet, and its controls cost time and memory.
+  SheetHost(SystemMonitor &monitor, Binding binding, QWidget *window,
+            std::function<void(SheetHost &)> build = {});
 
   // Replaces the sheet's content; the host owns it from then on.
   void setContent(QWidget *content);
+  // Null until the sheet is first opened (or given content).
   QWidget *content() const { return content_; }
 
   // Opens or withdraws the sheet to match the store; opens only while its
@@ -41,6 +45,7 @@ private:
 
   SystemMonitor &monitor_;
   Binding binding_;
+  std::function<void(SheetHost &)> build_;
   QVBoxLayout *stack_;
   QWidget *content_ = nullptr;
   bool withdrawing_ = false;
@@ -49,7 +54,7 @@ private:
 };
 
 // The settings sheet (760 by 680): open while showSettings is true; closing
-// writes false.
+// writes false. Both sheets build their views when first opened.
 SheetHost *makeSettingsSheet(SystemMonitor &monitor, QWidget *window);
 // The first-run wizard (720 wide): open while showSetupWizard is true; every
 // closing completes the first run.

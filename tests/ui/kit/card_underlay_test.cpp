@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
 
 #include "ui/kit/card_frame.h"
+#include "ui/kit/card_underlay.h"
 #include "ui/kit/live_text_label.h"
 #include "ui/kit/performance_graph.h"
 #include "ui/kit/theme.h"
@@ -46,10 +49,8 @@ struct CardWindow {
     window.show();
   }
   QImage onScreen() const {
-    const QImage image = window.screen()
-                             ->grabWindow(window.winId())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
+    const QImage image =
+        window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const qreal ratio = image.devicePixelRatio();
     const QRect at(widget->mapTo(&window, QPoint(0, 0)), widget->size());
     return image.copy(
@@ -122,7 +123,83 @@ TEST(CardUnderlay, AWidgetOnACardLooksTheSameAndRepaintsAlone) {
     EXPECT_EQ(betweenPaints.count, 0) << c.name;
     // The same pixels up to the rounding of blending in another order.
     EXPECT_LE(largestChannelDifference(fast.onScreen(), reference.onScreen()), 2) << c.name;
+
+    // A resized card spreads its gradient anew: what a widget of the same
+    // size and place keeps drawn over the old body must not show.
+    for (CardWindow *shown : {&fast, &reference}) {
+      shown->widget->setFixedSize(shown->widget->size());
+      shown->between->layout()->setAlignment(shown->widget, Qt::AlignLeft | Qt::AlignTop);
+    }
+    QCoreApplication::processEvents();
+    const QPoint place = fast.widget->mapTo(fast.card, QPoint(0, 0));
+    fast.window.resize(900, 700);
+    reference.window.resize(900, 700);
+    QCoreApplication::processEvents();
+    fast.window.repaint();
+    reference.window.repaint();
+    ASSERT_EQ(fast.widget->mapTo(fast.card, QPoint(0, 0)), place) << c.name;
+    EXPECT_LE(largestChannelDifference(fast.onScreen(), reference.onScreen()), 2)
+        << c.name << " after a resize";
   }
+}
+
+// A card paints its plain inside with rectangle fills and only its rim with
+// the rounded shape: painted whole or a part at a time, it shows the pixels
+// of the body drawn whole.
+TEST(CardFrame, LooksAsDrawnWholeWhereverItRepaints) {
+  QWidget window;
+  auto *card = new CardFrame(14, CardFrame::Shadow::None, &window);
+  card->setGeometry(10, 10, 300, 200);
+  window.resize(320, 220);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QImage whole(card->size(), QImage::Format_RGB32);
+  whole.fill(window.palette().color(QPalette::Window));
+  {
+    QPainter painter(&whole);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintCardBackground(painter, QRectF(whole.rect()));
+    paintCardOutline(painter, QRectF(whole.rect()));
+  }
+  const auto shown = [&] {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(card->geometry());
+  };
+  EXPECT_LE(largestChannelDifference(shown(), whole), 1);
+
+  card->repaint(QRect(40, 40, 120, 30)); // under a label inside
+  card->repaint(QRect(0, 150, 80, 50));  // across the rim and a corner
+  EXPECT_LE(largestChannelDifference(shown(), whole), 1);
+}
+
+// A widget keeps its drawing over the card only while the key under it
+// holds: the key changes with the card's size and look, and no two cards
+// share one, so a drawing never outlives the body it was made over.
+TEST(CardUnderlay, TheKeyUnderAWidgetChangesWhenTheBodyUnderItDoes) {
+  CardWindow first(new QWidget, false);
+  CardWindow second(new QWidget, false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&first.window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&second.window));
+  CardUnderlay underFirst;
+  CardUnderlay underSecond;
+  underFirst.attach(*first.widget);
+  underSecond.attach(*second.widget);
+  ASSERT_EQ(underFirst.card(), first.card);
+  const CardUnderlay::Key shown = underFirst.key(*first.widget);
+  EXPECT_EQ(underFirst.key(*first.widget), shown) << "nothing changed";
+  EXPECT_NE(underSecond.key(*second.widget), shown) << "another card of the same size";
+
+  first.card->resize(first.card->size() + QSize(40, 30));
+  const CardUnderlay::Key resized = underFirst.key(*first.widget);
+  EXPECT_NE(resized.body, shown.body);
+
+  QPalette tinted = first.card->palette();
+  tinted.setColor(QPalette::Base, Qt::yellow);
+  first.card->setPalette(tinted);
+  EXPECT_NE(underFirst.key(*first.widget).body, resized.body);
 }
 
 // A gauge's new value (the same status word and tint) repaints its ring
@@ -144,6 +221,41 @@ TEST(CardUnderlay, ANewGaugeValueRepaintsTheRingAlone) {
   gauge->setGauge("CPU Load", 30, "detail", TarnTheme::good());
   QTRY_COMPARE(ringPaints.count, 1);
   EXPECT_EQ(cardPaints.count, 0);
+}
+
+// A page out of view keeps no pictures (the drawings made over its cards);
+// shown again, it looks exactly as before.
+TEST(CardUnderlay, AHiddenPageDropsItsPicturesAndLooksTheSameWhenShownAgain) {
+  QStackedWidget window;
+  auto *page = new QWidget;
+  auto *gauge = new GaugeCard;
+  gauge->setGauge("CPU Load", 42, "detail", TarnTheme::good());
+  auto *card = new CardFrame(14, CardFrame::Shadow::None);
+  auto *graph = new StableLineGraph;
+  graph->setFixedHeight(100);
+  graph->setGraph(lines(60), 82, {0.5});
+  (new QVBoxLayout(card))->addWidget(graph);
+  auto *column = new QVBoxLayout(page);
+  column->addWidget(gauge);
+  column->addWidget(card);
+  window.addWidget(page);
+  window.addWidget(new QWidget);
+  window.resize(360, 360);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto shot = [&window] {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage before = shot();
+
+  window.setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  window.setCurrentIndex(0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(largestChannelDifference(shot(), before), 0);
 }
 
 } // namespace

@@ -37,8 +37,9 @@ struct Harness : WindowHarness {
           configure(doubles);
           services = doubles.services();
         }) {
-    view()->setUpdateChecker([this] { ++updateChecks; });
+    // The sheet builds its view when it first opens.
     open(tab);
+    view()->setUpdateChecker([this] { ++updateChecks; });
   }
 
   SheetHost *sheet() const { return window->settingsSheet(); }

@@ -21,6 +21,7 @@
 #include "ui/overview/gauges_section.h"
 #include "ui/overview/live_timeline.h"
 #include "ui/overview/overview_page.h"
+#include "ui/settings/settings_view.h"
 #include "ui/shell/detail_pane.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sheet_host.h"
@@ -464,13 +465,49 @@ TEST(MainWindow, HeaderButtonsCallTheirOperations) {
   EXPECT_EQ(h.monitor->selectedRoute(), AppRoute::chat);
 }
 
+// Over a running store, the window's first paint waits for neither the first
+// sample's page nor the first-run wizard: a sample that lands before it
+// leaves the progress view up for that paint, and the page and the wizard
+// follow right after.
+TEST(MainWindow, TheFirstPaintComesBeforeTheFirstPageAndTheWizard) {
+  MonitorDoubles doubles;
+  doubles.clock->set(kNow);
+  SystemMonitor monitor(doubles.services());
+  ASSERT_TRUE(monitor.showSetupWizard());
+  MainWindow window(monitor);
+  monitor.start();
+  window.show();
+  DetailPane *pane = window.detailPane();
+  ASSERT_FALSE(pane->hasPainted());
+  EXPECT_FALSE(window.setupWizardSheet()->isVisible());
+
+  monitor.assignSnapshot(snapshotWith(30, 20));
+  EXPECT_EQ(pane->currentPageArea(), pane->progressView());
+  EXPECT_EQ(pane->overviewPage(), nullptr);
+
+  QTRY_VERIFY(pane->overviewPage() != nullptr);
+  EXPECT_TRUE(pane->hasPainted());
+  EXPECT_EQ(pane->currentPageArea(), pane->routePage(AppRoute::overview));
+  QTRY_VERIFY(window.setupWizardSheet()->isVisible());
+
+  // Once painted, nothing waits: a later route's page is built at once.
+  monitor.assignSelectedRoute(AppRoute::history);
+  EXPECT_NE(pane->routePage(AppRoute::history), nullptr);
+  EXPECT_EQ(pane->currentPageArea(), pane->routePage(AppRoute::history));
+  window.close();
+  monitor.waitForBackgroundWork();
+}
+
 TEST(MainWindow, TheSettingsSheetIsOpenExactlyWhileTheStoreSaysSo) {
   Harness h;
   SheetHost *sheet = h.window->settingsSheet();
+  EXPECT_EQ(sheet->content(), nullptr) << "the sheet's view is built when it first opens";
+  EXPECT_EQ(h.window->setupWizardSheet()->content(), nullptr);
   h.monitor->assignSelectedRoute(AppRoute::settings);
   h.action("Open Settings Sheet")->click();
   EXPECT_TRUE(h.monitor->showSettings());
   ASSERT_TRUE(sheet->isVisible());
+  EXPECT_NE(sheet->findChild<SettingsView *>(), nullptr);
   EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
 
   QTest::mouseClick(sheet->findChild<QPushButton *>("sheet.done"), Qt::LeftButton);

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs Tarnwick with its dashboard window shown on a private X server, with
+# fresh settings in a home folder of its own, and prints its resident memory
+# (VmRSS, and the peak VmHWM) once a minute, so a slow climb shows as well as
+# the level it settles at.
+#
+#   bench/steady_rss.sh [minutes]   (default 10)
+#
+# Builds a release binary into build/bench when there is none; set
+# TARNWICK_BUILD to a release build folder to use its binary instead. Two
+# copies may run at once on different builds, to compare them over the same
+# minutes.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+minutes="${1:-10}"
+build="${TARNWICK_BUILD:-$root/build/bench}"
+if [[ ! -x "$build/tarnwick" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF \
+    -DTARNWICK_BENCH=OFF >/dev/null
+  cmake --build "$build" --target tarnwick >/dev/null
+fi
+
+home="$(mktemp -d)"
+runner=""
+cleanup() {
+  [[ -n "$runner" ]] && kill "$runner" 2>/dev/null
+  rm -rf "$home"
+  true
+}
+trap cleanup EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+
+xvfb-run -a -s "-screen 0 1920x1200x24" \
+  env QT_QPA_PLATFORM=xcb "$build/tarnwick" --ui-testing >/dev/null 2>&1 &
+runner=$!
+
+app=""
+for _ in $(seq 50); do
+  app="$(pgrep -n -P "$runner" -f "^$build/tarnwick" || true)"
+  [[ -n "$app" ]] && break
+  sleep 0.2
+done
+if [[ -z "$app" ]]; then
+  echo "Tarnwick did not start." >&2
+  exit 1
+fi
+
+field() { awk -v f="$1:" '$1 == f { print $2 }' "/proc/$app/status"; }
+echo "minute  rss_kib  peak_kib  processes"
+for ((minute = 1; minute <= minutes; ++minute)); do
+  sleep 60
+  if [[ ! -d /proc/$app ]]; then
+    echo "Tarnwick ended early." >&2
+    exit 1
+  fi
+  printf "%6d  %7d  %8d  %9d\n" "$minute" "$(field VmRSS)" "$(field VmHWM)" \
+    "$(ps -e --no-headers | wc -l)"
+done
+kill "$app" 2>/dev/null || true
+wait "$runner" 2>/dev/null || true
