@@ -4,9 +4,10 @@
 #include <QVBoxLayout>
 
 #include "monitor/system_monitor.h"
-#include "ui/kit/overview_cards.h"
+#include "ui/kit/disk_autopilot_card.h"
 #include "ui/overview/gauges_section.h"
 #include "ui/overview/live_timeline.h"
+#include "ui/overview/overview_cards.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/kit/overview_cards.h"
+#include "ui/kit/disk_autopilot_card.h"
 #include "ui/workspaces/recommendation_row.h"
 #include "ui/workspaces/selected_offender_panel.h"
 

@@ -11,7 +11,7 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/card_summary.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/kit/overview_cards.h"
+#include "ui/kit/disk_autopilot_card.h"
 #include "ui/kit/route_actions.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/workspaces/recommendation_row.h"

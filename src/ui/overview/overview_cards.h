@@ -1,9 +1,9 @@
 #pragma once
 
-// The Overview's cards beside and below the timeline: Top App Memory, Disk
-// Autopilot, Recommendations, Recent Activity and the six session insight
-// cards. Each is built once with every row it can show; sync restates it from
-// the store in place and touches only the widgets whose content changed.
+// The Overview's cards beside and below the timeline: Top App Memory,
+// Recommendations, Recent Activity and the six session insight cards. Each is
+// built once with every row it can show; sync restates it from the store in
+// place and touches only the widgets whose content changed.
 
 #include <QList>
 #include <QWidget>
@@ -53,40 +53,6 @@ private:
   QWidget *sampling_;
   QWidget *rowsPage_;
   std::array<Row, 6> rows_{};
-};
-
-class DiskAutopilotCard : public CardFrame {
-  Q_OBJECT
-public:
-  // The identifier names the card and prefixes its children's, so a second
-  // copy on another page stays apart from the Overview's in window-wide lookups.
-  DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent = nullptr,
-                    const QString &identifier = QStringLiteral("overview.diskAutopilot"));
-  void sync(const SystemSnapshot &snapshot);
-
-private:
-  struct AreaRow {
-    QWidget *widget;
-    QLabel *rank;
-    QLabel *name;
-    QLabel *path;
-    QLabel *size;
-    QPushButton *reveal;
-  };
-  SystemMonitor &monitor_;
-  QLabel *status_;
-  QLabel *free_;
-  QLabel *capacity_;
-  QLabel *trust_;
-  QPushButton *review_;
-  QPushButton *findOffenders_;
-  QPushButton *emergency_;
-  QProgressBar *trustBar_;
-  QLabel *rules_;
-  QWidget *areas_;
-  QLabel *areasEmpty_;
-  std::array<AreaRow, 6> areaRows_{};
-  bool trustWarns_ = true;
 };
 
 class RecommendationsCard : public CardFrame {
