@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTextDocument>
+#include <QPointer>
 #include <QToolTip>
 #include <QUrl>
 #include <functional>
@@ -222,11 +223,16 @@ struct Walk {
   }
 
   void visit(QWidget *root) {
-    QList<QWidget *> widgets = root->findChildren<QWidget *>();
-    widgets.prepend(root);
-    for (QWidget *widget : widgets) {
+    // Guarded: showing a tooltip deletes the previous tooltip label at once,
+    // and that label is a child of the widget it was shown for.
+    QList<QPointer<QWidget>> widgets;
+    widgets.append(root);
+    for (QWidget *child : root->findChildren<QWidget *>())
+      widgets.append(child);
+    for (const QPointer<QWidget> &guarded : widgets) {
+      QWidget *widget = guarded.data();
       // The tooltip's own label shows what was checked above.
-      if (!widget->isVisible() || widget->inherits("QTipLabel")) continue;
+      if (!widget || !widget->isVisible() || widget->inherits("QTipLabel")) continue;
       if (auto *label = qobject_cast<QLabel *>(widget)) {
         const QString text = label->text();
         note(text);
