@@ -2,6 +2,7 @@
 
 #include "platform/secret_scrubbing.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -153,6 +154,13 @@ AIRequestResult OpenAIClient::send(const QString &key, const QString &model, con
   request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
   request.setRawHeader("Content-Type", "application/json");
 
+  // This runs on a pool thread with no event loop of its own: what the
+  // manager and its reply leave to deleteLater (its connection thread among
+  // them) is deleted here, after them, instead of waiting for the thread to
+  // end, which may be never before the program exits.
+  struct DeleteWhatWasLeft {
+    ~DeleteWhatWasLeft() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+  } deleteWhatWasLeft;
   // A manager of this thread's own, so the transfer runs on the loop below
   // and ends with this call.
   QNetworkAccessManager manager;
