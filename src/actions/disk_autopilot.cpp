@@ -1,6 +1,7 @@
 #include "actions/cache_cleanup.h"
 #include "actions/disk_autopilot_safety_policy.h"
 #include "model/home_path.h"
+#include "model/outside_text.h"
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 
@@ -26,18 +27,6 @@ QString receiptTitle(bool automatic) {
                    : QStringLiteral("Disk Cleanup Receipt");
 }
 
-// Outside text (an environment value) in a log sentence: one line, bounded.
-QString oneBoundedLine(QString text) {
-  constexpr qsizetype kLimit = 200;
-  for (QChar &c : text) {
-    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-        c == QChar::ParagraphSeparator)
-      c = u' ';
-  }
-  if (text.size() > kLimit) text = text.left(kLimit) + QStringLiteral("…");
-  return text;
-}
-
 } // namespace
 
 QString SystemMonitor::userCachesFolderPath() const {
@@ -52,7 +41,7 @@ void SystemMonitor::noteCachesSettingOnce() {
   recordActivity(
       QStringLiteral("Disk Autopilot"),
       QStringLiteral("Disk Autopilot does not clean XDG_CACHE_HOME (") +
-          oneBoundedLine(abbreviatingHome(caches.passedOverSetting, services_.homePath)) +
+          boundedOutsideText(abbreviatingHome(caches.passedOverSetting, services_.homePath)) +
           QStringLiteral(") because ") + caches.passedOverBecause + QStringLiteral("; it cleans ") +
           shownUserCachesFolder() + QStringLiteral(" instead."));
 }

@@ -14,9 +14,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
-class SectionTitle;
-class SummaryCard;
 class SystemMonitor;
 struct SystemSnapshot;
 

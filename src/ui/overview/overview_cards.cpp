@@ -4,18 +4,14 @@
 #include <cmath>
 
 #include "model/values.h"
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "model/home_path.h"
 #include "monitor/system_monitor.h"
 #include "platform/clock.h"
 #include "ui/kit/accessible_roles.h"
@@ -26,9 +22,7 @@
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/label_slot.h"
 #include "ui/kit/overview_cards_model.h"
-#include "ui/kit/plain_tool_tip.h"
 #include "ui/kit/route_actions.h"
-#include "ui/kit/shown_text.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
 

@@ -12,7 +12,6 @@
 #include "ui/kit/card_frame.h"
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class SectionTitle;
