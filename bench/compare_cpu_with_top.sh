@@ -25,6 +25,7 @@
 # copies of the script may run at once on different builds (each has its own
 # settings, X server and viewers), to compare builds over the same minutes.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/started_app.sh"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 with_app=0
 viewers=()
@@ -83,7 +84,7 @@ app_standin=""
 tmux_socket="tarnwick-cpu-$$"
 cleanup() {
   tmux -L "$tmux_socket" kill-server 2>/dev/null || true
-  [[ -n "$app_standin" ]] && kill "$app_standin" 2>/dev/null
+  if [[ -n "$app_standin" ]]; then kill "$app_standin" 2>/dev/null || true; fi
   rm -rf "$home"
   true
 }
@@ -132,15 +133,7 @@ for viewer in "${viewers[@]}"; do
   shown+=("$viewer")
 done
 
-# The app is the xvfb-run child whose command is the binary: only this run's,
-# as another run of the same build may be up meanwhile.
-app=""
-for _ in $(seq 50); do
-  app="$(pgrep -n -P "$runner" -f "^$build/tarnwick" || true)"
-  [[ -n "$app" ]] && break
-  sleep 0.2
-done
-if [[ -z "$app" ]]; then
+if ! app="$(started_app "$runner" "$build")"; then
   echo "Tarnwick did not start." >&2
   kill "$runner" 2>/dev/null || true
   exit 1
@@ -162,7 +155,7 @@ thread_ns "$app" >"$home/app1"
 kids1=$(child_ticks "$app")
 for viewer in "${!viewer_pid[@]}"; do thread_ns "${viewer_pid[$viewer]}" >"$home/$viewer.1"; done
 app_ns=$(ns_between "$home/app0" "$home/app1")
-[[ -n "${viewer_pid[top]:-}" ]] && kill "${viewer_pid[top]}" 2>/dev/null
+if [[ -n "${viewer_pid[top]:-}" ]]; then kill "${viewer_pid[top]}" 2>/dev/null || true; fi
 kill "$app" 2>/dev/null || true
 wait "$runner" 2>/dev/null || true
 

@@ -11,6 +11,7 @@
 # copies may run at once on different builds, to compare them over the same
 # minutes.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/started_app.sh"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 minutes="${1:-10}"
 build="${TARNWICK_BUILD:-$root/build/bench}"
@@ -23,7 +24,7 @@ fi
 home="$(mktemp -d)"
 runner=""
 cleanup() {
-  [[ -n "$runner" ]] && kill "$runner" 2>/dev/null
+  if [[ -n "$runner" ]]; then kill "$runner" 2>/dev/null || true; fi
   rm -rf "$home"
   true
 }
@@ -34,13 +35,7 @@ xvfb-run -a -s "-screen 0 1920x1200x24" \
   env QT_QPA_PLATFORM=xcb "$build/tarnwick" --ui-testing >/dev/null 2>&1 &
 runner=$!
 
-app=""
-for _ in $(seq 50); do
-  app="$(pgrep -n -P "$runner" -f "^$build/tarnwick" || true)"
-  [[ -n "$app" ]] && break
-  sleep 0.2
-done
-if [[ -z "$app" ]]; then
+if ! app="$(started_app "$runner" "$build")"; then
   echo "Tarnwick did not start." >&2
   exit 1
 fi
