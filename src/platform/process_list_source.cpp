@@ -204,6 +204,11 @@ QString absoluteFirstArgument(const QByteArray &processFolder, QByteArray &buffe
   return first.startsWith('/') ? QFile::decodeName(first) : QString();
 }
 
+std::uint64_t onlineCpuCount() {
+  const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return count > 0 ? std::uint64_t(count) : 1;
+}
+
 double defaultMonotonicSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -219,7 +224,8 @@ std::optional<ProcStatFields> parseProcStatLine(QByteArrayView line) {
   fields.name = line.sliced(open + 1, close - open - 1).toByteArray();
 
   // The fields after the name, counted from the state letter (index 0).
-  constexpr int kFlags = 6, kUserTime = 11, kSystemTime = 12, kStartTime = 19, kResident = 21;
+  constexpr int kFlags = 6, kUserTime = 11, kSystemTime = 12, kThreads = 17, kStartTime = 19,
+                kResident = 21;
   QByteArrayView rest = line.sliced(close + 1);
   int index = -1;
   std::uint64_t userTime = 0;
@@ -244,6 +250,9 @@ std::optional<ProcStatFields> parseProcStatLine(QByteArrayView line) {
       break;
     case kSystemTime:
       target = &systemTime;
+      break;
+    case kThreads:
+      target = &fields.threads;
       break;
     case kStartTime:
       target = &fields.startTicks;
@@ -270,6 +279,7 @@ ProcHost ProcHost::current() {
   const long page = ::sysconf(_SC_PAGESIZE);
   if (ticks > 0) host.ticksPerSecond = std::uint64_t(ticks);
   if (page > 0) host.pageSize = std::uint64_t(page);
+  host.cpuCount = onlineCpuCount();
   host.monotonicSeconds = defaultMonotonicSeconds;
   return host;
 }
@@ -285,6 +295,7 @@ ProcessListReading CommandProcessListSource::readProcessList(const CommandTextRu
 ProcProcessListSource::ProcProcessListSource(ProcHost host) : host_(std::move(host)) {
   if (!host_.monotonicSeconds) host_.monotonicSeconds = defaultMonotonicSeconds;
   if (host_.ticksPerSecond == 0) host_.ticksPerSecond = 100;
+  if (host_.cpuCount == 0) host_.cpuCount = onlineCpuCount();
   keepsStatFiles_ = isProcFileSystem(host_.root);
 }
 
@@ -396,8 +407,11 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
       if (row.command.isEmpty()) row.command = QString::fromUtf8(stat->name);
     }
     row.startTicks = stat->startTicks;
-    entryRead.seen =
-        Seen{stat->busyTicks, 0.0, 0.0, stat->startTicks, std::move(stat->name), row.command};
+    entryRead.seen = Seen{.busyTicks = stat->busyTicks,
+                          .startTicks = stat->startTicks,
+                          .threads = stat->threads,
+                          .name = std::move(stat->name),
+                          .command = row.command};
     const double residentBytes = double(stat->residentPages) * double(host_.pageSize);
     row.rssMB = residentBytes / 1024.0 * 0.0009765625;
     row.memoryPercent = totalBytes > 0 ? residentBytes / totalBytes * 100.0 : 0.0;
@@ -407,10 +421,23 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
   const double now = host_.monotonicSeconds();
 
   const double hz = double(host_.ticksPerSecond);
+  // A process younger than the minimum window has run for a tick or two at
+  // most, and one 10 ms tick over 5 ms of life reads 200 %: it shows 0 until
+  // a later pass measures it over a window of its own.
   const auto lifetimeAverage = [&](const Seen &seen) {
     if (!uptime) return 0.0;
     const double lived = *uptime - double(seen.startTicks) / hz;
-    return lived > 0 ? double(seen.busyTicks) / hz / lived * 100.0 : 0.0;
+    if (lived < minimumCPUWindowSeconds) return 0.0;
+    return double(seen.busyTicks) / hz / lived * 100.0;
+  };
+  // Whole ticks counted against a clock read at another moment can still
+  // come out above what the process could use; a thread runs on one
+  // processor at a time. A process whose threads ended within the window
+  // may have used more than its threads now can, so the larger count of the
+  // window's two ends is the bound.
+  const double cores = double(host_.cpuCount);
+  const auto bounded = [cores](double cpu, std::uint64_t threads) {
+    return std::min(cpu, std::min(double(std::max<std::uint64_t>(threads, 1)), cores) * 100.0);
   };
 
   known = {};
@@ -430,15 +457,17 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
       if (window >= minimumCPUWindowSeconds) {
         const std::uint64_t delta =
             seen.busyTicks >= before->busyTicks ? seen.busyTicks - before->busyTicks : 0;
-        seen.cpu = double(delta) / hz / window * 100.0;
+        seen.cpu =
+            bounded(double(delta) / hz / window * 100.0, std::max(seen.threads, before->threads));
         seen.at = now;
       } else {
         seen.cpu = before->cpu;
         seen.busyTicks = before->busyTicks;
         seen.at = before->at;
+        seen.threads = std::max(seen.threads, before->threads);
       }
     } else {
-      seen.cpu = lifetimeAverage(seen);
+      seen.cpu = bounded(lifetimeAverage(seen), seen.threads);
       seen.at = now;
     }
     entry.row.cpu = seen.cpu;

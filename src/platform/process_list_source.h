@@ -82,6 +82,7 @@ struct ProcStatFields {
   std::uint64_t busyTicks = 0; // utime + stime
   std::uint64_t startTicks = 0;
   std::uint64_t residentPages = 0;
+  std::uint64_t threads = 0;
 
   bool isKernelThread() const { return (flags & 0x00200000u) != 0; } // PF_KTHREAD
 };
@@ -93,6 +94,8 @@ struct ProcHost {
   QString root = QStringLiteral("/proc");
   std::uint64_t ticksPerSecond = 100;
   std::uint64_t pageSize = 4096;
+  // The processors online; 0 asks the system when the source is made.
+  std::uint64_t cpuCount = 0;
   // A monotonic clock in seconds.
   std::function<double()> monotonicSeconds;
 
@@ -102,11 +105,13 @@ struct ProcHost {
 // The Linux source: reads /proc directly, starting no child. A process's CPU
 // is its busy ticks since the previous reading over the time between them;
 // a process not seen then (or whose pid now belongs to a newer process, told
-// by its start time) gets its average over its whole life, as ps gives. The
-// kernel counts busy time in whole ticks, so a window is at least
-// minimumCPUWindowSeconds long: a pass that comes sooner after a process's
-// last measured reading (a refresh right after a quit) gives that reading's
-// figure again and leaves it as the start of the next window.
+// by its start time) gets its average over its whole life, as ps gives, once
+// it has lived minimumCPUWindowSeconds, and 0 until then. The kernel counts
+// busy time in whole ticks, so a window is at least minimumCPUWindowSeconds
+// long: a pass that comes sooner after a process's last measured reading (a
+// refresh right after a quit) gives that reading's figure again and leaves it
+// as the start of the next window. No figure is more than the process's
+// threads can use (100 each) or more than the processors online can.
 // The command is the executable's path (/proc/PID/exe), else an absolute
 // argv[0], else the name from the stat line; kernel threads are "[name]".
 // Processes that end while being read are left out. A process's command is
@@ -137,6 +142,7 @@ private:
     double at = 0;
     double cpu = 0;
     std::uint64_t startTicks = 0;
+    std::uint64_t threads = 0;
     // The stat line's name the command was found under, and the command.
     QByteArray name;
     QString command;

@@ -15,12 +15,13 @@
 namespace {
 
 // A stat line with the given name, flags, busy ticks (all user time), start
-// time and resident pages.
+// time, resident pages and threads.
 QByteArray statLine(int pid, const QByteArray &name, std::uint64_t busy, std::uint64_t start,
-                    std::uint64_t pages = 256, std::uint64_t flags = 4194560) {
+                    std::uint64_t pages = 256, std::uint64_t flags = 4194560,
+                    std::uint64_t threads = 1) {
   return QByteArray::number(pid) + " (" + name + ") S 1 1 1 0 -1 " + QByteArray::number(flags) +
-         " 10 0 0 0 " + QByteArray::number(busy) + " 0 0 0 20 0 1 0 " + QByteArray::number(start) +
-         " 1000000 " + QByteArray::number(pages) +
+         " 10 0 0 0 " + QByteArray::number(busy) + " 0 0 0 20 0 " + QByteArray::number(threads) +
+         " 0 " + QByteArray::number(start) + " 1000000 " + QByteArray::number(pages) +
          " 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
 }
 
@@ -53,13 +54,14 @@ TEST(ProcStatLine, NamesAndFields) {
     EXPECT_EQ(fields->isKernelThread(), c.kernelThread) << c.line.toStdString();
   }
   // utime and stime both count.
-  const QByteArray split = "5 (x) R 1 1 1 0 -1 0 0 0 0 0 40 2 0 0 20 0 1 0 77 0 3\n";
+  const QByteArray split = "5 (x) R 1 1 1 0 -1 0 0 0 0 0 40 2 0 0 20 0 6 0 77 0 3\n";
   EXPECT_EQ(parseProcStatLine(split)->busyTicks, 42u);
+  EXPECT_EQ(parseProcStatLine(split)->threads, 6u);
   EXPECT_EQ(parseProcStatLine(split)->residentPages, 3u);
 }
 
-// A recorded /proc tree: 100 ticks a second, 4 KiB pages, 1 GiB of memory,
-// 1000 s since boot, and a clock the test moves.
+// A recorded /proc tree: 100 ticks a second, 4 KiB pages, 4 processors,
+// 1 GiB of memory, 1000 s since boot, and a clock the test moves.
 class FakeProc : public ::testing::Test {
 protected:
   QTemporaryDir dir;
@@ -91,6 +93,7 @@ protected:
     host.root = dir.path();
     host.ticksPerSecond = 100;
     host.pageSize = 4096;
+    host.cpuCount = 4;
     host.monotonicSeconds = [this] { return now; };
     return ProcProcessListSource(host);
   }
@@ -201,6 +204,64 @@ TEST_F(FakeProc, PassesCloseTogetherKeepTheLastMeasuredFigures) {
   now += 0.03125;
   process(602, statLine(602, "new", 150, 99000));
   EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(602).cpu, 100.0);
+}
+
+// A process met for the first time has no window of its own yet: its
+// lifetime average stands in only once it has lived the minimum window, as a
+// few milliseconds hold at most a tick or two and one 10 ms tick over 5 ms
+// reads 200 %. No figure is more than its threads, or the cores, can use.
+TEST_F(FakeProc, AFirstSeenProcessGetsItsAverageOnlyAfterTheMinimumWindow) {
+  struct Case {
+    const char *what;
+    QByteArray uptime;
+    std::uint64_t start, busy, threads;
+    double expected;
+  };
+  const Case cases[] = {
+      {"5 ms old, one tick", "1000.005", 100000, 1, 1, 0.0},
+      {"0.5 s old, 30 ticks", "1000.50", 100000, 30, 1, 0.0},
+      {"2 h old, a quarter of a core on average", "8000.00", 80000, 180000, 1, 25.0},
+      {"2 s old, one thread, 250 ticks", "1002.00", 100000, 250, 1, 100.0},
+      {"2 s old, three threads busy", "1002.00", 100000, 600, 3, 300.0},
+      {"2 s old, eight threads on four processors", "1002.00", 100000, 1600, 8, 400.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    write("uptime", c.uptime + " 3000.00\n");
+    process(800, statLine(800, "new", c.busy, c.start, 256, 4194560, c.threads));
+    ProcProcessListSource reader = source();
+    EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(800).cpu, c.expected);
+  }
+
+  // The young one is measured over its own first second, and a pass sooner
+  // than that keeps the 0 %.
+  write("uptime", "1000.005 3000.00\n");
+  process(801, statLine(801, "young", 1, 100000));
+  process(802, statLine(802, "known", 0, 1000));
+  ProcProcessListSource reader = source();
+  reader.readProcessList({});
+  now += 0.5;
+  process(801, statLine(801, "young", 40, 100000));
+  EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(801).cpu, 0.0);
+  now += 0.5;
+  write("uptime", "1001.005 3000.00\n");
+  process(801, statLine(801, "young", 51, 100000));
+  process(802, statLine(802, "known", 30, 1000));
+  auto rows = byPid(reader.readProcessList({}));
+  EXPECT_DOUBLE_EQ(rows.at(801).cpu, 50.0);
+  EXPECT_DOUBLE_EQ(rows.at(802).cpu, 30.0);
+
+  // A measured window is bounded too: by the larger thread count of its two
+  // ends, since threads that ended within it ran in it.
+  now += 1.0;
+  process(801, statLine(801, "young", 154, 100000));
+  process(802, statLine(802, "known", 330, 1000, 256, 4194560, 4));
+  rows = byPid(reader.readProcessList({}));
+  EXPECT_DOUBLE_EQ(rows.at(801).cpu, 100.0);
+  EXPECT_DOUBLE_EQ(rows.at(802).cpu, 300.0);
+  now += 1.0;
+  process(802, statLine(802, "known", 630, 1000, 256, 4194560, 1));
+  EXPECT_DOUBLE_EQ(byPid(reader.readProcessList({})).at(802).cpu, 300.0);
 }
 
 // A number the kernel hands out again belongs to another process: the start
