@@ -84,8 +84,15 @@ std::optional<QLatin1StringView> matchedGroup(QStringView displayName) {
   return firstRuleHit(UnicodeLowered{displayName.toString().toLower()});
 }
 
+// The form the process list gives a kernel thread (told by the kernel's own
+// flag, whatever the thread is named): "[name]". No signal ends one.
+bool isKernelThreadCommand(const QString &command) {
+  return command.size() > 2 && command.startsWith(u'[') && command.endsWith(u']');
+}
+
 // Protection that depends on the command alone, not on who is asking.
 bool protectedByNameOrPath(const QString &command, const ProtectedProcessSet &protection) {
+  if (isKernelThreadCommand(command)) return true;
   const QStringView name = displayNameView(command);
   for (const QString &protectedName : protection.names) {
     if (name == protectedName) return true;
@@ -94,6 +101,14 @@ bool protectedByNameOrPath(const QString &command, const ProtectedProcessSet &pr
     if (command.startsWith(prefix)) return true;
   }
   return false;
+}
+
+// Protection by number: this program, and PID 1, the init of the pid
+// namespace this program sees under whatever name (a container's tini or
+// dumb-init, a shell started as init), whose end takes every other process
+// of the namespace with it.
+bool protectedByNumber(std::int64_t pid, const ProcessIdentity &identity) {
+  return pid == identity.ownPid || pid == 1;
 }
 
 struct Member {
@@ -154,7 +169,7 @@ QString appGroupName(const QString &displayName) {
 }
 
 QStringView displayNameView(const QString &command) {
-  if (command.size() > 2 && command.startsWith(u'[') && command.endsWith(u']')) return command;
+  if (isKernelThreadCommand(command)) return command;
   QStringView path(command);
   while (path.endsWith(u'/'))
     path.chop(1);
@@ -164,7 +179,7 @@ QStringView displayNameView(const QString &command) {
 }
 
 bool hasBuiltInProtection(const ProcessSample &process, const ProcessIdentity &identity) {
-  return process.pid == identity.ownPid ||
+  return protectedByNumber(process.pid, identity) ||
          protectedByNameOrPath(process.command, identity.protection);
 }
 
@@ -240,7 +255,7 @@ QList<AppImpact> makeAppImpacts(const QList<ProcessSample> &processes,
     }
     groupOf.push_back(facts->group);
     unplaced.push_back(
-        Member{&process, facts->protectedByNameOrPath || process.pid == identity.ownPid});
+        Member{&process, facts->protectedByNameOrPath || protectedByNumber(process.pid, identity)});
   }
 
   // Lay the members out group after group in one array (a counting sort,

@@ -39,8 +39,9 @@ QString appGroupName(const QString &displayName);
 // for hot loops that must not allocate.
 QStringView displayNameView(const QString &command);
 
-// The built-in protection with an explicit identity; ProcessSample::isProtected
-// is this with ProcessIdentity::current().
+// The built-in protection with an explicit identity: this program, PID 1 and
+// kernel threads ("[name]") under any set, and the set's names and folders.
+// ProcessSample::isProtected is this with ProcessIdentity::current().
 bool hasBuiltInProtection(const ProcessSample &process, const ProcessIdentity &identity);
 
 // The user's Never Quit list: app-group names, matched exactly (case matters)

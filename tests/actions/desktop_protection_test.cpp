@@ -77,3 +77,35 @@ TEST(DesktopProtection, ASampledPassTargetsTheBusiestOrdinaryApp) {
   EXPECT_EQ(m.selectedPID(), 44);
   EXPECT_EQ(m.selectedAppImpactName(), QStringLiteral("Firefox"));
 }
+
+// A container's init (or any PID 1 under a name no list holds) is refused
+// as the named core processes are: quitting it ends every process it holds.
+TEST(DesktopProtection, PidOneIsRefusedWhateverItsName) {
+  for (const char *command : {"/sbin/tini", "/usr/bin/dumb-init", "/usr/local/bin/supervisord"}) {
+    SCOPED_TRACE(command);
+    const ProcessSample init = processRow(1, QString::fromUtf8(command), 90);
+    ActionStore s;
+    s.doubles.protectedProcesses = ProtectedProcessSet::linuxDesktop();
+    SystemMonitor &m = s.make();
+    m.assignLatestProcesses({init, processRow(9, QStringLiteral("/usr/bin/yes"), 5)});
+    m.assignSelectedPID(1);
+    m.requestQuitSelectedProcess();
+    EXPECT_EQ(m.lastAction(),
+              QStringLiteral("Refused to quit protected process ") + init.displayName() + u'.');
+    EXPECT_FALSE(m.pendingConfirmation());
+    ASSERT_TRUE(m.operationTargetDescription());
+    EXPECT_TRUE(m.operationTargetDescription()->isProtected);
+
+    m.assignSelectedPID(std::nullopt);
+    m.assignSelectedAppImpactName(init.appGroupName());
+    m.requestQuitSelectedAppGroup();
+    EXPECT_EQ(m.lastAction(),
+              QStringLiteral("No visible processes found for ") + init.appGroupName() + u'.');
+    EXPECT_FALSE(m.pendingConfirmation());
+
+    m.assignSnapshot(topOf(init));
+    m.selectTopOffender();
+    EXPECT_EQ(m.lastAction(), QStringLiteral("Top process is protected: ") + init.displayName() +
+                                  QStringLiteral(". Select another process to optimize."));
+  }
+}

@@ -161,6 +161,45 @@ TEST(Classification, LinuxDesktopProtection) {
   EXPECT_EQ(process(3, "[kworker/0:1H-kblockd]").displayName(), "[kworker/0:1H-kblockd]");
 }
 
+// PID 1 is the init of the pid namespace this program sees (a container's
+// tini or dumb-init, a shell started as init): its end takes every other
+// process of the namespace with it. Kernel threads cannot be signalled
+// away. Both are protected under any set of names, an empty one included.
+TEST(Classification, PidOneAndKernelThreadsAreProtectedWhateverTheirNames) {
+  struct Case {
+    std::int64_t pid;
+    const char *command;
+    bool isProtected;
+  };
+  const Case cases[] = {
+      {1, "/sbin/tini", true},
+      {1, "/usr/bin/dumb-init", true},
+      {1, "/bin/bash", true},
+      {1, "node", true},
+      {7, "/sbin/tini", false},
+      {2, "[kthreadd]", true},
+      {300, "[kworker/0:1H-kblockd]", true},
+      {2, "/app/server", false}, // a container's second process is an ordinary one
+  };
+  for (const ProcessIdentity &identity :
+       {ProcessIdentity{kOwnPid, {}}, kIdentity, kLinuxIdentity}) {
+    for (const Case &c : cases)
+      EXPECT_EQ(hasBuiltInProtection(process(c.pid, c.command), identity), c.isProtected)
+          << c.pid << " " << c.command;
+  }
+  for (const char *notAKernelThread : {"[x", "[]"})
+    EXPECT_FALSE(hasBuiltInProtection(process(301, notAKernelThread), ProcessIdentity{kOwnPid, {}}))
+        << notAKernelThread;
+  // The grouping pass counts them the same way.
+  const QList<AppImpact> impacts =
+      makeAppImpacts({process(1, "/sbin/tini", 1, 1), process(40, "/sbin/tini", 0, 1),
+                      process(41, "[kswapd0]", 9, 0)},
+                     NeverQuitNames(), ProcessIdentity{kOwnPid, {}});
+  ASSERT_EQ(impacts.size(), 2);
+  EXPECT_EQ(impacts[0], AppImpact("tini", 2, 1, 2, 40, 1));
+  EXPECT_EQ(impacts[1], AppImpact("[kswapd0]", 1, 9, 0, 41, 1));
+}
+
 TEST(Classification, IsProtectedRecognisesThisVeryProcess) {
   const std::int64_t self = QCoreApplication::applicationPid();
   EXPECT_TRUE(process(self, "some-unlisted-name").isProtected());
@@ -236,7 +275,7 @@ TEST(Classification, AppImpactOfGroups) {
 
 TEST(Classification, AppImpactsOfAWholePass) {
   const QList<ProcessSample> processes{
-      process(1, "/Applications/Firefox.app/Contents/MacOS/firefox", 30, 500),
+      process(11, "/Applications/Firefox.app/Contents/MacOS/firefox", 30, 500),
       process(2, "/usr/libexec/trustd", 2, 20),
       process(3, "Firefox Helper", 45, 300),
       process(4, "/usr/bin/python3", 5, 40),
