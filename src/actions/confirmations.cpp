@@ -125,8 +125,21 @@ void SystemMonitor::requestQuitSelectedProcess() {
 }
 
 void SystemMonitor::requestQuitSelectedAppGroup() {
+  // Selecting a row writes only the process number, so a group stored with
+  // an earlier selection (an automatic one included) may belong to another
+  // process: a selected process the latest pass lists decides the group.
+  const ProcessSample *selected = nullptr;
+  if (selectedPID()) {
+    for (const ProcessSample &process : latestProcesses()) {
+      if (process.pid != *selectedPID()) continue;
+      selected = &process;
+      break;
+    }
+  }
   QString group;
-  if (selectedAppImpactName()) {
+  if (selected) {
+    group = selected->appGroupName();
+  } else if (selectedAppImpactName()) {
     group = *selectedAppImpactName();
   } else if (snapshot() && !snapshot()->appImpacts.isEmpty()) {
     group = snapshot()->appImpacts.first().name;

@@ -280,6 +280,49 @@ TEST(Confirmations, GroupRequestFallsBackToTheHeaviestGroupOfTheSnapshot) {
             u"3. Confirm the app-group quit for Google Chrome, or cancel and keep reviewing.");
 }
 
+// Selecting a row writes only the process number, so the stored group may be
+// one an automatic selection chose earlier: a selected process the latest
+// pass lists decides the group; otherwise the stored group does, as before.
+TEST(Confirmations, GroupRequestActsOnTheSelectedProcessGroup) {
+  struct Case {
+    const char *what;
+    std::optional<std::int64_t> selectedPID;
+    std::optional<QString> storedGroup;
+    QString expectedGroup;
+  };
+  const QList<Case> cases{
+      {"a listed process and another stored group", 24634, QStringLiteral("cc1plus"),
+       QStringLiteral("data_cruncher")},
+      {"a listed process and no stored group", 24634, std::nullopt,
+       QStringLiteral("data_cruncher")},
+      {"a process the pass no longer lists", 999, QStringLiteral("cc1plus"),
+       QStringLiteral("cc1plus")},
+      {"no process selected", std::nullopt, QStringLiteral("cc1plus"), QStringLiteral("cc1plus")},
+      {"nothing selected: the heaviest group", std::nullopt, std::nullopt,
+       QStringLiteral("cc1plus")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ActionStore s;
+    SystemMonitor &m = s.make();
+    SystemSnapshot snapshot;
+    snapshot.appImpacts = {AppImpact(QStringLiteral("cc1plus"), 2, 190, 900, 31, 0)};
+    m.assignSnapshot(snapshot);
+    m.assignLatestProcesses({processRow(31, QStringLiteral("/usr/lib/gcc/cc1plus"), 95),
+                             processRow(32, QStringLiteral("/usr/lib/gcc/cc1plus"), 95),
+                             processRow(24634, QStringLiteral("/home/me/bin/data_cruncher"), 4)});
+    m.assignSelectedAppImpactName(c.storedGroup);
+    m.assignSelectedPID(c.selectedPID);
+    m.requestQuitSelectedAppGroup();
+    ASSERT_TRUE(m.pendingConfirmation());
+    EXPECT_EQ(m.pendingConfirmation()->title, QStringLiteral("Quit ") + c.expectedGroup + u'?');
+    EXPECT_EQ(m.pendingConfirmation()->hostName, c.expectedGroup);
+    EXPECT_EQ(m.optimizeStep(), QStringLiteral("3. Confirm the app-group quit for ") +
+                                    c.expectedGroup +
+                                    QStringLiteral(", or cancel and keep reviewing."));
+  }
+}
+
 TEST(Confirmations, PurgeRequestReplacesAPendingQuitWithoutATrace) {
   ActionStore s;
   SystemMonitor &m = s.make();

@@ -97,6 +97,21 @@ TEST(AppCommands, CommandsWithNothingToActOnReportIt) {
   }
 }
 
+// A row selected by click names the group the command asks about, not a
+// group an automatic selection stored before.
+TEST(AppCommands, QuitSelectedAppGroupAsksAboutTheSelectedProcessGroup) {
+  AppHarness harness;
+  SystemMonitor &m = harness.monitor();
+  m.assignLatestProcesses(
+      {ProcessSample(31, 95, 1, 300, QStringLiteral("/usr/bin/cc1plus"), {}),
+       ProcessSample(24634, 4, 1, 80, QStringLiteral("/opt/data_cruncher"), {})});
+  m.assignSelectedAppImpactName(QStringLiteral("cc1plus"));
+  m.assignSelectedPID(24634);
+  harness.commands().quitSelectedAppGroup()->trigger();
+  ASSERT_TRUE(m.pendingConfirmation());
+  EXPECT_EQ(m.pendingConfirmation()->title, "Quit data_cruncher?");
+}
+
 TEST(AppCommands, CopyReportPutsTheReportOnTheClipboard) {
   AppHarness harness;
   harness.commands().copyReport()->trigger();
