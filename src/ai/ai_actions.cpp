@@ -1,3 +1,4 @@
+#include "ai/ai_risk.h"
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 
@@ -144,7 +145,7 @@ void SystemMonitor::autoApproveTrustedAIActions() {
   if (aiAutonomyMode() == AIAutonomyMode::apprentice) return;
   QList<AIActionSuggestion> kept;
   for (const AIActionSuggestion &suggestion : aiActions()) {
-    if (!suggestion.isSupported() || suggestion.risk == QLatin1String("medium")) continue;
+    if (!suggestion.isSupported() || !isLowRisk(suggestion.risk)) continue;
     if (earnedAutonomy(trustRecord(suggestion.type))) kept.append(suggestion);
   }
   if (kept.isEmpty()) return;

@@ -76,10 +76,10 @@ TEST(AIActions, TrustedModeAutoApprovesOnlyEarnedLowRiskTypes) {
     bool expected;
   };
   const QList<Case> cases = {
-      {"select_top", "low", 2, 2, 0, false},     // sums to 64: still learning
-      {"copy_report", "low", 4, 2, 0, true},     // 80
-      {"export_diagnostics", "", 0, 4, 0, true}, // 76; an empty risk passes
-      {"scan_remote", "low", 10, 1, 0, false},   // 114 but a single run
+      {"select_top", "low", 2, 2, 0, false},        // sums to 64: still learning
+      {"copy_report", "low", 4, 2, 0, true},        // 80
+      {"export_diagnostics", "low", 0, 4, 0, true}, // 76
+      {"scan_remote", "low", 10, 1, 0, false},      // 114 but a single run
       {"local_purge", "medium", 10, 10, 0, false},
       {"review_logs", "low", 10, 10, 0, false}, // informational
       {"select_top", "high", 4, 3, 1, false},   // 74 after a refusal
@@ -108,6 +108,40 @@ TEST(AIActions, TrustedModeAutoApprovesOnlyEarnedLowRiskTypes) {
   apprentice.monitor->assignAiActions({s});
   apprentice.monitor->autoApproveTrustedAIActions();
   EXPECT_FALSE(apprentice.approved(s));
+}
+
+// The risk is the model's own word, and the model's reply is outside input:
+// only a plain "low" lets a trusted type through without the user, in
+// Trusted and in Autopilot alike; any other word, or none, waits for them.
+TEST(AIActions, OnlyALowRiskIsAutoApproved) {
+  const struct {
+    const char *risk;
+    bool approved;
+  } cases[] = {
+      {"low", true}, {"Low", true},      {" low\n", true},    {"medium", false}, {"high", false},
+      {"", false},   {"unknown", false}, {"critical", false}, {"lowest", false}, {"not low", false},
+  };
+  for (const AIAutonomyMode mode : {AIAutonomyMode::trusted, AIAutonomyMode::autopilot}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.risk) + " in " + rawValue(mode).toStdString());
+      ActionStore store;
+      store.monitor->assignAiAutonomyMode(mode);
+      store.monitor->assignSnapshot(mac(20.0));
+      store.trust("copy_report", 4, 2); // 80: earned
+      const AIActionSuggestion s = suggestion("copy_report", c.risk);
+      store.monitor->assignAiActions({s});
+
+      store.monitor->autoApproveTrustedAIActions();
+
+      EXPECT_EQ(store.approved(s), c.approved);
+      EXPECT_EQ(store.events("AI Trust"),
+                c.approved ? QStringList{"Auto-approved 1 trusted low-risk action."}
+                           : QStringList{});
+      const bool ran = mode == AIAutonomyMode::autopilot && c.approved;
+      EXPECT_EQ(store.record("copy_report").runCount, ran ? 3 : 2);
+      EXPECT_EQ(store.doubles.clipboard->text().isEmpty(), !ran);
+    }
+  }
 }
 
 TEST(AIActions, AutopilotRunsAtMostTwoAndNeverThePurge) {

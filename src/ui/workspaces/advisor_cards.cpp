@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ai/ai_autonomy_mode.h"
+#include "ai/ai_risk.h"
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 #include "sampling/sort_orders.h"
@@ -27,7 +28,7 @@ QString capitalizedWords(const QString &text) {
 }
 
 QColor riskColor(const QString &risk) {
-  return risk == QLatin1String("medium") ? TarnTheme::warning() : TarnTheme::good();
+  return isLowRisk(risk) ? TarnTheme::good() : TarnTheme::warning();
 }
 
 void showRisk(QLabel *label, const QString &risk) {

@@ -21,7 +21,7 @@ class SystemMonitor;
 // Each word's first letter upper case and the rest lower case: "medium"
 // gives "Medium", "my custom type" gives "My Custom Type".
 QString capitalizedWords(const QString &text);
-// "medium" (exactly) shows in the warning colour, anything else in good.
+// A low risk (isLowRisk) shows in the good colour, anything else in warning.
 QColor riskColor(const QString &risk);
 // The capitalised risk text in its colour.
 void showRisk(QLabel *label, const QString &risk);

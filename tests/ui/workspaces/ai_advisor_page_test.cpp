@@ -147,9 +147,19 @@ TEST(AdvisorTrust, ActionTypeNamesAndRiskTexts) {
 
   EXPECT_EQ(capitalizedWords("medium"), "Medium");
   EXPECT_EQ(capitalizedWords("high"), "High");
-  EXPECT_EQ(riskColor("medium"), TarnTheme::warning());
-  for (const char *other : {"low", "high", "", "Medium", " medium"})
-    EXPECT_EQ(riskColor(QString::fromLatin1(other)), TarnTheme::good()) << other;
+  // Only a low risk shows in the reassuring colour: the word is the model's,
+  // and anything it did not call low is shown as not low.
+  const struct {
+    const char *risk;
+    bool low;
+  } risks[] = {
+      {"low", true},   {"Low", true}, {" low\n", true},   {"medium", false},   {"Medium", false},
+      {"high", false}, {"", false},   {"unknown", false}, {"critical", false}, {"lowest", false},
+  };
+  for (const auto &r : risks)
+    EXPECT_EQ(riskColor(QString::fromLatin1(r.risk)),
+              r.low ? TarnTheme::good() : TarnTheme::warning())
+        << r.risk;
 
   EXPECT_EQ(payloadModeLine(true, true),
             "AI payload mode: process details redacted · confirmation required");
@@ -349,6 +359,8 @@ TEST(AIAdvisorPage, UnsupportedSuggestionIsApprovedByAllButSkippedByRunApproved)
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[1]->findChild<QLabel *>("ai.action.risk")->text(), "High");
   EXPECT_EQ(rows[1]->findChild<QLabel *>("ai.action.risk")->palette().color(QPalette::WindowText),
+            TarnTheme::warning());
+  EXPECT_EQ(rows[0]->findChild<QLabel *>("ai.action.risk")->palette().color(QPalette::WindowText),
             TarnTheme::good());
   EXPECT_TRUE(rowButton(rows[0], "ai.action.approve")->isEnabled());
   EXPECT_FALSE(rowButton(rows[1], "ai.action.approve")->isEnabled());
