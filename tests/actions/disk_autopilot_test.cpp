@@ -116,8 +116,8 @@ TEST_F(DiskAutopilot, ConfirmedReviewMovesFilesIntoTheFreedesktopTrashWithARecei
                 "Trigger: user confirmed the reviewed cleanup. Trust: Manual confirmation. "
                 "Preview: 3 eligible files, capped at 2.0 GB. Result: moved 3 old regular cache "
                 "files (0.00 GB) to Trash. Scope: ~/.cache only; Documents, Desktop, Downloads, "
-                "app data, packages, and symlinks were excluded. Recovery: open Trash and use Put "
-                "Back before emptying it.")});
+                "app data, packages, and symlinks were excluded. Recovery: open Trash and use "
+                "Restore before emptying it.")});
   const AITrustRecord record = m.aiTrustRecords().value(kCleanup);
   EXPECT_EQ(record.approvedCount, 1);
   EXPECT_EQ(record.runCount, 1);
