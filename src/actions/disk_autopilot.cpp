@@ -41,7 +41,8 @@ void SystemMonitor::noteCachesSettingOnce() {
   recordActivity(
       QStringLiteral("Disk Autopilot"),
       QStringLiteral("Disk Autopilot does not clean XDG_CACHE_HOME (") +
-          boundedOutsideText(abbreviatingHome(caches.passedOverSetting, services_.homePath)) +
+          boundedOutsideText(abbreviatingHome(caches.passedOverSetting, services_.homePath),
+                             kOutsideLongLineMaxBytes) +
           QStringLiteral(") because ") + caches.passedOverBecause + QStringLiteral("; it cleans ") +
           shownUserCachesFolder() + QStringLiteral(" instead."));
 }

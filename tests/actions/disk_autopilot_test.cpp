@@ -427,6 +427,26 @@ TEST_F(DiskAutopilot, ACacheSettingThatIsTheHomeFolderIsPassedOverAndSaidSoOnce)
                 "or holds it; it cleans ~/.cache instead.")});
 }
 
+// A path may run to 4096 bytes here: the sentence names the setting whole.
+TEST_F(DiskAutopilot, APassedOverCacheSettingIsNamedWhole) {
+  QString relative = QStringLiteral("cache");
+  while (relative.size() < 300)
+    relative += QStringLiteral("/a-rather-long-folder-name");
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(relative));
+  MonitorServices services = store_.doubles.services();
+  services.userCaches = userCachesFolder(home());
+  qunsetenv("XDG_CACHE_HOME");
+  store_.monitor = std::make_unique<SystemMonitor>(std::move(services));
+  SystemMonitor &m = *store_.monitor;
+  m.reviewEligibleCacheFiles();
+  store_.settle();
+  EXPECT_EQ(activityDetails(QStringLiteral("Disk Autopilot")),
+            QStringList{QStringLiteral("Disk Autopilot does not clean XDG_CACHE_HOME (") +
+                        relative +
+                        QStringLiteral(") because it is a relative path, which the XDG rules "
+                                       "ignore; it cleans ~/.cache instead.")});
+}
+
 TEST_F(DiskAutopilot, AnOpenReviewRunsThePlanItShowsWhateverAnAutomaticScanFinds) {
   for (const bool trusted : {false, true}) {
     SCOPED_TRACE(trusted ? "trusted Autopilot" : "Autopilot still learning");
