@@ -41,7 +41,8 @@ void SystemMonitor::noteCachesSettingOnce() {
   recordActivity(
       QStringLiteral("Disk Autopilot"),
       QStringLiteral("Disk Autopilot does not clean XDG_CACHE_HOME (") +
-          boundedOutsideText(abbreviatingHome(caches.passedOverSetting, services_.homePath)) +
+          boundedOutsideText(abbreviatingHome(caches.passedOverSetting, services_.homePath),
+                             kOutsideLongLineMaxBytes) +
           QStringLiteral(") because ") + caches.passedOverBecause + QStringLiteral("; it cleans ") +
           shownUserCachesFolder() + QStringLiteral(" instead."));
 }
@@ -362,8 +363,8 @@ void SystemMonitor::diskCleanupCompletion(int moved, std::int64_t bytesMoved, bo
                      QStringLiteral(" old regular cache files (") + movedSize +
                      QStringLiteral(" GB) to Trash. Scope: ") + shownUserCachesFolder() +
                      QStringLiteral(" only; Documents, Desktop, Downloads, app data, packages, and "
-                                    "symlinks were excluded. Recovery: open Trash and use Put "
-                                    "Back before emptying it."));
+                                    "symlinks were excluded. Recovery: open Trash and use "
+                                    "Restore before emptying it."));
   assignLastAction(automatic
                        ? QStringLiteral("Disk Autopilot completed a trusted reversible cleanup.")
                        : QStringLiteral("Moved reviewed old cache files to Trash."));

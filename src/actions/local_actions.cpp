@@ -44,6 +44,22 @@ bool stillHeld(ProcessListSource &processes, std::int64_t pid, const ProcessStar
   return shown.startTicks && now.startTicks == shown.startTicks;
 }
 
+// Why a kill that ran was refused, where that can be told. kill(2) fails on a
+// process that still exists only for want of permission (EPERM), which for a
+// desktop user's program means the process belongs to another user. One that
+// no longer holds its number had ended before the signal reached it.
+enum class Refusal { unknown, notPermitted, ended };
+
+Refusal refusalOf(ProcessListSource &processes, std::int64_t pid, const ProcessStartReading &shown,
+                  const LaunchResult &result) {
+  if (!result.launched || result.timedOut || result.exitCode == 0 || !shown.known)
+    return Refusal::unknown;
+  const ProcessStartReading now = processes.processStart(pid);
+  if (!now.known) return Refusal::unknown;
+  return now.startTicks && now.startTicks == shown.startTicks ? Refusal::notPermitted
+                                                              : Refusal::ended;
+}
+
 QString goneSentence(std::int64_t pid, const QString &name) {
   const QString number = QString::number(pid);
   return (name.isEmpty() ? QStringLiteral("Process ") + number
@@ -87,13 +103,15 @@ void SystemMonitor::quitShownProcess(const ShownProcess &shown) {
   actionPool_->start([this, launcher, processes, number, shown] {
     const bool held = stillHeld(*processes, number, shown.start);
     const LaunchResult result = held ? sendTerm(*launcher, number) : LaunchResult{};
+    const Refusal refusal =
+        held ? refusalOf(*processes, number, shown.start, result) : Refusal::unknown;
     QPointer<SystemMonitor> store(this);
     QMetaObject::invokeMethod(
         this,
-        [store, number, shown, held, result] {
+        [store, number, shown, held, result, refusal] {
           if (!store) return;
           const QString process = QStringLiteral("process ") + QString::number(number);
-          if (!held) {
+          if (!held || refusal == Refusal::ended) {
             store->report(goneSentence(number, shown.name));
             store->refresh();
             return;
@@ -103,10 +121,15 @@ void SystemMonitor::quitShownProcess(const ShownProcess &shown) {
                           kKillPath + QStringLiteral(" could not be started."));
             return;
           }
-          store->report(acceptedTerm(result)
-                            ? QStringLiteral("Asked ") + process + QStringLiteral(" to quit.")
-                            : QStringLiteral("Could not quit ") + process +
-                                  QStringLiteral(". It may be protected."));
+          if (acceptedTerm(result))
+            store->report(QStringLiteral("Asked ") + process + QStringLiteral(" to quit."));
+          else if (refusal == Refusal::notPermitted)
+            store->report(QStringLiteral("Could not quit ") + process +
+                          QStringLiteral(". It belongs to another user, and Tarnwick may not "
+                                         "signal it."));
+          else
+            store->report(QStringLiteral("Could not quit ") + process +
+                          QStringLiteral(". It may be protected."));
           store->refresh();
         },
         Qt::QueuedConnection);

@@ -57,7 +57,9 @@ std::optional<DiskStorageOffender> storageRemainderRow(double usedGB,
     measured += row.bytes;
   const Wide remainder = Wide(used) - measured;
   if (remainder <= kGiB) return std::nullopt;
-  return DiskStorageOffender(QStringLiteral("Other / unreadable data"), volumeTop,
+  // Mostly readable data no area covers (the rest of the home folder, other
+  // accounts, the temporary folder), so the name says both.
+  return DiskStorageOffender(QStringLiteral("Other (not measured or unreadable)"), volumeTop,
                              static_cast<std::int64_t>(remainder));
 }
 
@@ -228,8 +230,8 @@ void SystemMonitor::storageAreasCompletion(const QList<DiskStorageOffender> &row
   }
   recordActivity(QStringLiteral("Disk Storage"),
                  QStringLiteral("Ranked ") + QString::number(rows.size()) +
-                     QStringLiteral(" volume and user storage areas. Unreadable data is shown as "
-                                    "a remainder; no files were changed."));
+                     QStringLiteral(" volume and user storage areas. Data not measured or "
+                                    "unreadable is shown as a remainder; no files were changed."));
 }
 
 void SystemMonitor::revealStorageArea(const DiskStorageOffender &offender) {

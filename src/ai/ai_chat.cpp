@@ -182,7 +182,7 @@ QString SystemMonitor::onDeviceChatAnswer(const QString &question) const {
   if (containsAny(q, {"disk", "storage", "space"}))
     return QStringLiteral("This Mac has ") + oneDecimal(f) +
            QStringLiteral(
-               " GB free. Use Storage Analyzer to inspect a folder you choose, then back "
+               " GB free. Use Storage Analyzer to inspect your personal folders, then back "
                "up important large files before moving reviewed items to Trash.");
   if (containsAny(q, {"selected", "target"})) {
     const std::optional<OperationTargetDescription> target = operationTargetDescription();

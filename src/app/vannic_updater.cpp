@@ -39,6 +39,11 @@ namespace {
 
 QPointer<VannicUpdater> installedUpdater;
 
+// Without an acceptable feed address no check can succeed, now or later.
+bool hasFeedAddress(const VannicUpdater::Configuration &configuration) {
+  return isAcceptableURL(configuration.feedURL, configuration.requiredScheme);
+}
+
 // Created owner-only, and made so again if it was loosened.
 bool makePrivateFolder(const QString &folder) {
   if (!QDir().mkpath(folder)) return false;
@@ -141,9 +146,11 @@ void VannicUpdater::checkForUpdates(bool userInitiated) {
 }
 
 QString VannicUpdater::checkDescription() const {
-  if (!isAcceptableURL(configuration_.feedURL, configuration_.requiredScheme))
+  // Only a check the user starts reports its failure.
+  if (!hasFeedAddress(configuration_))
     return QStringLiteral("This build of Tarnwick Vannic has no update feed address, so every "
-                          "check for updates fails and says so.");
+                          "check for updates fails: a check you start says so, the automatic one "
+                          "stays silent.");
   return QStringLiteral("Tarnwick Vannic checks its update feed once a day and opens a new "
                         "installer only after its SHA-256 checksum matches the feed\u2019s.");
 }
@@ -156,7 +163,7 @@ QNetworkRequest VannicUpdater::requestFor(const QUrl &url) const {
 }
 
 void VannicUpdater::fetchRelease(std::function<void(const FetchResult &)> done) {
-  if (!isAcceptableURL(configuration_.feedURL, configuration_.requiredScheme)) {
+  if (!hasFeedAddress(configuration_)) {
     const UpdateError error{
         QStringLiteral("The update feed address is missing or is not an %1 address.")
             .arg(configuration_.requiredScheme)};
@@ -209,12 +216,16 @@ void VannicUpdater::handleRelease(const UpdateRelease &release) {
 
 void VannicUpdater::handleCheckFailure(const UpdateError &error) {
   if (userInitiated_) {
-    alerts_->present(UpdateAlert{QStringLiteral("Couldn\u2019t check for updates"),
-                                 QStringLiteral("Tarnwick Vannic could not verify the update feed. "
-                                                "Try again later.\n\n") +
-                                     error.description,
-                                 {QStringLiteral("OK")}},
-                     nullptr);
+    // A later try can only help a build that has a feed to try.
+    const QString next = hasFeedAddress(configuration_)
+                             ? QStringLiteral("Try again later.")
+                             : QStringLiteral("Trying again will not help in this build.");
+    alerts_->present(
+        UpdateAlert{QStringLiteral("Couldn\u2019t check for updates"),
+                    QStringLiteral("Tarnwick Vannic could not verify the update feed. ") + next +
+                        QStringLiteral("\n\n") + error.description,
+                    {QStringLiteral("OK")}},
+        nullptr);
   }
   setState(State::idle);
 }

@@ -14,9 +14,15 @@
 #include <QString>
 #include <QStringView>
 
-// Long enough for any real host name, version text or program path, short
-// enough that a peer's record stays a few kilobytes whatever it sends.
+// Long enough for any real host name (a DNS name has at most 253
+// characters), identifier, address or version text, short enough that a
+// peer's record stays a few kilobytes whatever it sends.
 inline constexpr qsizetype kOutsideLineMaxBytes = 256;
+// For the texts real clients make long: a program's path (PATH_MAX is 4096
+// bytes here, 1024 on a Mac) and a client's message, which may quote a whole
+// failed command line. Bounds against hostile input, well above what real
+// clients say.
+inline constexpr qsizetype kOutsideLongLineMaxBytes = 4096;
 
 // Where a text that is too long loses its characters; the cut is marked by
 // an ellipsis. A path cut in the middle keeps its first folders and its last

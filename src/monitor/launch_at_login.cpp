@@ -60,8 +60,8 @@ void SystemMonitor::enableLaunchAtLogin() {
     return;
   }
   if (QFileInfo(agent).isSymLink()) {
-    report(QStringLiteral("Blocked launch-at-login setup because the agent file is a symbolic "
-                          "link."));
+    report(QStringLiteral("Blocked launch-at-login setup because the autostart entry is a "
+                          "symbolic link."));
     return;
   }
   if (program.isEmpty()) {
@@ -85,8 +85,8 @@ void SystemMonitor::disableLaunchAtLogin() {
   }
   const QFileInfo info(agent);
   if (info.isSymLink()) {
-    report(QStringLiteral("Blocked launch-at-login removal because the agent file is a symbolic "
-                          "link."));
+    report(QStringLiteral("Blocked launch-at-login removal because the autostart entry is a "
+                          "symbolic link."));
     return;
   }
   if (info.exists()) {

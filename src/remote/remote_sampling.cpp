@@ -18,9 +18,11 @@ constexpr double kLargeProcessMB = 1000;
 constexpr double kBusyProcessCPU = 50;
 
 // One line of the answer as it is kept: flattened and bounded, as every text
-// from another machine is.
-QString remoteLine(QStringView text, OutsideTextCut cut = OutsideTextCut::inMiddle) {
-  return boundedOutsideText(text, kOutsideLineMaxBytes, cut);
+// from another machine is. A line that names a program holds its path, which
+// on a Mac may run to 1024 bytes.
+QString remoteLine(QStringView text, qsizetype maxBytes,
+                   OutsideTextCut cut = OutsideTextCut::inMiddle) {
+  return boundedOutsideText(text, maxBytes, cut);
 }
 
 const QString kHealthySentence =
@@ -53,7 +55,8 @@ std::optional<RemoteProcess> readProcessLine(QStringView rest) {
   const std::optional<double> rss = readNumber(parts[2]);
   if (!pid || !cpu || !rss) return std::nullopt;
   // Cut in the middle, so the program's name at the end survives.
-  return RemoteProcess(*pid, *cpu, *rss, remoteLine(parts[3], OutsideTextCut::inMiddle));
+  return RemoteProcess(*pid, *cpu, *rss,
+                       remoteLine(parts[3], kOutsideLongLineMaxBytes, OutsideTextCut::inMiddle));
 }
 
 bool containsAny(const QString &text, std::initializer_list<const char16_t *> phrases) {
@@ -150,10 +153,10 @@ RemoteSample parseRemoteSample(const QString &answer) {
       if (key == known) values.insert(known, line.mid(equals + 1));
     }
   }
-  const auto text = [&values](const char16_t *key) -> std::optional<QString> {
+  const auto text = [&values](const char16_t *key, qsizetype maxBytes) -> std::optional<QString> {
     const auto found = values.constFind(QString::fromUtf16(key));
     if (found == values.cend()) return std::nullopt;
-    return remoteLine(*found);
+    return remoteLine(*found, maxBytes);
   };
   const auto number = [&values](const char16_t *key) -> std::optional<double> {
     const auto found = values.constFind(QString::fromUtf16(key));
@@ -165,9 +168,9 @@ RemoteSample parseRemoteSample(const QString &answer) {
     sample.cpuPercent = std::min(*cpu / cores, 100.0);
   }
   sample.memoryPercent = number(u"mem");
-  sample.osVersion = text(u"os");
-  sample.topCPUProcess = text(u"topcpu");
-  sample.topMemoryProcess = text(u"topmem");
+  sample.osVersion = text(u"os", kOutsideLineMaxBytes);
+  sample.topCPUProcess = text(u"topcpu", kOutsideLongLineMaxBytes);
+  sample.topMemoryProcess = text(u"topmem", kOutsideLongLineMaxBytes);
   return sample;
 }
 

@@ -29,7 +29,9 @@ const QString &remoteSamplingScript();
 QStringList remoteSSHArguments(const QString &target);
 
 // What an answer says, line by line; absent values were missing or unreadable.
-// Every text kept is one line of at most kOutsideLineMaxBytes bytes.
+// Every text kept is one line: the version of at most kOutsideLineMaxBytes
+// bytes, those that name a program (its path) of at most
+// kOutsideLongLineMaxBytes.
 struct RemoteSample {
   std::optional<double> cpuPercent;
   std::optional<double> memoryPercent;

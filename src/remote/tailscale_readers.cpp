@@ -12,8 +12,10 @@
 
 namespace {
 
-// Units of a health line looked at: enough for the prefix and a kept line.
-constexpr qsizetype kHealthIssueLineScanUnits = 4 * kOutsideLineMaxBytes;
+// Units of a health line looked at. Every unit takes at least a byte of
+// UTF-8, so a kept line needs at most kOutsideLongLineMaxBytes of them; twice
+// that leaves room for the prefix and blanks.
+constexpr qsizetype kHealthIssueLineScanUnits = 2 * kOutsideLongLineMaxBytes;
 
 // Every text a peer reports is kept as one short line: it reaches labels,
 // confirmation titles, reports and the AI payload.
@@ -127,7 +129,7 @@ QStringList healthIssuesFromStatusText(const QString &output) {
     // more than a short one.
     QString line = part.left(kHealthIssueLineScanUnits).toString().remove(linePrefix).trimmed();
     if (line.isEmpty()) continue;
-    issues.append(peerText(line));
+    issues.append(boundedOutsideText(line, kOutsideLongLineMaxBytes, OutsideTextCut::atEnd));
     if (issues.size() == kHealthIssuesKept) break;
   }
   return issues;

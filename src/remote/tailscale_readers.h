@@ -21,13 +21,16 @@ QString tailscaleClientPath();
 // place the client was looked for.
 QString tailscaleClientMissingSentence();
 inline constexpr double kTailscaleDevicesDeadlineSeconds = 2.0;
-// Bounds on what a status output can make the program keep. A personal
-// tailnet has far fewer peers; the Remote Macs page lists the first twelve
-// and counts the rest. A peer has an IPv4 and an IPv6 address.
-inline constexpr qsizetype kTailDevicesKept = 256;
+// Bounds on what a status output can make the program keep, against a
+// confused or hostile client; each is well above what a real one reports. A
+// real peer takes over a kilobyte of the JSON status, so the output cap ends
+// a real list before this bound does; the Remote Macs page lists the first
+// twelve and counts the rest. A peer has an IPv4 and an IPv6 address.
+inline constexpr qsizetype kTailDevicesKept = 8192;
 inline constexpr qsizetype kTailDeviceAddressesKept = 8;
-// The health box shows three lines, and nothing else reads past them.
-inline constexpr qsizetype kHealthIssuesKept = 3;
+// A real client reports a few health lines (a failed firewall command takes
+// several, each quoting the command); the health box shows the first three.
+inline constexpr qsizetype kHealthIssuesKept = 32;
 inline constexpr double kTailscaleHealthDeadlineSeconds = 3.0;
 
 // One peer of the "Peer" object; a member of another JSON type counts as
@@ -42,8 +45,8 @@ TailDevice makeTailDevice(const QString &id, const QJsonObject &peer);
 QList<TailDevice> tailDevicesFromStatusJson(const QString &output);
 
 // The first kHealthIssuesKept lines of the first "# Health check:" block of a
-// "status" output, without their "#     - " prefix, each one short line; none
-// without the marker.
+// "status" output, without their "#     - " prefix, each one line of at most
+// kOutsideLongLineMaxBytes bytes; none without the marker.
 QStringList healthIssuesFromStatusText(const QString &output);
 
 // The sentence the status line shows where this platform has no Tailscale app.

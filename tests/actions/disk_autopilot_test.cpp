@@ -116,8 +116,8 @@ TEST_F(DiskAutopilot, ConfirmedReviewMovesFilesIntoTheFreedesktopTrashWithARecei
                 "Trigger: user confirmed the reviewed cleanup. Trust: Manual confirmation. "
                 "Preview: 3 eligible files, capped at 2.0 GB. Result: moved 3 old regular cache "
                 "files (0.00 GB) to Trash. Scope: ~/.cache only; Documents, Desktop, Downloads, "
-                "app data, packages, and symlinks were excluded. Recovery: open Trash and use Put "
-                "Back before emptying it.")});
+                "app data, packages, and symlinks were excluded. Recovery: open Trash and use "
+                "Restore before emptying it.")});
   const AITrustRecord record = m.aiTrustRecords().value(kCleanup);
   EXPECT_EQ(record.approvedCount, 1);
   EXPECT_EQ(record.runCount, 1);
@@ -425,6 +425,26 @@ TEST_F(DiskAutopilot, ACacheSettingThatIsTheHomeFolderIsPassedOverAndSaidSoOnce)
             QStringList{QStringLiteral(
                 "Disk Autopilot does not clean XDG_CACHE_HOME (~) because it is the home folder "
                 "or holds it; it cleans ~/.cache instead.")});
+}
+
+// A path may run to 4096 bytes here: the sentence names the setting whole.
+TEST_F(DiskAutopilot, APassedOverCacheSettingIsNamedWhole) {
+  QString relative = QStringLiteral("cache");
+  while (relative.size() < 300)
+    relative += QStringLiteral("/a-rather-long-folder-name");
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(relative));
+  MonitorServices services = store_.doubles.services();
+  services.userCaches = userCachesFolder(home());
+  qunsetenv("XDG_CACHE_HOME");
+  store_.monitor = std::make_unique<SystemMonitor>(std::move(services));
+  SystemMonitor &m = *store_.monitor;
+  m.reviewEligibleCacheFiles();
+  store_.settle();
+  EXPECT_EQ(activityDetails(QStringLiteral("Disk Autopilot")),
+            QStringList{QStringLiteral("Disk Autopilot does not clean XDG_CACHE_HOME (") +
+                        relative +
+                        QStringLiteral(") because it is a relative path, which the XDG rules "
+                                       "ignore; it cleans ~/.cache instead.")});
 }
 
 TEST_F(DiskAutopilot, AnOpenReviewRunsThePlanItShowsWhateverAnAutomaticScanFinds) {

@@ -11,6 +11,26 @@ QStringList term(std::int64_t pid) {
   return {QStringLiteral("-TERM"), QString::number(pid)};
 }
 
+// Tells the start of whatever holds a number from a list of readings, one per
+// question, the last repeated: what held it when the dialog opened, just
+// before the signal, and after kill answered.
+class ReadingsProcessListSource final : public ProcessListSource {
+public:
+  explicit ReadingsProcessListSource(QList<ProcessStartReading> readings)
+      : readings_(std::move(readings)) {}
+  ProcessListReading readProcessList(const CommandTextRunner &) override {
+    return {ProcessListFormat::rows, {}, {}};
+  }
+  ProcessStartReading processStart(std::int64_t) override {
+    const QMutexLocker lock(&mutex_);
+    return readings_.size() > 1 ? readings_.takeFirst() : readings_.first();
+  }
+
+private:
+  QMutex mutex_;
+  QList<ProcessStartReading> readings_;
+};
+
 } // namespace
 
 TEST(QuitProcess, ReportsTheExitOfKillAndRefreshes) {
@@ -42,6 +62,61 @@ TEST(QuitProcess, ReportsTheExitOfKillAndRefreshes) {
     EXPECT_EQ(m.lastAction(), c.expected);
     EXPECT_EQ(s.actions(), QStringList{c.expected});
     EXPECT_EQ(s.launched().contains(kPs), c.refreshes);
+  }
+}
+
+// kill(2) refuses a process that still runs only for want of permission: it
+// is another user's. A refusal of one that ended meanwhile says it ended; a
+// kill that hangs, or a process whose start cannot be told, gives no reason.
+TEST(QuitProcess, SaysWhyKillWasRefusedWhereTheProcessTells) {
+  const ProcessStartReading running{true, 500};
+  const ProcessStartReading ended{true, std::nullopt};
+  LaunchResult stuck = exited(-1);
+  stuck.timedOut = true;
+  struct Case {
+    const char *what;
+    LaunchResult result;
+    QList<ProcessStartReading> readings;
+    QString expected;
+  };
+  const QList<Case> cases{
+      {"refused, still running",
+       exited(1),
+       {running},
+       QStringLiteral("Could not quit process 4242. It belongs to another user, and Tarnwick may "
+                      "not signal it.")},
+      {"refused, ended meanwhile",
+       exited(1),
+       {running, running, ended},
+       QStringLiteral("Process 4242 has already ended; nothing was sent.")},
+      {"refused, number reused meanwhile",
+       exited(1),
+       {running, running, {true, 900}},
+       QStringLiteral("Process 4242 has already ended; nothing was sent.")},
+      {"refused, start unknown",
+       exited(1),
+       {ProcessStartReading{}},
+       QStringLiteral("Could not quit process 4242. It may be protected.")},
+      {"kill hung",
+       stuck,
+       {running},
+       QStringLiteral("Could not quit process 4242. It may be protected.")},
+      {"accepted",
+       exited(0),
+       {running, running, ended},
+       QStringLiteral("Asked process 4242 to quit.")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ActionStore s;
+    s.doubles.processList = std::make_shared<ReadingsProcessListSource>(c.readings);
+    s.doubles.launcher->script(kKill, term(4242), c.result);
+    SystemMonitor &m = s.make();
+    m.quitProcess(4242);
+    s.settle();
+    EXPECT_EQ(s.killArguments(), QList<QStringList>{term(4242)});
+    EXPECT_EQ(m.lastAction(), c.expected);
+    EXPECT_EQ(s.actions(), QStringList{c.expected});
   }
 }
 

@@ -57,7 +57,7 @@ TEST(StorageAreaRows, RemainderIsWhatDfCallsUsedLessTheRowsOnlyAboveOneGiB) {
   EXPECT_FALSE(storageRemainderRow(usedFor(kGiB), rows, QStringLiteral("/")));
   const auto row = storageRemainderRow(usedFor(kGiB + 1), rows, QStringLiteral("/home"));
   ASSERT_TRUE(row);
-  EXPECT_EQ(row->name, u"Other / unreadable data");
+  EXPECT_EQ(row->name, u"Other (not measured or unreadable)");
   EXPECT_EQ(row->path, u"/home");
   EXPECT_EQ(row->bytes, kGiB + 1);
   EXPECT_FALSE(storageRemainderRow(0, rows, QStringLiteral("/")));
@@ -152,8 +152,9 @@ TEST_F(StorageAreas, RealDuMeasuresEachAreaOnceAndASecondStartWhileBusyChangesNo
   EXPECT_TRUE(
       real.diskAutopilotStatus().startsWith(u"Storage scan complete. Largest: Downloads at "));
   EXPECT_EQ(activityDetails(QStringLiteral("Disk Storage")),
-            QStringList{QStringLiteral("Ranked 8 volume and user storage areas. Unreadable data "
-                                       "is shown as a remainder; no files were changed.")});
+            QStringList{QStringLiteral("Ranked 8 volume and user storage areas. Data not "
+                                       "measured or unreadable is shown as a remainder; no "
+                                       "files were changed.")});
 
   real.revealStorageArea(real.diskStorageOffenders().first());
   EXPECT_EQ(store_.doubles.opener->revealed(), QList<QString>{home() + "/Downloads"});
@@ -174,7 +175,7 @@ TEST_F(StorageAreas, TheRemainderIsUsedSpaceAsDfCountsItNamedForTheVolumesTop) {
   ASSERT_EQ(m.diskStorageOffenders().size(), 1);
   const DiskStorageOffender rest = m.diskStorageOffenders().first();
   EXPECT_EQ(rest.bytes, 50 * kGiB);
-  EXPECT_EQ(rest.name, u"Other / unreadable data");
+  EXPECT_EQ(rest.name, u"Other (not measured or unreadable)");
   // The top folder of the home volume: on it, and its parent (if any) not.
   struct stat top {
   }, homeInfo{};
@@ -188,7 +189,7 @@ TEST_F(StorageAreas, TheRemainderIsUsedSpaceAsDfCountsItNamedForTheVolumesTop) {
     EXPECT_NE(above.st_dev, top.st_dev);
   }
   EXPECT_EQ(m.diskAutopilotStatus(),
-            u"Storage scan complete. Largest: Other / unreadable data at 50.0 GB.");
+            u"Storage scan complete. Largest: Other (not measured or unreadable) at 50.0 GB.");
 
   // A volume that could not be read explains nothing.
   m.assignSnapshot(SystemSnapshot());

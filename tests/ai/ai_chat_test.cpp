@@ -87,7 +87,8 @@ TEST(AIChat, OnDeviceAnswersFollowTheKeywordOrder) {
        "Overall CPU load is 38%. stress-ng is currently the leading sampled process at 30.3% "
        "CPU. Open Processes to compare CPU and memory impact before taking action."},
       {"which namespace is big",
-       "This Mac has 120.3 GB free. Use Storage Analyzer to inspect a folder you choose, then "
+       // The analyzer searches the personal folders; no folder is chosen.
+       "This Mac has 120.3 GB free. Use Storage Analyzer to inspect your personal folders, then "
        "back up important large files before moving reviewed items to Trash."},
       {"what is my target",
        "No operation target is selected. Open Processes and choose a row to review it safely in "

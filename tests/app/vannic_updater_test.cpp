@@ -207,18 +207,28 @@ TEST_F(Updater, BadRecordsFailTheCheckBeforeAnyDownload) {
         "Tarnwick Vannic could not verify the update feed. Try again later.\n\n"));
     *alerts_ = RecordingAlertPresenter();
   }
-  // A server error and a missing feed address fail the same way.
+  // A server error may pass, so a later try can help; in a build without a
+  // feed address no try ever can. (These updaters fetch their local server
+  // over http.)
   server_.serve(kFeed, 500, "oops");
   make("5").checkForUpdates();
   waitUntilIdle();
   make("5", false).checkForUpdates();
   waitUntilIdle();
-  EXPECT_EQ(alerts_->alerts().size(), 2);
+  ASSERT_EQ(alerts_->alerts().size(), 2);
+  EXPECT_TRUE(alerts_->alerts()[0].text.startsWith(
+      "Tarnwick Vannic could not verify the update feed. Try again later.\n\n"))
+      << alerts_->alerts()[0].text.toStdString();
+  EXPECT_EQ(alerts_->alerts()[1].text,
+            "Tarnwick Vannic could not verify the update feed. Trying again will not help in "
+            "this build.\n\nThe update feed address is missing or is not an http address.");
   EXPECT_EQ(server_.requests(kDownload), 0);
   EXPECT_FALSE(dateStored()) << "a failed check leaves the next one due";
 
-  // Automatic checks fail silently.
+  // Automatic checks fail silently, with a feed address or without one.
   make("5").checkForUpdates(false);
+  waitUntilIdle();
+  make("5", false).checkForUpdates(false);
   waitUntilIdle();
   EXPECT_EQ(alerts_->alerts().size(), 2);
 }
@@ -463,7 +473,7 @@ TEST_F(Updater, TheFeedIsBoundedAndAUserHearsAboutAStuckCheck) {
 TEST_F(Updater, TheCheckSaysWhatThisBuildDoes) {
   EXPECT_EQ(make("5", false).checkDescription(),
             "This build of Tarnwick Vannic has no update feed address, so every check for "
-            "updates fails and says so.");
+            "updates fails: a check you start says so, the automatic one stays silent.");
   EXPECT_EQ(make("5").checkDescription(),
             "Tarnwick Vannic checks its update feed once a day and opens a new installer only "
             "after its SHA-256 checksum matches the feed\u2019s.");

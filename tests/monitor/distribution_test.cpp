@@ -139,10 +139,10 @@ TEST_F(Distribution, SymbolicLinksBlockWhatTheyCouldRedirect) {
   ASSERT_TRUE(QFile::link(path("target"), agentPath()));
   monitor.enableLaunchAtLogin();
   expectReported(monitor,
-                 "Blocked launch-at-login setup because the agent file is a symbolic link.");
+                 "Blocked launch-at-login setup because the autostart entry is a symbolic link.");
   monitor.disableLaunchAtLogin();
   expectReported(monitor,
-                 "Blocked launch-at-login removal because the agent file is a symbolic link.");
+                 "Blocked launch-at-login removal because the autostart entry is a symbolic link.");
   EXPECT_TRUE(QFileInfo(agentPath()).isSymLink());
   QFile target(path("target"));
   ASSERT_TRUE(target.open(QIODevice::ReadOnly));

@@ -55,21 +55,32 @@ TEST(RemoteSampling, AnswersAreReadLineByLine) {
 }
 
 TEST(RemoteSampling, ProcessLinesNeedFourFieldsAndKeepTheCommandWhole) {
+  // A Mac's ps gives the executable's whole path; a simulator's web content
+  // process runs from one of 267 bytes.
+  const QString simulatorPath = QStringLiteral(
+      "/Library/Developer/CoreSimulator/Volumes/iOS_21E213/Library/Developer/CoreSimulator/"
+      "Profiles/Runtimes/iOS 17.4.simruntime/Contents/Resources/RuntimeRoot/System/Library/"
+      "Frameworks/WebKit.framework/XPCServices/com.apple.WebKit.WebContent.xpc/"
+      "com.apple.WebKit.WebContent");
+  ASSERT_EQ(simulatorPath.size(), 267);
   const RemoteSample sample = parseRemoteSample(
-      QStringLiteral("topcpu=12.0% Safari\ntopmem=900MB Xcode\n"
-                     "proc=42|38.5|1200|/Applications/My App.app/Contents/MacOS/My App\n"
+      QStringLiteral("topcpu=12.0% Safari\ntopmem=900MB ") + simulatorPath +
+      QStringLiteral("\nproc=42|38.5|1200|/Applications/My App.app/Contents/MacOS/My App\n"
                      "proc=43|1|2|cmd|with|bars\n"
                      "proc=44|1|2\n"
                      "proc=x|1|2|notanumber\n"
                      "proc=45|inf|2|infinite\n"
                      " proc=46|1|2|leading space\n"
-                     "proc=47|0.0|0|\n"));
+                     "proc=47|0.0|0|\n"
+                     "proc=48|9|300|") +
+      simulatorPath + u'\n');
   EXPECT_EQ(sample.topCPUProcess, QStringLiteral("12.0% Safari"));
-  EXPECT_EQ(sample.topMemoryProcess, QStringLiteral("900MB Xcode"));
+  EXPECT_EQ(sample.topMemoryProcess, QStringLiteral("900MB ") + simulatorPath);
   const QList<RemoteProcess> expected{
       RemoteProcess(42, 38.5, 1200, "/Applications/My App.app/Contents/MacOS/My App"),
       RemoteProcess(43, 1, 2, "cmd|with|bars"),
       RemoteProcess(47, 0, 0, ""),
+      RemoteProcess(48, 9, 300, simulatorPath),
   };
   EXPECT_EQ(sample.processes, expected);
   EXPECT_EQ(sample.processes[0].displayName(), QStringLiteral("My App"));
@@ -100,8 +111,8 @@ bool hasLineBreakOrControl(const QString &text) {
 }
 
 // A peer's answer is outside text: however much it sends, and whatever it
-// puts in a field, the record keeps the five busiest processes and one short
-// line per field.
+// puts in a field, the record keeps the five busiest processes and one line
+// per field, short for a version, a few KiB for a program's path.
 TEST(RemoteSampling, HostileAnswersAreKeptBoundedAndOnOneLine) {
   const QString longPath =
       QStringLiteral("/Users/x/") + QString(100'000, u'd') + QStringLiteral("/bin/Render");
@@ -128,13 +139,14 @@ TEST(RemoteSampling, HostileAnswersAreKeptBoundedAndOnOneLine) {
     const RemoteSample sample = parseRemoteSample(c.answer);
     SCOPED_TRACE(c.what);
     ASSERT_EQ(sample.processes.size(), c.processes);
+    EXPECT_LE(sample.osVersion.value_or(QString()).toUtf8().size(), 256);
     QStringList texts{sample.osVersion.value_or(QString()),
                       sample.topCPUProcess.value_or(QString()),
                       sample.topMemoryProcess.value_or(QString())};
     for (const RemoteProcess &process : sample.processes)
       texts.append(process.command);
     for (const QString &text : texts) {
-      EXPECT_LE(text.toUtf8().size(), 256);
+      EXPECT_LE(text.toUtf8().size(), 4096);
       EXPECT_FALSE(hasLineBreakOrControl(text)) << text.toStdString();
     }
   }
@@ -158,7 +170,8 @@ TEST(RemoteSampling, HostileAnswersAreKeptBoundedAndOnOneLine) {
         },
         0);
     EXPECT_EQ(health.status, Status::reachable) << c.what;
-    EXPECT_LE(recordTextBytes(health), 4096) << c.what;
+    // Seven program paths of at most 4 KiB each, and short lines.
+    EXPECT_LE(recordTextBytes(health), 32 * 1024) << c.what;
   }
 }
 

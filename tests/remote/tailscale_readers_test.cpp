@@ -20,6 +20,16 @@ QString fixture(const QString &name) {
 }
 
 const QStringList kJsonArguments{QStringLiteral("status"), QStringLiteral("--json")};
+const QStringList kIp6tablesHealthLines{
+    "adding [-i tailscale0 -j MARK --set-mark 0x40000/0xff0000] in v6/filter/ts-forward: running "
+    "[/usr/sbin/ip6tables -t filter -A ts-forward -i tailscale0 -j MARK --set-mark "
+    "0x40000/0xff0000 --wait]: exit status 2: Warning: Extension MARK revision 0 not supported, "
+    "missing kernel module?",
+    "ip6tables v1.8.10 (nf_tables): MARK: bad value for option \"--set-mark\", or out of range "
+    "(0-4294967295).",
+    "Try `ip6tables -h' or 'ip6tables --help' for more information.",
+    "Unable to connect to the Tailscale coordination server to synchronize the state of your "
+    "tailnet. Peer reachability might degrade over time."};
 const QStringList kTextArguments{QStringLiteral("status")};
 
 TEST(TailscaleReaders, PeersAreReadFieldByFieldAndSortedOnlineFirst) {
@@ -80,16 +90,56 @@ TEST(TailscaleReaders, HealthLinesLoseTheirPrefixAndBlanks) {
        QStringLiteral("100.64.0.1 zeta user@ macOS -\n#     - not a health line\n"),
        {}},
       {"marker is case-sensitive", QStringLiteral("# health check:\n#     - relay down\n"), {}},
+      // A Tailscale 1.82 client whose ip6tables lacks the MARK extension: the
+      // failed command's message runs over three lines (the first one 283
+      // characters), then the next issue; every line is kept whole.
+      {"a real client's failed firewall command",
+       fixture(QStringLiteral("tailscale_status_ip6tables_health.txt")), kIp6tablesHealthLines},
   };
   for (const auto &c : cases)
     EXPECT_EQ(healthIssuesFromStatusText(c.output), c.expected) << c.what;
 }
 
-bool isOneShortLine(const QString &text) {
+// What the sampling pass publishes is what the store's reader gives.
+TEST(TailscaleReaders, TheStoreKeepsEveryLineARealClientReports) {
+  MonitorDoubles doubles;
+  doubles.isExecutableFile = [](const QString &path) { return path == tailscaleClientPath(); };
+  doubles.launcher->scriptOutput(
+      tailscaleClientPath(), kTextArguments,
+      fixture(QStringLiteral("tailscale_status_ip6tables_health.txt")).toUtf8());
+  SystemMonitor monitor(doubles.services());
+  EXPECT_EQ(monitor.readTailscaleHealthIssues(), kIp6tablesHealthLines);
+}
+
+bool isOneLineOfAtMost(const QString &text, qsizetype maxBytes) {
   const bool control = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
     return c.category() == QChar::Other_Control || c == u'\u2028' || c == u'\u202E';
   });
-  return !control && text.toUtf8().size() <= 256;
+  return !control && text.toUtf8().size() <= maxBytes;
+}
+
+bool isOneShortLine(const QString &text) {
+  return isOneLineOfAtMost(text, 256);
+}
+
+QString statusJsonOf(const QJsonObject &peers) {
+  return QString::fromUtf8(
+      QJsonDocument(QJsonObject{{"Peer", peers}}).toJson(QJsonDocument::Compact));
+}
+
+// A company tailnet lists hundreds of peers: none is dropped.
+TEST(TailscaleReaders, ALargeTailnetIsKeptWhole) {
+  QJsonObject peers;
+  for (int i = 0; i < 1000; ++i)
+    peers.insert(QStringLiteral("nodekey:%1").arg(i, 4, 10, QLatin1Char('0')),
+                 QJsonObject{{"HostName", QStringLiteral("host-%1").arg(i)},
+                             {"DNSName", QStringLiteral("host-%1.tail.ts.net.").arg(i)},
+                             {"OS", "macOS"},
+                             {"Online", true},
+                             {"TailscaleIPs",
+                              QJsonArray{QStringLiteral("100.64.%1.%2").arg(i / 256).arg(i % 256),
+                                         QStringLiteral("fd7a::%1").arg(i)}}});
+  EXPECT_EQ(tailDevicesFromStatusJson(statusJsonOf(peers)).size(), 1000);
 }
 
 // The client's status is outside text: a peer can name itself anything, and
@@ -109,17 +159,17 @@ TEST(TailscaleReaders, HostileStatusIsKeptBoundedAndOnOneLine) {
                    {"CurAddr", "192.168.1.2:41641\x1b[2J"},
                    {"Relay", huge + "\n"}}},
   };
-  // Many peers, the online ones listed last: they are the ones kept.
-  for (int i = 0; i < 5000; ++i)
+  // More peers than are kept, the online ones listed last: they are the ones
+  // kept.
+  const int listed = int(kTailDevicesKept) + 1000;
+  for (int i = 0; i < listed; ++i)
     peers.insert(QStringLiteral("nodekey:%1").arg(i, 5, 10, QLatin1Char('0')),
                  QJsonObject{{"HostName", QStringLiteral("peer-%1").arg(i)},
                              {"OS", "macOS"},
-                             {"Online", i >= 4990}});
-  const QString json =
-      QString::fromUtf8(QJsonDocument(QJsonObject{{"Peer", peers}}).toJson(QJsonDocument::Compact));
+                             {"Online", i >= listed - 10}});
 
-  const QList<TailDevice> devices = tailDevicesFromStatusJson(json);
-  ASSERT_EQ(devices.size(), 256);
+  const QList<TailDevice> devices = tailDevicesFromStatusJson(statusJsonOf(peers));
+  ASSERT_EQ(devices.size(), kTailDevicesKept);
   EXPECT_EQ(
       std::count_if(devices.cbegin(), devices.cend(), [](const TailDevice &d) { return d.online; }),
       11);
@@ -135,14 +185,15 @@ TEST(TailscaleReaders, HostileStatusIsKeptBoundedAndOnOneLine) {
     EXPECT_TRUE(isOneShortLine(text)) << text.left(80).toStdString();
 
   QString status;
-  for (int i = 0; i < 10; ++i)
+  for (int i = 0; i < 1000; ++i)
     status += QStringLiteral("#     - issue %1\x1b[31m red\r\n").arg(i);
   const QStringList issues = healthIssuesFromStatusText(
       QStringLiteral("# Health check:\n#     - ") + huge + QStringLiteral("\n") + status);
-  ASSERT_EQ(issues.size(), 3);
+  ASSERT_EQ(issues.size(), kHealthIssuesKept);
+  EXPECT_TRUE(issues[0].endsWith(QChar(0x2026)));
   EXPECT_EQ(issues[1], "issue 0 [31m red");
   for (const QString &issue : issues)
-    EXPECT_TRUE(isOneShortLine(issue));
+    EXPECT_TRUE(isOneLineOfAtMost(issue, 4096));
 }
 
 TEST(TailscaleReaders, MissingClientRunsNothingAndSaysSo) {

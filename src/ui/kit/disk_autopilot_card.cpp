@@ -100,9 +100,10 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent,
   auto *note = textLabel(areas_, identifier + QStringLiteral(".areasNote"),
                          SystemStyle::font(Style::Caption), SystemStyle::secondary(), true);
   note->setText(QStringLiteral(
-      "“Other / unreadable data” includes unreadable folders, the file system's own records, and "
-      "categories not measured separately. Folders your account may not read are counted here; "
-      "their permissions decide how complete the breakdown can be."));
+      "“Other (not measured or unreadable)” includes folders outside the measured areas (such as "
+      "the rest of your home folder, other accounts' folders and the temporary folder), "
+      "unreadable folders, and the file system's own records. Folders your account may not read "
+      "are counted here; their permissions decide how complete the breakdown can be."));
   areasStack->addWidget(note);
   for (std::size_t i = 0; i < areaRows_.size(); ++i) {
     AreaRow &row = areaRows_[i];

@@ -17,7 +17,7 @@ QString sshUserStepDetail(const QString &sshUsername) {
 }
 
 QString installStepDetail(const QString &shownInstallFolder) {
-  return QStringLiteral("Use the header Install menu to copy Tarnwick to ") + shownInstallFolder +
+  return QStringLiteral("Use the File menu to copy Tarnwick to ") + shownInstallFolder +
          QStringLiteral(" and enable launch at login.");
 }
 

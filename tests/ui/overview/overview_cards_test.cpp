@@ -152,9 +152,11 @@ TEST(OverviewCards, EachCardFollowsTheStoreInPlace) {
             "capped at 2.0 GB and moves files to Trash. Automatic runs also require low free "
             "space, Autopilot mode, and established disk-cleanup trust.");
   EXPECT_EQ(w.text("overview.diskAutopilot.areasNote"),
-            "“Other / unreadable data” includes unreadable folders, the file system's own "
-            "records, and categories not measured separately. Folders your account may not read "
-            "are counted here; their permissions decide how complete the breakdown can be.");
+            "“Other (not measured or unreadable)” includes folders outside the measured areas "
+            "(such as the rest of your home folder, other accounts' folders and the temporary "
+            "folder), unreadable folders, and the file system's own records. Folders your "
+            "account may not read are counted here; their permissions decide how complete the "
+            "breakdown can be.");
 
   EXPECT_EQ(w.find<SummaryCard>("overview.insight.remoteMacs")->value(), "0/2 reachable");
   EXPECT_EQ(w.find<SummaryCard>("overview.insight.neverQuit")->detail(), "Mail, Safari, Zoom");

@@ -52,7 +52,7 @@ void fill(SystemMonitor &monitor) {
   // This system's areas, the longest names first in line.
   const QString home = monitor.services().homePath;
   const std::pair<QString, QString> named[] = {
-      {QStringLiteral("Other / unreadable data"), QStringLiteral("/")},
+      {QStringLiteral("Other (not measured or unreadable)"), QStringLiteral("/")},
       {QStringLiteral("System Software (/usr)"), QStringLiteral("/usr")},
       {QStringLiteral("Add-on Software (/opt)"), QStringLiteral("/opt")},
       {QStringLiteral("Flatpak Apps"), QStringLiteral("/var/lib/flatpak")},

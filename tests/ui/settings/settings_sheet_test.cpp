@@ -416,7 +416,7 @@ TEST(SettingsSheetLocal, ButtonsCallTheStoreAndTheUpdater) {
   // Test builds have no update feed, and the tooltip says what that means.
   EXPECT_EQ(h.find<QPushButton>("settings.local.check-updates")->toolTip(),
             "This build of Tarnwick Vannic has no update feed address, so every check for "
-            "updates fails and says so.");
+            "updates fails: a check you start says so, the automatic one stays silent.");
 
   h.click("settings.local.install");
   EXPECT_EQ(h.monitor->lastAction(), "Could not locate the running program.");

@@ -191,8 +191,10 @@ TEST(SetupWizard, TheInstallAndDiagnosticsStepsNameTheFoldersReallyUsed) {
     auto *card = s.wizard()->findChild<QWidget *>(QStringLiteral("setupWizard.step.") + step);
     return card->findChild<QLabel *>("setupWizard.step.detail")->text();
   };
-  EXPECT_EQ(detailOf("install"), "Use the header Install menu to copy Tarnwick to ~/.local/opt "
-                                 "and enable launch at login.");
+  // Install and Enable Launch at Login are File menu commands; the header
+  // has no Install menu.
+  EXPECT_EQ(detailOf("install"),
+            "Use the File menu to copy Tarnwick to ~/.local/opt and enable launch at login.");
   EXPECT_EQ(detailOf("diagnostics"), "Use Export to save reports in ~/Documents/Tarnwick Reports.");
   // A folder the user picked is named as it is, and followed.
   ASSERT_TRUE(s.monitor->setReportsFolder(QStringLiteral("/srv/shared reports")));
