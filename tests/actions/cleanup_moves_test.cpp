@@ -34,16 +34,24 @@ TEST_F(CleanupMoves, AFolderSwappedForALinkMidRunSendsNothingFromOutsideToTheTra
   ASSERT_TRUE(m.diskCleanupPlan());
   ASSERT_EQ(m.diskCleanupPlan()->urls.size(), kFiles);
 
-  // The swapper turns the caches' folder into a link to the documents and
-  // back, holding each state a moment, for at most two seconds: a move that
-  // resolves the path again would reach the documents through the link.
+  // Once the first file has moved, the swapper turns the caches' folder into
+  // a link to the documents and back, holding each state a moment, for at most
+  // two seconds: a move that resolves the path again would reach the
+  // documents through the link. Waiting for that first move keeps a busy
+  // machine from letting the swapper win every race.
   const QByteArray sub = bytesOf(inside);
   const QByteArray aside = sub + ".real";
   const QByteArray target = bytesOf(outside);
+  const QByteArray trashFolder = bytesOf(trashFiles());
   std::atomic<bool> stop = false;
   std::atomic<int> swaps = 0;
   std::thread swapper([&] {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto anythingTrashed = [&] {
+      return !QDir(QFile::decodeName(trashFolder)).isEmpty(QDir::Files);
+    };
+    while (!stop && std::chrono::steady_clock::now() < deadline && !anythingTrashed())
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     while (!stop && std::chrono::steady_clock::now() < deadline) {
       if (std::rename(sub.constData(), aside.constData()) != 0) continue;
       if (::symlink(target.constData(), sub.constData()) == 0) {
@@ -59,7 +67,7 @@ TEST_F(CleanupMoves, AFolderSwappedForALinkMidRunSendsNothingFromOutsideToTheTra
   store_.settle();
   stop = true;
   swapper.join();
-  EXPECT_GT(swaps.load(), 0);
+  EXPECT_GT(swaps.load(), 0) << "the run ended before the swapper started";
 
   EXPECT_EQ(QDir(outside).entryList(QDir::Files).size(), kFiles);
   const qsizetype left = QDir(inside).entryList(QDir::Files).size();

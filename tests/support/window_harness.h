@@ -29,6 +29,10 @@ struct WindowHarness {
     monitor = std::make_unique<SystemMonitor>(services);
     window = std::make_unique<MainWindow>(*monitor);
     window->show();
+    // Showing the window starts sampling; let that first pass land now, so
+    // it can never overwrite the state a test publishes next.
+    monitor->waitForBackgroundWork();
+    QCoreApplication::processEvents();
   }
   ~WindowHarness() {
     window.reset();
