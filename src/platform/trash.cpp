@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -23,10 +24,19 @@ TrashResult failure(const QString &why) {
   return result;
 }
 
-// The name the item takes in the Trash on the given attempt: its own first,
-// then with ".2", ".3", … before the extension. Cut so that the info file's
-// name still fits, and never inside a UTF-8 sequence.
-QByteArray candidateName(const QByteArray &name, int attempt) {
+// What sets the item's name apart on the given attempt: nothing first, then
+// ".2", ".3", …, and past a few numbers 64 random bits, which no name already
+// in the Trash holds however many items of this name it keeps.
+QByteArray distinction(int attempt) {
+  if (attempt == 1) return {};
+  if (attempt <= FreedesktopTrash::numberedAttempts) return '.' + QByteArray::number(attempt);
+  return '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// The name the item takes in the Trash: its own with the distinction before
+// the extension. Cut so that the info file's name still fits, and never
+// inside a UTF-8 sequence.
+QByteArray candidateName(const QByteArray &name, const QByteArray &distinct) {
   QByteArray base = name;
   QByteArray extension;
   const qsizetype dot = name.lastIndexOf('.');
@@ -34,15 +44,14 @@ QByteArray candidateName(const QByteArray &name, int attempt) {
     base = name.left(dot);
     extension = name.mid(dot);
   }
-  const QByteArray counter = attempt > 1 ? '.' + QByteArray::number(attempt) : QByteArray();
-  const qsizetype room = kNameMax - kInfoSuffix.size() - counter.size() - extension.size();
+  const qsizetype room = kNameMax - kInfoSuffix.size() - distinct.size() - extension.size();
   if (base.size() > room) {
     qsizetype keep = room;
     while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
       --keep;
     base.truncate(keep);
   }
-  return base + counter + extension;
+  return base + distinct + extension;
 }
 
 QByteArray localDeletionDate() {
@@ -75,7 +84,7 @@ TrashResult moveInto(const TrashFolder &trash, int folderFd, const QByteArray &n
   const QByteArray infoFolder = trash.path + "/info";
   const QByteArray filesFolder = trash.path + "/files";
   for (int attempt = 1; attempt <= FreedesktopTrash::nameAttempts; ++attempt) {
-    const QByteArray candidate = candidateName(name, attempt);
+    const QByteArray candidate = candidateName(name, distinction(attempt));
     const QByteArray infoName = candidate + kInfoSuffix;
     const int fd = ::openat(trash.info.get(), infoName.constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

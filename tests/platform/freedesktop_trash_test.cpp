@@ -228,6 +228,50 @@ TEST_F(TrashHome, AFreshAccountGetsPrivateTrashFoldersAndTakenNamesGetNewOnes) {
   }
 }
 
+TEST_F(TrashHome, ManyItemsOfOneNameAllGoInAndEachRestoresToItsOwnPath) {
+  // Cache folders repeat names such as "index": every one of them is taken,
+  // over several cleanups, and each record leads back to its own folder.
+  constexpr int kFiles = 250;
+  QList<QByteArray> originals;
+  for (int i = 0; i < kFiles; ++i) {
+    const QByteArray folder = at("home/docs") + "/cache-" + QByteArray::number(i);
+    makeFolder(folder, 0700);
+    originals.append(folder + "/index");
+    writeAt(originals.last(), "index of " + QByteArray::number(i));
+  }
+  int moved = 0;
+  for (const auto &[from, to] : {std::pair{0, 100}, {100, 200}, {200, kFiles}}) {
+    FreedesktopTrash trash;
+    for (int i = from; i < to; ++i) {
+      const TrashResult result = trash.moveToTrash(QFile::decodeName(originals[i]));
+      EXPECT_TRUE(result.moved) << i << ": " << result.errorDescription.toStdString();
+      moved += result.moved ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(moved, kFiles);
+
+  // Restore as a file manager does: each item back to the path its record
+  // holds, under its own name.
+  const QList<QByteArray> infos = entriesOf(homeTrash() + "/info");
+  ASSERT_EQ(infos.size(), kFiles);
+  QSet<QByteArray> restored;
+  for (const QByteArray &info : infos) {
+    const QByteArray text = readAt(homeTrash() + "/info/" + info);
+    const qsizetype start = text.indexOf("\nPath=") + 6;
+    const QByteArray path =
+        QByteArray::fromPercentEncoding(text.mid(start, text.indexOf('\n', start) - start));
+    ASSERT_TRUE(originals.contains(path)) << path.constData();
+    EXPECT_FALSE(existsAt(path));
+    const QByteArray item = homeTrash() + "/files/" + info.chopped(10);
+    ASSERT_EQ(::rename(item.constData(), path.constData()), 0) << item.constData();
+    restored.insert(path);
+  }
+  EXPECT_EQ(restored.size(), kFiles);
+  for (int i = 0; i < kFiles; ++i)
+    EXPECT_EQ(readAt(originals[i]), "index of " + QByteArray::number(i));
+  EXPECT_TRUE(entriesOf(homeTrash() + "/files").isEmpty());
+}
+
 TEST_F(TrashHome, ASourceThatIsGoneFailsAndMakesNothingAnywhere) {
   QTemporaryDir workingFolder;
   const QString savedWorkingFolder = QDir::currentPath();
