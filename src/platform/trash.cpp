@@ -1,6 +1,7 @@
 #include "platform/trash.h"
 
 #include "platform/trash_folders.h"
+#include "platform/trash_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -64,10 +66,10 @@ QByteArray localDeletionDate() {
 }
 
 // The whole text, or the error of the write that fell short.
-int writeAll(int fd, const QByteArray &data) {
+int writeAll(TrashWriter &writer, int fd, const QByteArray &data) {
   qsizetype written = 0;
   while (written < data.size()) {
-    const ssize_t step = ::write(fd, data.constData() + written, data.size() - written);
+    const ssize_t step = writer.write(fd, data.constData() + written, data.size() - written);
     if (step < 0 && errno == EINTR) continue;
     if (step <= 0) return step == 0 ? ENOSPC : errno;
     written += step;
@@ -75,10 +77,17 @@ int writeAll(int fd, const QByteArray &data) {
   return 0;
 }
 
+// Why a write into the Trash folder open at `folderFd` failed.
+QString folderFailure(TrashWriter &writer, int code, const QByteArray &folderPath, int folderFd) {
+  struct statvfs volume {};
+  const bool known = code == ENOSPC && writer.volumeStatus(folderFd, &volume) == 0;
+  return trashFolderFailure(code, folderPath, known ? &volume : nullptr);
+}
+
 // Moves the entry into one Trash folder. Sets `otherVolume` when the rename
 // found the Trash on another mount than the entry; nothing is left behind.
-TrashResult moveInto(const TrashFolder &trash, int folderFd, const QByteArray &name,
-                     const QByteArray &recordedPath, bool *otherVolume) {
+TrashResult moveInto(TrashWriter &writer, const TrashFolder &trash, int folderFd,
+                     const QByteArray &name, const QByteArray &recordedPath, bool *otherVolume) {
   const QByteArray info = "[Trash Info]\nPath=" + recordedPath.toPercentEncoding("/") +
                           "\nDeletionDate=" + localDeletionDate() + '\n';
   const QByteArray infoFolder = trash.path + "/info";
@@ -86,33 +95,22 @@ TrashResult moveInto(const TrashFolder &trash, int folderFd, const QByteArray &n
   for (int attempt = 1; attempt <= FreedesktopTrash::nameAttempts; ++attempt) {
     const QByteArray candidate = candidateName(name, distinction(attempt));
     const QByteArray infoName = candidate + kInfoSuffix;
-    const int fd = ::openat(trash.info.get(), infoName.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = writer.createExclusive(trash.info.get(), infoName.constData());
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return failure(trashFolderFailure(errno, infoFolder, trash.info.get()));
+      return failure(folderFailure(writer, errno, infoFolder, trash.info.get()));
     }
-    int code = writeAll(fd, info);
-    if (::close(fd) != 0 && code == 0) code = errno;
+    int code = writeAll(writer, fd, info);
+    if (writer.close(fd) != 0 && code == 0) code = errno;
     if (code != 0) {
       ::unlinkat(trash.info.get(), infoName.constData(), 0);
-      return failure(trashFolderFailure(code, infoFolder, trash.info.get()));
+      return failure(folderFailure(writer, code, infoFolder, trash.info.get()));
     }
 
     // A file left in the Trash without its record is never replaced.
-    int moved = ::renameat2(folderFd, name.constData(), trash.files.get(), candidate.constData(),
-                            RENAME_NOREPLACE);
+    const int moved = writer.renameNoReplace(folderFd, name.constData(), trash.files.get(),
+                                             candidate.constData());
     code = moved == 0 ? 0 : errno;
-    if (moved != 0 && (code == EINVAL || code == ENOSYS)) {
-      // A file system without the no-replace rename.
-      struct stat taken {};
-      if (::fstatat(trash.files.get(), candidate.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
-        code = EEXIST;
-      } else {
-        moved = ::renameat(folderFd, name.constData(), trash.files.get(), candidate.constData());
-        code = moved == 0 ? 0 : errno;
-      }
-    }
     if (code == 0) {
       TrashResult result;
       result.moved = true;
@@ -127,7 +125,7 @@ TrashResult moveInto(const TrashFolder &trash, int folderFd, const QByteArray &n
                          .arg(QFile::decodeName(trash.path)));
     }
     if (code == ENOSPC || code == EDQUOT || code == EROFS)
-      return failure(trashFolderFailure(code, filesFolder, trash.files.get()));
+      return failure(folderFailure(writer, code, filesFolder, trash.files.get()));
     return failure(qt_error_string(code));
   }
   return failure(QStringLiteral("No free name was found in %1 after %2 attempts")
@@ -145,6 +143,11 @@ QByteArray pathForVolume(const QByteArray &originalPath, const QByteArray &top) 
 }
 
 } // namespace
+
+FreedesktopTrash::FreedesktopTrash() : writer_(std::make_shared<SystemTrashWriter>()) {}
+
+FreedesktopTrash::FreedesktopTrash(std::shared_ptr<TrashWriter> writer)
+    : writer_(std::move(writer)) {}
 
 TrashResult FreedesktopTrash::moveToTrash(const QString &path) {
   QByteArray bytes = QFile::encodeName(path);
@@ -177,14 +180,15 @@ TrashResult FreedesktopTrash::moveEntryToTrash(int folderFd, const QByteArray &n
     const std::optional<TrashFolder> home = openHomeTrash(&why);
     if (!home) return failure(why);
     bool otherVolume = false;
-    TrashResult result = moveInto(*home, folderFd, name, originalPath, &otherVolume);
+    TrashResult result = moveInto(*writer_, *home, folderFd, name, originalPath, &otherVolume);
     if (!otherVolume) return result;
   }
   QString why;
   const std::optional<TrashFolder> volume = openVolumeTrash(folderFd, &why);
   if (!volume) return failure(why);
   bool otherVolume = false;
-  return moveInto(*volume, folderFd, name, pathForVolume(originalPath, volume->top), &otherVolume);
+  return moveInto(*writer_, *volume, folderFd, name, pathForVolume(originalPath, volume->top),
+                  &otherVolume);
 }
 
 TrashResult RecordingTrash::moveEntryToTrash(int folderFd, const QByteArray &name,

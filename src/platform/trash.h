@@ -8,6 +8,8 @@
 #include <QString>
 #include <memory>
 
+class TrashWriter;
+
 // What one move to the Trash gave.
 struct TrashResult {
   bool moved = false;
@@ -50,11 +52,18 @@ public:
   static constexpr int numberedAttempts = 10;
   static constexpr int nameAttempts = numberedAttempts + 20;
 
+  FreedesktopTrash();
+  // Writes through `writer`, the kernel's calls unless a test fails them.
+  explicit FreedesktopTrash(std::shared_ptr<TrashWriter> writer);
+
   // Opens the path's folder and moves the entry as moveEntryToTrash does. A
   // relative path is taken from the working folder.
   TrashResult moveToTrash(const QString &path) override;
   TrashResult moveEntryToTrash(int folderFd, const QByteArray &name,
                                const QByteArray &originalPath) override;
+
+private:
+  std::shared_ptr<TrashWriter> writer_;
 };
 
 // The test double: records every request; paths told to fail stay in place.
