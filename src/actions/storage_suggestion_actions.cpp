@@ -1,3 +1,4 @@
+#include "actions/shown_file.h"
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 #include "platform/file_copy.h"
@@ -25,57 +26,34 @@ bool somethingAt(const QByteArray &path) {
   return ::lstat(path.constData(), &info) == 0;
 }
 
-// Opens the folder holding the suggestion's file as the analysis reached it:
-// from the folder it searched (taken as given; it may be a link) one real
-// folder at a time, never following a link. A file known only by its
-// location is taken from its own folder. -1 with errno set on failure.
-int openShownFolder(const SeenFile &file, QByteArray *name) {
-  QByteArray prefix = file.root;
-  if (prefix != "/") prefix.append('/');
-  if (file.root.isEmpty() || !file.path.startsWith(prefix)) {
-    const qsizetype slash = file.path.lastIndexOf('/');
-    *name = file.path.mid(slash + 1);
-    if (slash < 0 || name->isEmpty()) {
-      errno = EINVAL;
-      return -1;
-    }
-    const QByteArray folder = slash == 0 ? QByteArray("/") : file.path.left(slash);
-    return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  }
-  const int root = ::open(file.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root < 0) return -1;
-  const int fd = openHoldingFolderBelow(root, file.path.mid(prefix.size()), name);
-  const int error = errno;
-  ::close(root);
-  errno = error;
-  return fd;
+// Copies the suggestion's file as the move reaches it, and only while it is
+// still the file the analysis showed: a copy of another file would be
+// trusted as the backup of this one.
+std::optional<QString> copyShownFile(const SeenFile &file, const QByteArray &destination) {
+  QString why;
+  const int fd = openShownFileForReading(file, &why);
+  if (fd < 0) return why;
+  const std::optional<QString> error = copyOpenFileWithoutReplacing(fd, destination);
+  ::close(fd);
+  return error;
 }
 
 // Moves the suggestion's file from its own folder's descriptor, after
 // checking from that folder, without following the entry, that it is still
-// the file the analysis showed: a regular file of the size shown and, when
-// the walk saw it, the same file with the same last change.
+// the file the analysis showed.
 TrashResult moveShownFile(const SeenFile &file, Trash &trash) {
   TrashResult result;
-  const QString changed = QStringLiteral("it changed after the analysis; analyze again");
   QByteArray name;
   const int fd = openShownFolder(file, &name);
   if (fd < 0) {
-    // A folder on the way that became a link or a file is a change too.
-    result.errorDescription =
-        errno == ELOOP || errno == ENOTDIR ? changed : QString::fromLocal8Bit(std::strerror(errno));
+    result.errorDescription = shownFolderFailure(errno);
     return result;
   }
   struct stat info {};
   if (::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     result.errorDescription = QString::fromLocal8Bit(std::strerror(errno));
-  } else if (!S_ISREG(info.st_mode)) {
-    result.errorDescription = QStringLiteral("the item is no longer a regular file");
-  } else if (info.st_size != file.bytes ||
-             (file.inode != 0 && (static_cast<std::uint64_t>(info.st_dev) != file.device ||
-                                  static_cast<std::uint64_t>(info.st_ino) != file.inode ||
-                                  modifiedSinceReference(info) != file.modified))) {
-    result.errorDescription = changed;
+  } else if (const std::optional<QString> difference = shownFileDifference(info, file)) {
+    result.errorDescription = *difference;
   } else {
     result = trash.moveEntryToTrash(fd, name, file.path);
   }
@@ -112,8 +90,8 @@ void SystemMonitor::backUpStorageSuggestion(const StorageOptimizationSuggestion 
         }
         monitor.assignStorageAnalyzerStatus(QStringLiteral("Backing up ") + suggestion.title +
                                             QStringLiteral("…"));
-        monitor.longJobPool().start([self = &monitor, source, destination, suggestion] {
-          const std::optional<QString> error = copyFileWithoutReplacing(source, destination);
+        monitor.longJobPool().start([self = &monitor, destination, suggestion] {
+          const std::optional<QString> error = copyShownFile(suggestion.file, destination);
           QMetaObject::invokeMethod(
               self,
               [self, error, destination = QFile::decodeName(destination), suggestion] {

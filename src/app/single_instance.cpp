@@ -73,6 +73,13 @@ QString SingleInstance::serverName(const QString &settingsFile) {
 }
 
 SingleInstance::Role SingleInstance::claim() {
+  if (settingsFile_.isEmpty()) {
+    // No settings file is kept, so there is none to guard; and no folder
+    // to put the lock in.
+    qWarning("Tarnwick: the settings folder's name is not valid UTF-8; running without the "
+             "one-copy guard");
+    return Role::first;
+  }
   const QString folder = settingsFolder(settingsFile_);
   QDir().mkpath(folder);
   const int lock = openLockFile(folder + QStringLiteral("/instance.lock"));

@@ -22,7 +22,8 @@ public:
     unreachable // a copy holds the lock but did not answer
   };
 
-  // `settingsFile` is the preferences file the copy would use.
+  // `settingsFile` is the preferences file the copy would use; empty when
+  // there is none, and then there is no guard either.
   explicit SingleInstance(const QString &settingsFile, QObject *parent = nullptr);
   ~SingleInstance() override;
 

@@ -1,10 +1,67 @@
 #include "platform/export_file.h"
 
-#include "platform/atomic_file.h"
-
 #include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTemporaryNameAttempts = 16;
+
+QString errorText(int code) {
+  return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Closes the descriptor however the export ends.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Removes the temporary file unless it took the export's name.
+struct TemporaryName {
+  int folder = -1;
+  QByteArray name;
+  ~TemporaryName() {
+    if (!name.isEmpty()) ::unlinkat(folder, name.constData(), 0);
+  }
+};
+
+mode_t modeOf(QFileDevice::Permissions permissions) {
+  const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+      {QFileDevice::ReadOwner, S_IRUSR},  {QFileDevice::WriteOwner, S_IWUSR},
+      {QFileDevice::ExeOwner, S_IXUSR},   {QFileDevice::ReadGroup, S_IRGRP},
+      {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+      {QFileDevice::ReadOther, S_IROTH},  {QFileDevice::WriteOther, S_IWOTH},
+      {QFileDevice::ExeOther, S_IXOTH},
+  };
+  mode_t mode = 0;
+  for (const auto &[permission, bit] : bits)
+    if (permissions.testFlag(permission)) mode |= bit;
+  return mode;
+}
+
+int writeAll(int fd, const QByteArray &data) {
+  qsizetype written = 0;
+  while (written < data.size()) {
+    const ssize_t step = ::write(fd, data.constData() + written, data.size() - written);
+    if (step < 0 && errno == EINTR) continue;
+    if (step <= 0) return step == 0 ? ENOSPC : errno;
+    written += step;
+  }
+  return 0;
+}
+
+} // namespace
 
 std::optional<QString> createFolderWithParents(const QString &path) {
   std::error_code error;
@@ -19,10 +76,48 @@ std::optional<QString> createFolderWithParents(const QString &path) {
 
 std::optional<QString> writeExportedFile(const QString &filePath, const QByteArray &data,
                                          std::optional<QFileDevice::Permissions> permissions) {
-  std::error_code error;
-  const auto status =
-      std::filesystem::symlink_status(QFile::encodeName(filePath).toStdString(), error);
-  if (!error && std::filesystem::is_symlink(status))
+  const QByteArray path = QFile::encodeName(filePath);
+  const qsizetype slash = path.lastIndexOf('/');
+  const QByteArray name = path.mid(slash + 1);
+  if (slash < 0 || name.isEmpty() || name == "." || name == "..") return errorText(EINVAL);
+  Descriptor folder;
+  folder.fd =
+      ::open(slash == 0 ? "/" : path.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder.fd < 0) return errorText(errno);
+
+  // Made under a name of its own, in one step that neither follows nor
+  // replaces anything, and written through that descriptor only.
+  Descriptor output;
+  TemporaryName temporary;
+  temporary.folder = folder.fd;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts && output.fd < 0; ++attempt) {
+    const QByteArray candidate = ".tarnwick-export-" +
+                                 QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+                                 ".part";
+    output.fd = ::openat(folder.fd, candidate.constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (output.fd >= 0)
+      temporary.name = candidate;
+    else if (errno != EEXIST)
+      return errorText(errno);
+  }
+  if (output.fd < 0) return errorText(EEXIST);
+  if (const int failed = writeAll(output.fd, data)) return errorText(failed);
+  if (permissions && ::fchmod(output.fd, modeOf(*permissions)) != 0) return errorText(errno);
+  if (::fsync(output.fd) != 0) return errorText(errno);
+  const int closing = output.fd;
+  output.fd = -1;
+  if (::close(closing) != 0) return errorText(errno);
+
+  // A link at the name is left as it is. One planted after this look is
+  // replaced by the rename, which never follows it: nothing is ever written
+  // through a link.
+  struct stat standing {};
+  if (::fstatat(folder.fd, name.constData(), &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(standing.st_mode))
     return filePath + QStringLiteral(" is a link; it was left as it is");
-  return writeFileAtomically(filePath, data, permissions);
+  if (::renameat(folder.fd, temporary.name.constData(), folder.fd, name.constData()) != 0)
+    return errorText(errno);
+  temporary.name.clear();
+  return std::nullopt;
 }

@@ -11,9 +11,12 @@
 // is the system's own reason ("Permission denied", "Not a directory").
 std::optional<QString> createFolderWithParents(const QString &path);
 
-// Writes an exported file atomically, with `permissions` when given. A link
-// at the file's name is refused and left as it is: the atomic write would
-// replace the link's target, which may be any file the user can write.
+// Writes an exported file atomically, with `permissions` when given (else
+// the umask's), replacing a file of that name. The file is written under a
+// temporary name made in one step that refuses links, flushed, and renamed
+// into place, so nothing is ever written through a link: one found at the
+// name is refused and left as it is, and one planted while the export runs
+// is replaced, its target untouched. On failure nothing is left behind.
 std::optional<QString>
 writeExportedFile(const QString &filePath, const QByteArray &data,
                   std::optional<QFileDevice::Permissions> permissions = std::nullopt);

@@ -86,19 +86,24 @@ int placeWithoutReplacing(int folder, const QByteArray &temporary, const QByteAr
 std::optional<QString> copyFileWithoutReplacing(const QByteArray &source,
                                                 const QByteArray &destination,
                                                 UnnamedCopy unnamed) {
+  Descriptor input;
+  input.fd = ::open(source.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (input.fd < 0) return errorText(errno);
+  return copyOpenFileWithoutReplacing(input.fd, destination, unnamed);
+}
+
+std::optional<QString> copyOpenFileWithoutReplacing(int sourceFd, const QByteArray &destination,
+                                                    UnnamedCopy unnamed) {
   const qsizetype slash = destination.lastIndexOf('/');
   const QByteArray name = destination.mid(slash + 1);
   if (slash < 0 || name.isEmpty() || name == "." || name == "..") return errorText(EINVAL);
   const QByteArray folderPath = slash == 0 ? QByteArray("/") : destination.left(slash);
 
-  Descriptor input;
-  input.fd = ::open(source.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (input.fd < 0) return errorText(errno);
   struct stat info {};
-  if (::fstat(input.fd, &info) != 0) return errorText(errno);
+  if (::fstat(sourceFd, &info) != 0) return errorText(errno);
   if (!S_ISREG(info.st_mode)) return QStringLiteral("The item is not a regular file");
   // A regular file reads the same either way; blocking reads are simpler.
-  ::fcntl(input.fd, F_SETFL, ::fcntl(input.fd, F_GETFL) & ~O_NONBLOCK);
+  ::fcntl(sourceFd, F_SETFL, ::fcntl(sourceFd, F_GETFL) & ~O_NONBLOCK);
   const mode_t mode = info.st_mode & 07777;
 
   Descriptor folder;
@@ -129,7 +134,7 @@ std::optional<QString> copyFileWithoutReplacing(const QByteArray &source,
   }
 
   int error = 0;
-  if (!copyContents(input.fd, output.fd, &error)) return errorText(error);
+  if (!copyContents(sourceFd, output.fd, &error)) return errorText(error);
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   ::futimens(output.fd, times);
   if (::fsync(output.fd) != 0) return errorText(errno);

@@ -22,3 +22,9 @@ std::optional<QString> copyFileWithoutReplacing(const QByteArray &source,
                                                 const QByteArray &destination,
                                                 UnnamedCopy unnamed = UnnamedCopy::whereSupported);
 std::optional<QString> copyFileWithoutReplacing(const QString &source, const QString &destination);
+
+// The same from a source the caller opened (and checked) and still owns,
+// read from where it stands.
+std::optional<QString>
+copyOpenFileWithoutReplacing(int sourceFd, const QByteArray &destination,
+                             UnnamedCopy unnamed = UnnamedCopy::whereSupported);

@@ -357,6 +357,13 @@ std::optional<QJsonObject> fileEntries(const QByteArray &bytes) {
 
 JsonFilePreferences::JsonFilePreferences(QString filePath)
     : path_(std::move(filePath)), outcomeReceiver_(std::make_unique<QObject>()) {
+  if (path_.isEmpty()) {
+    writable_ = false;
+    loadProblem_ = QStringLiteral("The settings folder's path (from HOME or XDG_CONFIG_HOME) is "
+                                  "not valid UTF-8 text, so default settings are in use and "
+                                  "changes will not be saved.");
+    return;
+  }
   load();
 }
 
@@ -381,10 +388,18 @@ void JsonFilePreferences::flush() {
 }
 
 QString JsonFilePreferences::defaultFilePath() {
-  QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (base.isEmpty() || QDir::isRelativePath(base))
-    base = QDir::homePath() + QStringLiteral("/.config");
-  return base + QStringLiteral("/tarnwick/preferences.json");
+  // From the variables' bytes: a name that is not valid UTF-8 decodes to
+  // U+FFFD, which encodes again as another folder's name, beside the home.
+  QByteArray base = qgetenv("XDG_CONFIG_HOME");
+  QString below = QStringLiteral("/tarnwick/preferences.json");
+  if (!base.startsWith('/')) {
+    base = qgetenv("HOME");
+    below.prepend(QStringLiteral("/.config"));
+    if (base.isEmpty()) return QDir::homePath() + below;
+  }
+  const QString folder = QFile::decodeName(base);
+  if (QFile::encodeName(folder) != base) return {};
+  return QDir::cleanPath(folder) + below;
 }
 
 void JsonFilePreferences::load() {

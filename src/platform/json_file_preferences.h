@@ -26,12 +26,16 @@ class QObject;
 // kept in memory only.
 class JsonFilePreferences final : public Preferences {
 public:
+  // An empty path (a folder whose name is no valid text) keeps the settings
+  // in memory only and says so once.
   explicit JsonFilePreferences(QString filePath);
   // Waits for the pending writes, so nothing set is lost at exit.
   ~JsonFilePreferences() override;
 
   // $XDG_CONFIG_HOME/tarnwick/preferences.json, or ~/.config/... when that
-  // variable is unset or not an absolute path.
+  // variable is unset or not an absolute path. Empty when the folder's name
+  // is not valid UTF-8: as text it would name another folder, outside the
+  // home folder.
   static QString defaultFilePath();
 
   QVariant value(const QString &key) const override;

@@ -1,15 +1,18 @@
 #include "platform/trash.h"
 
 #include "platform/trash_folders.h"
+#include "platform/trash_writer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -23,10 +26,19 @@ TrashResult failure(const QString &why) {
   return result;
 }
 
-// The name the item takes in the Trash on the given attempt: its own first,
-// then with ".2", ".3", … before the extension. Cut so that the info file's
-// name still fits, and never inside a UTF-8 sequence.
-QByteArray candidateName(const QByteArray &name, int attempt) {
+// What sets the item's name apart on the given attempt: nothing first, then
+// ".2", ".3", …, and past a few numbers 64 random bits, which no name already
+// in the Trash holds however many items of this name it keeps.
+QByteArray distinction(int attempt) {
+  if (attempt == 1) return {};
+  if (attempt <= FreedesktopTrash::numberedAttempts) return '.' + QByteArray::number(attempt);
+  return '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// The name the item takes in the Trash: its own with the distinction before
+// the extension. Cut so that the info file's name still fits, and never
+// inside a UTF-8 sequence.
+QByteArray candidateName(const QByteArray &name, const QByteArray &distinct) {
   QByteArray base = name;
   QByteArray extension;
   const qsizetype dot = name.lastIndexOf('.');
@@ -34,15 +46,14 @@ QByteArray candidateName(const QByteArray &name, int attempt) {
     base = name.left(dot);
     extension = name.mid(dot);
   }
-  const QByteArray counter = attempt > 1 ? '.' + QByteArray::number(attempt) : QByteArray();
-  const qsizetype room = kNameMax - kInfoSuffix.size() - counter.size() - extension.size();
+  const qsizetype room = kNameMax - kInfoSuffix.size() - distinct.size() - extension.size();
   if (base.size() > room) {
     qsizetype keep = room;
     while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
       --keep;
     base.truncate(keep);
   }
-  return base + counter + extension;
+  return base + distinct + extension;
 }
 
 QByteArray localDeletionDate() {
@@ -55,10 +66,10 @@ QByteArray localDeletionDate() {
 }
 
 // The whole text, or the error of the write that fell short.
-int writeAll(int fd, const QByteArray &data) {
+int writeAll(TrashWriter &writer, int fd, const QByteArray &data) {
   qsizetype written = 0;
   while (written < data.size()) {
-    const ssize_t step = ::write(fd, data.constData() + written, data.size() - written);
+    const ssize_t step = writer.write(fd, data.constData() + written, data.size() - written);
     if (step < 0 && errno == EINTR) continue;
     if (step <= 0) return step == 0 ? ENOSPC : errno;
     written += step;
@@ -66,44 +77,40 @@ int writeAll(int fd, const QByteArray &data) {
   return 0;
 }
 
+// Why a write into the Trash folder open at `folderFd` failed.
+QString folderFailure(TrashWriter &writer, int code, const QByteArray &folderPath, int folderFd) {
+  struct statvfs volume {};
+  const bool known = code == ENOSPC && writer.volumeStatus(folderFd, &volume) == 0;
+  return trashFolderFailure(code, folderPath, known ? &volume : nullptr);
+}
+
 // Moves the entry into one Trash folder. Sets `otherVolume` when the rename
 // found the Trash on another mount than the entry; nothing is left behind.
-TrashResult moveInto(const TrashFolder &trash, int folderFd, const QByteArray &name,
-                     const QByteArray &recordedPath, bool *otherVolume) {
+TrashResult moveInto(TrashWriter &writer, const TrashFolder &trash, int folderFd,
+                     const QByteArray &name, const QByteArray &recordedPath, bool *otherVolume) {
   const QByteArray info = "[Trash Info]\nPath=" + recordedPath.toPercentEncoding("/") +
                           "\nDeletionDate=" + localDeletionDate() + '\n';
   const QByteArray infoFolder = trash.path + "/info";
   const QByteArray filesFolder = trash.path + "/files";
   for (int attempt = 1; attempt <= FreedesktopTrash::nameAttempts; ++attempt) {
-    const QByteArray candidate = candidateName(name, attempt);
+    const QByteArray candidate = candidateName(name, distinction(attempt));
     const QByteArray infoName = candidate + kInfoSuffix;
-    const int fd = ::openat(trash.info.get(), infoName.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = writer.createExclusive(trash.info.get(), infoName.constData());
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return failure(trashFolderFailure(errno, infoFolder, trash.info.get()));
+      return failure(folderFailure(writer, errno, infoFolder, trash.info.get()));
     }
-    int code = writeAll(fd, info);
-    if (::close(fd) != 0 && code == 0) code = errno;
+    int code = writeAll(writer, fd, info);
+    if (writer.close(fd) != 0 && code == 0) code = errno;
     if (code != 0) {
       ::unlinkat(trash.info.get(), infoName.constData(), 0);
-      return failure(trashFolderFailure(code, infoFolder, trash.info.get()));
+      return failure(folderFailure(writer, code, infoFolder, trash.info.get()));
     }
 
     // A file left in the Trash without its record is never replaced.
-    int moved = ::renameat2(folderFd, name.constData(), trash.files.get(), candidate.constData(),
-                            RENAME_NOREPLACE);
+    const int moved = writer.renameNoReplace(folderFd, name.constData(), trash.files.get(),
+                                             candidate.constData());
     code = moved == 0 ? 0 : errno;
-    if (moved != 0 && (code == EINVAL || code == ENOSYS)) {
-      // A file system without the no-replace rename.
-      struct stat taken {};
-      if (::fstatat(trash.files.get(), candidate.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
-        code = EEXIST;
-      } else {
-        moved = ::renameat(folderFd, name.constData(), trash.files.get(), candidate.constData());
-        code = moved == 0 ? 0 : errno;
-      }
-    }
     if (code == 0) {
       TrashResult result;
       result.moved = true;
@@ -118,7 +125,7 @@ TrashResult moveInto(const TrashFolder &trash, int folderFd, const QByteArray &n
                          .arg(QFile::decodeName(trash.path)));
     }
     if (code == ENOSPC || code == EDQUOT || code == EROFS)
-      return failure(trashFolderFailure(code, filesFolder, trash.files.get()));
+      return failure(folderFailure(writer, code, filesFolder, trash.files.get()));
     return failure(qt_error_string(code));
   }
   return failure(QStringLiteral("No free name was found in %1 after %2 attempts")
@@ -136,6 +143,11 @@ QByteArray pathForVolume(const QByteArray &originalPath, const QByteArray &top) 
 }
 
 } // namespace
+
+FreedesktopTrash::FreedesktopTrash() : writer_(std::make_shared<SystemTrashWriter>()) {}
+
+FreedesktopTrash::FreedesktopTrash(std::shared_ptr<TrashWriter> writer)
+    : writer_(std::move(writer)) {}
 
 TrashResult FreedesktopTrash::moveToTrash(const QString &path) {
   QByteArray bytes = QFile::encodeName(path);
@@ -168,14 +180,15 @@ TrashResult FreedesktopTrash::moveEntryToTrash(int folderFd, const QByteArray &n
     const std::optional<TrashFolder> home = openHomeTrash(&why);
     if (!home) return failure(why);
     bool otherVolume = false;
-    TrashResult result = moveInto(*home, folderFd, name, originalPath, &otherVolume);
+    TrashResult result = moveInto(*writer_, *home, folderFd, name, originalPath, &otherVolume);
     if (!otherVolume) return result;
   }
   QString why;
   const std::optional<TrashFolder> volume = openVolumeTrash(folderFd, &why);
   if (!volume) return failure(why);
   bool otherVolume = false;
-  return moveInto(*volume, folderFd, name, pathForVolume(originalPath, volume->top), &otherVolume);
+  return moveInto(*writer_, *volume, folderFd, name, pathForVolume(originalPath, volume->top),
+                  &otherVolume);
 }
 
 TrashResult RecordingTrash::moveEntryToTrash(int folderFd, const QByteArray &name,

@@ -8,6 +8,8 @@
 #include <QString>
 #include <memory>
 
+class TrashWriter;
+
 // What one move to the Trash gave.
 struct TrashResult {
   bool moved = false;
@@ -40,17 +42,28 @@ public:
 // volume goes to $XDG_DATA_HOME/Trash, one on another volume to that
 // volume's own Trash at its top folder ($topdir/.Trash/$uid when the shared
 // folder is sticky and no link, else $topdir/.Trash-$uid); never anywhere
-// else, and never copied. A taken name is tried again under a new one, at
-// most a bounded number of times.
+// else, and never copied. A taken name is tried again under a new one: a
+// few numbered names, then names made unique by a random part, so the Trash
+// never runs out of names for a name it already holds many times. The
+// record keeps the original path, so Restore gives the item its own name
+// back. The attempts are bounded all the same.
 class FreedesktopTrash final : public Trash {
 public:
-  static constexpr int nameAttempts = 100;
+  static constexpr int numberedAttempts = 10;
+  static constexpr int nameAttempts = numberedAttempts + 20;
+
+  FreedesktopTrash();
+  // Writes through `writer`, the kernel's calls unless a test fails them.
+  explicit FreedesktopTrash(std::shared_ptr<TrashWriter> writer);
 
   // Opens the path's folder and moves the entry as moveEntryToTrash does. A
   // relative path is taken from the working folder.
   TrashResult moveToTrash(const QString &path) override;
   TrashResult moveEntryToTrash(int folderFd, const QByteArray &name,
                                const QByteArray &originalPath) override;
+
+private:
+  std::shared_ptr<TrashWriter> writer_;
 };
 
 // The test double: records every request; paths told to fail stay in place.

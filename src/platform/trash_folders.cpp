@@ -151,17 +151,22 @@ void OwnedFd::reset() {
 }
 
 QString trashFolderFailure(int errorCode, const QByteArray &folderPath, int folderFd) {
+  struct statvfs volume {};
+  const bool known =
+      errorCode == ENOSPC && (folderFd >= 0 ? ::fstatvfs(folderFd, &volume)
+                                            : ::statvfs(folderPath.constData(), &volume)) == 0;
+  return trashFolderFailure(errorCode, folderPath, known ? &volume : nullptr);
+}
+
+QString trashFolderFailure(int errorCode, const QByteArray &folderPath,
+                           const struct statvfs *volume) {
   const QString folder = shown(folderPath);
   switch (errorCode) {
-  case ENOSPC: {
+  case ENOSPC:
     // One error for both: the counts tell a disk out of inodes from a full one.
-    struct statvfs volume {};
-    const int read =
-        folderFd >= 0 ? ::fstatvfs(folderFd, &volume) : ::statvfs(folderPath.constData(), &volume);
-    if (read == 0 && volume.f_files > 0 && volume.f_ffree == 0)
+    if (volume && volume->f_files > 0 && volume->f_ffree == 0)
       return QStringLiteral("No free inode is left on the disk of %1").arg(folder);
     return QStringLiteral("No space is left on the disk of %1").arg(folder);
-  }
   case EDQUOT:
     return QStringLiteral("The disk quota is used up on %1").arg(folder);
   case EACCES:

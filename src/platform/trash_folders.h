@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <utility>
 
+struct statvfs;
+
 // An open file descriptor, closed when it goes.
 class OwnedFd {
 public:
@@ -48,6 +50,9 @@ struct TrashFolder {
 // Why a folder operation failed, as one phrase: a full disk tells blocks
 // from inodes, the rest names the folder.
 QString trashFolderFailure(int errorCode, const QByteArray &folderPath, int folderFd);
+// The same with the volume's counts already read (none: not known).
+QString trashFolderFailure(int errorCode, const QByteArray &folderPath,
+                           const struct statvfs *volume);
 
 // $XDG_DATA_HOME/Trash or ~/.local/share/Trash, as bytes.
 QByteArray homeTrashPath();

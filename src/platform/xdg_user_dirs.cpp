@@ -74,6 +74,13 @@ QString cleaned(const QString &path) {
   return QDir::cleanPath(path);
 }
 
+// The root folder, the home folder and every folder above it hold all the
+// other folders, and other accounts' files too: no personal folder of one
+// kind. Both paths are clean.
+bool holdsTheHome(const QString &path, const QString &home) {
+  return path == u"/" || path == home || home.startsWith(path + u'/');
+}
+
 } // namespace
 
 QStringList XdgUserFolders::all() const {
@@ -104,7 +111,7 @@ XdgUserFolders xdgUserFoldersFromText(const QByteArray &text, const QString &hom
       if (entry->name != role.name) continue;
       const QString value = QFile::decodeName(entry->value);
       const QString path = cleaned(entry->relative ? root + u'/' + value : value);
-      folders.*role.folder = path == root ? QString() : path;
+      folders.*role.folder = holdsTheHome(path, root) ? QString() : path;
     }
   }
   return folders;

@@ -7,8 +7,10 @@
 // The user's personal folders as xdg-user-dirs names them in
 // $XDG_CONFIG_HOME/user-dirs.dirs, localised names included ("$HOME/Vidéos").
 // A folder the file does not name takes its English default below the home
-// folder; a folder set to the home folder itself is switched off and left
-// empty, since the home folder is no personal folder of that kind.
+// folder; a folder set to the home folder itself, the root folder or a folder
+// above the home folder is switched off and left empty, since it holds every
+// other folder (and other accounts' files) and is no personal folder of that
+// kind.
 struct XdgUserFolders {
   QString desktop;
   QString documents;

@@ -86,6 +86,30 @@ TEST_F(StorageAnalyzer, ScansThePersonalFoldersAsUserDirsNamesThem) {
                          QStringLiteral("other.mkv")}));
 }
 
+TEST_F(StorageAnalyzer, APersonalFolderSetToTheRootOrAboveTheHomeIsPassedOver) {
+  // The account's home is ann/ beside another account's bob/.
+  const QString ann = home() + QStringLiteral("/ann");
+  store_.doubles.homePath = ann;
+  writeFile(ann + "/Downloads/setup.iso", kThreshold + 10 * 1048576, now());
+  writeFile(home() + "/bob/Downloads/private.mkv", kThreshold + 10 * 1048576, now());
+  const char *values[] = {"/", "$HOME/..", "$HOME"};
+  for (const char *value : values) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(QDir().mkpath(ann + "/.config"));
+    QFile dirs(ann + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dirs.write(QByteArray("XDG_DOCUMENTS_DIR=\"") + value + "\"\n");
+    dirs.close();
+
+    SystemMonitor &m = make();
+    m.analyzeStorage();
+    store_.settle();
+    EXPECT_EQ(titles(m.storageOptimizationSuggestions()), QStringList{QStringLiteral("setup.iso")});
+    EXPECT_EQ(m.storageAnalyzerStatus(),
+              u"Found 1 large personal files. Review each recommendation before acting.");
+  }
+}
+
 TEST_F(StorageAnalyzer, KeepsTheThirtyLargestLargestFirst) {
   for (int i = 0; i < 31; ++i)
     writeFile(home() + QStringLiteral("/Documents/f%1.bin").arg(i, 2, 10, QChar(u'0')),

@@ -256,3 +256,90 @@ TEST_F(StorageSuggestionActions, AFolderSwappedForALinkSinceTheAnalysisLeadsTheM
                             u"analyze again");
   EXPECT_EQ(m.storageOptimizationSuggestions().size(), 1);
 }
+
+TEST_F(StorageSuggestionActions, BackUpCopiesOnlyTheFileTheAnalysisSawAndRefusesOneChangedSince) {
+  // Each case's own folder below Downloads holds a big.iso the analysis
+  // lists; then something changes before Back Up is pressed.
+  const QString downloads = home() + QStringLiteral("/Downloads");
+  const auto bigFile = [](const QString &path, const QByteArray &payload) {
+    ASSERT_TRUE(QDir().mkpath(path.section(u'/', 0, -2)));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(payload);
+    ASSERT_TRUE(file.resize(kThreshold));
+  };
+  // Swaps the folder `sub` for a link to `elsewhere`, which holds a big.iso.
+  const auto swapForLink = [&](const QString &sub, const QString &elsewhere) {
+    ASSERT_TRUE(QFile::rename(sub, sub + QStringLiteral(".aside")));
+    ASSERT_TRUE(QFile::link(elsewhere, sub));
+  };
+  struct Case {
+    const char *folder;
+    std::function<void(const QString &sub)> change;
+    const char *reason; // nullptr: the copy is made
+  };
+  const Case cases[] = {
+      {"unchanged", [](const QString &) {}, nullptr},
+      {"another file behind a link",
+       [&](const QString &sub) {
+         bigFile(home() + QStringLiteral("/other/big.iso"), "OTHERS!");
+         swapForLink(sub, home() + QStringLiteral("/other"));
+       },
+       "it changed after the analysis; analyze again"},
+      {"the same file behind a link",
+       [&](const QString &sub) {
+         const QString held = home() + QStringLiteral("/held");
+         ASSERT_TRUE(QDir().mkpath(held));
+         ASSERT_EQ(::link(QFile::encodeName(sub + QStringLiteral("/big.iso")).constData(),
+                          QFile::encodeName(held + QStringLiteral("/big.iso")).constData()),
+                   0);
+         swapForLink(sub, held);
+       },
+       "it changed after the analysis; analyze again"},
+      {"rewritten in place",
+       [&](const QString &sub) { bigFile(sub + QStringLiteral("/big.iso"), "REWRITE"); },
+       "it changed after the analysis; analyze again"},
+      {"replaced by a link",
+       [&](const QString &sub) {
+         bigFile(home() + QStringLiteral("/lure.iso"), "LURED!!");
+         ASSERT_TRUE(QFile::remove(sub + QStringLiteral("/big.iso")));
+         ASSERT_TRUE(
+             QFile::link(home() + QStringLiteral("/lure.iso"), sub + QStringLiteral("/big.iso")));
+       },
+       "the item is no longer a regular file"},
+  };
+  for (const Case &c : cases)
+    bigFile(downloads + u'/' + QLatin1String(c.folder) + QStringLiteral("/big.iso"), "MINE!!!");
+  SystemMonitor &m = make();
+  m.setFolderChooser(chooser_);
+  m.analyzeStorage();
+  store_.settle();
+  const QList<StorageOptimizationSuggestion> rows = m.storageOptimizationSuggestions();
+  ASSERT_EQ(rows.size(), static_cast<qsizetype>(std::size(cases)));
+
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.folder);
+    const QString sub = downloads + u'/' + QLatin1String(c.folder);
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto &s) {
+      return s.path == sub + QStringLiteral("/big.iso");
+    });
+    ASSERT_NE(row, rows.end());
+    c.change(sub);
+    const QString backups = home() + QStringLiteral("/Backups/") + QLatin1String(c.folder);
+    ASSERT_TRUE(QDir().mkpath(backups));
+    chooser_->setAnswer(backups);
+
+    m.backUpStorageSuggestion(*row);
+    store_.settle();
+    if (!c.reason) {
+      EXPECT_EQ(m.storageAnalyzerStatus(), u"Backup complete: big.iso");
+      EXPECT_EQ(contents(backups + QStringLiteral("/big.iso")), "MINE!!!");
+      continue;
+    }
+    EXPECT_EQ(m.storageAnalyzerStatus(), QStringLiteral("Backup failed: ") + c.reason);
+    EXPECT_EQ(m.lastAction(), QStringLiteral("Could not back up big.iso: ") + c.reason);
+    // Which bytes a copy would hold, when one was made at all.
+    EXPECT_EQ(contents(backups + QStringLiteral("/big.iso")), QByteArray());
+    EXPECT_TRUE(QDir(backups).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+  }
+}

@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
+#include <dirent.h>
+#include <ftw.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -98,6 +101,48 @@ TEST(SingleInstance, AFifoAtTheLockNameIsSetAsideAndTheProgramStarts) {
   if (started) {
     EXPECT_EQ(program.exitCode(), 0);
   }
+}
+
+// The built program over a home whose name is not valid UTF-8: decoded, the
+// name would point beside the home, so neither the settings file nor the
+// one-copy lock is made there (or anywhere outside the home).
+TEST(SingleInstance, AHomeNamedInNoValidTextGetsNothingBesideIt) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QByteArray home = QFile::encodeName(root.path()) + "/home\xff";
+  ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
+  // Taken from this process's own environment, which keeps the bytes: a
+  // value inserted as text would reach the program re-encoded.
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", home);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  qputenv("HOME", savedHome);
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    environment.remove(name);
+  environment.insert("TARNWICK_REPORT_FIRST_PAINT", "1");
+
+  // Asked to report its first paint, the program quits right after it,
+  // saving what it keeps at quit.
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(TARNWICK_APP_BINARY), {QStringLiteral("--ui-testing")});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_TRUE(program.readAllStandardOutput().startsWith("first-paint-ms"));
+  // By the kernel's names: both would decode to the same text.
+  QList<QByteArray> beside;
+  if (DIR *folder = ::opendir(QFile::encodeName(root.path()).constData())) {
+    while (const dirent *entry = ::readdir(folder))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        beside.append(entry->d_name);
+    ::closedir(folder);
+  }
+  EXPECT_EQ(beside, QList<QByteArray>{"home\xff"});
+  ::nftw(
+      root.path().toUtf8().constData(),
+      [](const char *path, const struct stat *, int, struct FTW *) { return ::remove(path); }, 16,
+      FTW_DEPTH | FTW_PHYS);
 }
 
 } // namespace

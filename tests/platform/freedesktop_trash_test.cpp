@@ -3,12 +3,14 @@
 // cannot take another file.
 
 #include "platform/trash.h"
+#include "platform/trash_writer.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -117,6 +120,49 @@ public:
 private:
   QByteArray where_;
   bool mounted_ = false;
+};
+
+// The kernel's calls, but one step fails as a full disk or a used-up quota
+// makes it fail; with `inodesUsedUp` the volume also tells no free inode.
+class FailingTrashWriter final : public TrashWriter {
+public:
+  enum class Step { createRecord, writeRecord, closeRecord, moveItem };
+  FailingTrashWriter(Step step, int code, bool inodesUsedUp)
+      : step_(step), code_(code), inodesUsedUp_(inodesUsedUp) {}
+
+  int createExclusive(int folderFd, const char *name) override {
+    return step_ == Step::createRecord ? failed() : real_.createExclusive(folderFd, name);
+  }
+  ssize_t write(int fd, const char *data, std::size_t size) override {
+    // A full disk often takes part of the text first.
+    if (step_ == Step::writeRecord && size > 1) return real_.write(fd, data, size / 2);
+    return step_ == Step::writeRecord ? failed() : real_.write(fd, data, size);
+  }
+  int close(int fd) override {
+    const int closed = real_.close(fd);
+    return step_ == Step::closeRecord ? failed() : closed;
+  }
+  int renameNoReplace(int fromFd, const char *from, int toFd, const char *to) override {
+    return step_ == Step::moveItem ? failed() : real_.renameNoReplace(fromFd, from, toFd, to);
+  }
+  int volumeStatus(int fd, struct statvfs *status) override {
+    const int read = real_.volumeStatus(fd, status);
+    if (read == 0 && inodesUsedUp_) {
+      status->f_files = std::max<fsfilcnt_t>(status->f_files, 1);
+      status->f_ffree = status->f_favail = 0;
+    }
+    return read;
+  }
+
+private:
+  int failed() const {
+    errno = code_;
+    return -1;
+  }
+  SystemTrashWriter real_;
+  Step step_;
+  int code_;
+  bool inodesUsedUp_;
 };
 
 // A home of the test's own: HOME and XDG_DATA_HOME point into it.
@@ -228,6 +274,50 @@ TEST_F(TrashHome, AFreshAccountGetsPrivateTrashFoldersAndTakenNamesGetNewOnes) {
   }
 }
 
+TEST_F(TrashHome, ManyItemsOfOneNameAllGoInAndEachRestoresToItsOwnPath) {
+  // Cache folders repeat names such as "index": every one of them is taken,
+  // over several cleanups, and each record leads back to its own folder.
+  constexpr int kFiles = 250;
+  QList<QByteArray> originals;
+  for (int i = 0; i < kFiles; ++i) {
+    const QByteArray folder = at("home/docs") + "/cache-" + QByteArray::number(i);
+    makeFolder(folder, 0700);
+    originals.append(folder + "/index");
+    writeAt(originals.last(), "index of " + QByteArray::number(i));
+  }
+  int moved = 0;
+  for (const auto &[from, to] : {std::pair{0, 100}, {100, 200}, {200, kFiles}}) {
+    FreedesktopTrash trash;
+    for (int i = from; i < to; ++i) {
+      const TrashResult result = trash.moveToTrash(QFile::decodeName(originals[i]));
+      EXPECT_TRUE(result.moved) << i << ": " << result.errorDescription.toStdString();
+      moved += result.moved ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(moved, kFiles);
+
+  // Restore as a file manager does: each item back to the path its record
+  // holds, under its own name.
+  const QList<QByteArray> infos = entriesOf(homeTrash() + "/info");
+  ASSERT_EQ(infos.size(), kFiles);
+  QSet<QByteArray> restored;
+  for (const QByteArray &info : infos) {
+    const QByteArray text = readAt(homeTrash() + "/info/" + info);
+    const qsizetype start = text.indexOf("\nPath=") + 6;
+    const QByteArray path =
+        QByteArray::fromPercentEncoding(text.mid(start, text.indexOf('\n', start) - start));
+    ASSERT_TRUE(originals.contains(path)) << path.constData();
+    EXPECT_FALSE(existsAt(path));
+    const QByteArray item = homeTrash() + "/files/" + info.chopped(10);
+    ASSERT_EQ(::rename(item.constData(), path.constData()), 0) << item.constData();
+    restored.insert(path);
+  }
+  EXPECT_EQ(restored.size(), kFiles);
+  for (int i = 0; i < kFiles; ++i)
+    EXPECT_EQ(readAt(originals[i]), "index of " + QByteArray::number(i));
+  EXPECT_TRUE(entriesOf(homeTrash() + "/files").isEmpty());
+}
+
 TEST_F(TrashHome, ASourceThatIsGoneFailsAndMakesNothingAnywhere) {
   QTemporaryDir workingFolder;
   const QString savedWorkingFolder = QDir::currentPath();
@@ -252,6 +342,7 @@ TEST_F(TrashHome, ASourceThatIsGoneFailsAndMakesNothingAnywhere) {
   ASSERT_TRUE(QDir::setCurrent(savedWorkingFolder));
 }
 
+// The same on a real full file system, where one can be mounted.
 TEST_F(TrashHome, AFullDiskFailsAtOnceAndLeavesTheFileWhereItWas) {
   struct Case {
     const char *name;
@@ -298,6 +389,50 @@ TEST_F(TrashHome, AFullDiskFailsAtOnceAndLeavesTheFileWhereItWas) {
         << result->errorDescription.toStdString();
     EXPECT_EQ(readAt(original), "keep me");
     // No receipt without its file, not even an empty one.
+    EXPECT_TRUE(entriesOf(homeTrash() + "/info").isEmpty());
+    EXPECT_TRUE(entriesOf(homeTrash() + "/files").isEmpty());
+  }
+}
+
+TEST_F(TrashHome, AFullDiskOrQuotaAtAnyStepFailsAtOnceAndLeavesTheFileWhereItWas) {
+  using Step = FailingTrashWriter::Step;
+  struct Case {
+    const char *name;
+    Step step;
+    int code;
+    bool inodesUsedUp;
+    const char *sentence; // %1: the Trash folder
+  };
+  const Case cases[] = {
+      {"no inode for the record", Step::createRecord, ENOSPC, true,
+       "No free inode is left on the disk of %1/info"},
+      {"no block for the record", Step::createRecord, ENOSPC, false,
+       "No space is left on the disk of %1/info"},
+      {"quota while writing the record", Step::writeRecord, EDQUOT, false,
+       "The disk quota is used up on %1/info"},
+      {"no space while writing the record", Step::writeRecord, ENOSPC, false,
+       "No space is left on the disk of %1/info"},
+      {"quota told when the record is closed", Step::closeRecord, EDQUOT, false,
+       "The disk quota is used up on %1/info"},
+      {"no space for the item's entry", Step::moveItem, ENOSPC, false,
+       "No space is left on the disk of %1/files"},
+      {"quota on the item's entry", Step::moveItem, EDQUOT, false,
+       "The disk quota is used up on %1/files"},
+  };
+  const QByteArray original = at("home/docs/report.txt");
+  const QString source = QFile::decodeName(original);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    writeAt(original, "keep me");
+    auto writer = std::make_shared<FailingTrashWriter>(c.step, c.code, c.inodesUsedUp);
+    const std::optional<TrashResult> result =
+        withinTenSeconds([source, writer] { return FreedesktopTrash(writer).moveToTrash(source); });
+    ASSERT_TRUE(result) << "the move did not return";
+    EXPECT_FALSE(result->moved);
+    EXPECT_EQ(result->errorDescription,
+              QString::fromLatin1(c.sentence).arg(QFile::decodeName(homeTrash())));
+    EXPECT_EQ(readAt(original), "keep me");
+    // No record without its file, not even a part of one.
     EXPECT_TRUE(entriesOf(homeTrash() + "/info").isEmpty());
     EXPECT_TRUE(entriesOf(homeTrash() + "/files").isEmpty());
   }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <dirent.h>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -461,6 +462,57 @@ TEST(JsonFilePreferences, LivesInTheXdgConfigFolder) {
   }
   if (wasSet)
     qputenv("XDG_CONFIG_HOME", saved);
+  else
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+// A home whose name is not valid UTF-8 would decode to another folder, beside
+// it: no settings file is made there, and the refusal is told once.
+TEST(JsonFilePreferences, AConfigFolderNamedInNoValidTextGetsNoFileBesideIt) {
+  const struct {
+    const char *name;
+    const char *home;   // below the temporary root
+    const char *config; // below the root; nullptr: unset
+  } cases[] = {
+      {"home", "home\xff", nullptr},
+      {"XDG_CONFIG_HOME", "home", "cfg\xe9"},
+  };
+  const QByteArray savedHome = qgetenv("HOME");
+  const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+  const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir root;
+    const QByteArray base = QFile::encodeName(root.path()) + '/';
+    ASSERT_EQ(::mkdir(base + c.home, 0700), 0);
+    qputenv("HOME", base + c.home);
+    if (c.config)
+      qputenv("XDG_CONFIG_HOME", base + c.config);
+    else
+      qunsetenv("XDG_CONFIG_HOME");
+
+    JsonFilePreferences preferences(JsonFilePreferences::defaultFilePath());
+    EXPECT_EQ(preferences.takeLoadProblem(),
+              QStringLiteral("The settings folder's path (from HOME or XDG_CONFIG_HOME) is not "
+                             "valid UTF-8 text, so default settings are in use and changes will "
+                             "not be saved."));
+    EXPECT_EQ(preferences.takeLoadProblem(), std::nullopt);
+    preferences.setValue("warningThreshold", 70.5);
+    JsonFilePreferences::flush();
+    EXPECT_EQ(preferences.value("warningThreshold"), 70.5); // kept while running
+    // By the kernel's names: a name beside the home decodes to the same text.
+    QList<QByteArray> made;
+    if (DIR *folder = ::opendir(base.constData())) {
+      while (const dirent *entry = ::readdir(folder))
+        if (entry->d_name[0] != '.') made.append(entry->d_name);
+      ::closedir(folder);
+    }
+    EXPECT_EQ(made, QList<QByteArray>{c.home});
+    ::rmdir(base + c.home);
+  }
+  qputenv("HOME", savedHome);
+  if (hadConfig)
+    qputenv("XDG_CONFIG_HOME", savedConfig);
   else
     qunsetenv("XDG_CONFIG_HOME");
 }

@@ -37,6 +37,36 @@ TEST(XdgUserFolders, LocalisedNamesEscapesAndEnglishDefaults) {
                          "/home/ann/Music", "/home/ann/Pictures", "/home/ann/Videos"}));
 }
 
+TEST(XdgUserFolders, TheRootTheHomeAndFoldersAboveItAreNoPersonalFolder) {
+  // They hold every other folder (and other accounts' files): each is passed
+  // over, and the folders of the other kinds keep their own.
+  const QString home = QStringLiteral("/home/ann");
+  const struct {
+    const char *value;
+    QString documents; // empty: passed over
+  } cases[] = {
+      {"/", {}},
+      {"$HOME", {}},
+      {"$HOME/", {}},
+      {"$HOME/..", {}},
+      {"$HOME/../..", {}},
+      {"/home", {}},
+      {"/home/", {}},
+      {"/home/ann/Docs/../", {}},
+      {"$HOME/Docs", "/home/ann/Docs"},
+      {"/home/annex", "/home/annex"},
+      {"/data/ann", "/data/ann"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value);
+    const XdgUserFolders folders = xdgUserFoldersFromText(
+        QByteArray("XDG_DOCUMENTS_DIR=\"") + c.value + "\"\nXDG_DOWNLOAD_DIR=\"$HOME/Dl\"\n", home);
+    EXPECT_EQ(folders.documents, c.documents);
+    EXPECT_EQ(folders.downloads, QStringLiteral("/home/ann/Dl"));
+    EXPECT_EQ(folders.desktop, QStringLiteral("/home/ann/Desktop"));
+  }
+}
+
 TEST(XdgUserFolders, ReadFromTheConfigFolderButNeverFromAFifo) {
   QTemporaryDir home;
   const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
