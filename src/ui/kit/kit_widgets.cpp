@@ -158,7 +158,7 @@ void ElidingLabel::setFullText(const QString &text) {
   if (fullText_ == bounded && !bounded.isEmpty()) return;
   fullText_ = bounded;
   setProperty("fullText", bounded);
-  setToolTip(plainToolTip(text));
+  setPlainToolTip(this, text);
   refresh();
 }
 
