@@ -6,6 +6,7 @@
 #include "model/local_records.h"
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 struct MenuBarLabel {
@@ -13,6 +14,10 @@ struct MenuBarLabel {
   QString text;
   // A bundled symbol name; empty once the text is shown.
   QString systemImage;
+  // The two whole percentages the text shows, for a picture of them; none
+  // where the text shows "--".
+  std::optional<std::int64_t> cpuPercent;
+  std::optional<std::int64_t> memoryPercent;
 
   bool operator==(const MenuBarLabel &) const = default;
 };

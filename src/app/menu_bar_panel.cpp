@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "model/values.h"
 #include "monitor/system_monitor.h"
+#include "ui/kit/kit_widgets.h"
 #include "ui/kit/label_slot.h"
 #include "ui/kit/overview_cards_model.h"
 #include "ui/kit/shown_text.h"
@@ -35,11 +37,16 @@ void setText(QLabel *label, const QString &text) {
   setLabelText(label, text);
 }
 
-// At most `lines` lines of wrapped text.
-void limitLines(QLabel *label, int lines) {
-  label->setWordWrap(true);
-  label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 2);
+// A text of at most `lines` lines that ends in an ellipsis where it is cut.
+ElidingLabel *elidedLabel(QWidget *parent, const QString &name, const QFont &font, int lines) {
+  auto *label = new ElidingLabel(lines, parent);
+  label->setObjectName(name);
+  label->setFont(font);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Always its lines' height: the panel is measured before the label has
+  // cut its text to its width, and a text not cut yet would ask for more.
+  label->setFixedHeight(label->minimumSizeHint().height());
+  return label;
 }
 
 QFrame *divider(QWidget *parent) {
@@ -75,13 +82,25 @@ void setBar(QProgressBar *bar, double value, double threshold) {
 } // namespace
 
 MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
-    : QFrame(parent), monitor_(monitor), hooks_(std::move(hooks)), sampling_(new QWidget(this)),
-      status_(new QWidget(this)) {
+    : QFrame(parent), monitor_(monitor), hooks_(std::move(hooks)), scroll_(new QScrollArea(this)),
+      content_(new QWidget), sampling_(new QWidget(content_)), status_(new QWidget(content_)) {
   setObjectName(QStringLiteral("menuBar.panel"));
   setFrameShape(QFrame::StyledPanel);
   setFixedWidth(340);
 
-  auto *column = new QVBoxLayout(this);
+  // The content scrolls when the screen is shorter than the panel.
+  auto *frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  scroll_->setObjectName(QStringLiteral("menuBar.scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  content_->setObjectName(QStringLiteral("menuBar.content"));
+  scroll_->setWidget(content_);
+  frame->addWidget(scroll_);
+
+  auto *column = new QVBoxLayout(content_);
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(10);
 
@@ -116,8 +135,8 @@ MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
   memoryBar_ = loadBar(status_, QStringLiteral("menuBar.memoryBar"), QStringLiteral("Memory"));
   status->addWidget(cpuBar_);
   status->addWidget(memoryBar_);
-  topApp_ = panelLabel(status_, QStringLiteral("menuBar.topApp"), SystemStyle::font(Style::Caption),
-                       false);
+  topApp_ =
+      elidedLabel(status_, QStringLiteral("menuBar.topApp"), SystemStyle::font(Style::Caption), 1);
   status->addWidget(topApp_);
   status->addWidget(divider(status_));
   for (std::size_t i = 0; i < recommendations_.size(); ++i) {
@@ -144,9 +163,8 @@ MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
   insight->addWidget(divider(insight_));
   insightTitle_ = panelLabel(insight_, QStringLiteral("menuBar.insight.title"),
                              SystemStyle::font(Style::Caption), true);
-  insightText_ = panelLabel(insight_, QStringLiteral("menuBar.insight.text"),
-                            SystemStyle::font(Style::Body), false);
-  limitLines(insightText_, 2);
+  insightText_ = elidedLabel(insight_, QStringLiteral("menuBar.insight.text"),
+                             SystemStyle::font(Style::Body), 2);
   insight->addWidget(insightTitle_);
   insight->addWidget(insightText_);
   status->addWidget(insight_);
@@ -159,19 +177,18 @@ MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
   auto *latestLabel = panelLabel(latest_, QStringLiteral("menuBar.latest.label"),
                                  SystemStyle::font(Style::Caption), true);
   latestLabel->setText(QStringLiteral("Latest"));
-  latestText_ = panelLabel(latest_, QStringLiteral("menuBar.latest.text"),
-                           SystemStyle::font(Style::Body), false);
-  limitLines(latestText_, 2);
+  latestText_ = elidedLabel(latest_, QStringLiteral("menuBar.latest.text"),
+                            SystemStyle::font(Style::Body), 2);
   latest->addWidget(latestLabel);
   latest->addWidget(latestText_);
   status->addWidget(latest_);
   column->addWidget(status_);
-  column->addWidget(divider(this));
+  column->addWidget(divider(content_));
 
   // The commands, always present, in this order.
   SystemMonitor *store = &monitor_;
   const auto add = [&](const QString &name, const QString &title, std::function<void()> act) {
-    auto *button = new QPushButton(title, this);
+    auto *button = new QPushButton(title, content_);
     button->setObjectName(QStringLiteral("menuBar.") + name);
     connect(button, &QPushButton::clicked, this, std::move(act));
     column->addWidget(button);
@@ -215,7 +232,7 @@ MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
       [store] { store->expandAllDashboardSections(); });
   add(QStringLiteral("collapseSections"), QStringLiteral("Collapse Dashboard Sections"),
       [store] { store->collapseAllDashboardSections(); });
-  column->addWidget(divider(this));
+  column->addWidget(divider(content_));
   add(QStringLiteral("quit"), QStringLiteral("Quit Tarnwick"), [this] {
     if (hooks_.terminate) hooks_.terminate();
   });
@@ -242,6 +259,41 @@ void MenuBarPanel::showEvent(QShowEvent *event) {
   monitor_.start();
 }
 
+void MenuBarPanel::popUp(const QRect &icon, const QRect &available) {
+  icon_ = icon;
+  available_ = available;
+  // A popup: it closes on a click elsewhere, and nothing frames it.
+  const Qt::WindowFlags popup = Qt::Popup | Qt::FramelessWindowHint;
+  if (windowFlags() != popup) setWindowFlags(popup);
+  // Restated first: the status shown decides how tall the panel is.
+  sync();
+  fitBesideIcon();
+  show();
+  raise();
+  activateWindow();
+}
+
+int MenuBarPanel::contentHeight() const {
+  const QLayout *column = content_->layout();
+  const int width = this->width() - 2 * frameWidth();
+  const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width)
+                                                 : column->totalSizeHint().height();
+  return height + 2 * frameWidth();
+}
+
+void MenuBarPanel::fitBesideIcon() {
+  if (!icon_.isValid()) return;
+  const QRect area = available_.isValid() ? available_ : QRect(icon_.bottomLeft(), size());
+  const int height = std::min(contentHeight(), area.height());
+  int top = icon_.bottom() + 1;
+  if (top + height - 1 > area.bottom()) top = icon_.top() - height;
+  top = std::clamp(top, area.top(), area.bottom() - height + 1);
+  const int left =
+      std::clamp(icon_.left(), area.left(), std::max(area.left(), area.right() - width() + 1));
+  const QRect placed(left, top, width(), height);
+  if (geometry() != placed) setGeometry(placed);
+}
+
 void MenuBarPanel::openDashboard(AppRoute route) {
   monitor_.assignSelectedRoute(route);
   if (hooks_.openWindow) hooks_.openWindow();
@@ -250,6 +302,12 @@ void MenuBarPanel::openDashboard(AppRoute route) {
 }
 
 void MenuBarPanel::sync() {
+  syncContent();
+  // What was just shown or left out changes how tall the open panel wants to be.
+  if (isVisible()) fitBesideIcon();
+}
+
+void MenuBarPanel::syncContent() {
   const QString analyzeTitle =
       monitor_.openAIKeySaved() ? QStringLiteral("AI Analyze") : QStringLiteral("Local Analyze");
   if (analyze_->text() != analyzeTitle) analyze_->setText(analyzeTitle);
@@ -267,8 +325,7 @@ void MenuBarPanel::sync() {
   setBar(cpuBar_, snapshot->cpuPercent, monitor_.warningThreshold());
   setBar(memoryBar_, snapshot->memory.pressure, monitor_.warningThreshold());
   const std::optional<QString> top = panelTopAppText(snapshot->appImpacts);
-  if (top)
-    setText(topApp_, topApp_->fontMetrics().elidedText(oneLineText(*top), Qt::ElideRight, 320));
+  if (top) topApp_->setFullText(*top);
   if (topApp_->isHidden() == bool(top)) topApp_->setVisible(bool(top));
 
   const QList<Recommendation> &recommendations = monitor_.recommendations();
@@ -286,11 +343,12 @@ void MenuBarPanel::sync() {
   const QList<SessionInsight> &insights = monitor_.sessionInsights();
   if (!insights.isEmpty()) {
     setText(insightTitle_, insights.first().title);
-    setText(insightText_, insights.first().value + QStringLiteral(" · ") + insights.first().detail);
+    insightText_->setFullText(insights.first().value + QStringLiteral(" · ") +
+                              insights.first().detail);
   }
   if (insight_->isHidden() == !insights.isEmpty()) insight_->setVisible(!insights.isEmpty());
 
   const QList<ActivityEvent> &log = monitor_.activityLog();
-  if (!log.isEmpty()) setText(latestText_, log.first().detail);
+  if (!log.isEmpty()) latestText_->setFullText(log.first().detail);
   if (latest_->isHidden() == !log.isEmpty()) latest_->setVisible(!log.isEmpty());
 }

@@ -5,17 +5,22 @@
 // recommendations, the first insight and the newest event) over a column of
 // commands that open the dashboard on a page or call the store directly. It
 // keeps no state: it restates itself from the store whenever it is in view.
+// It opens beside the icon inside the free area of the icon's screen, and
+// scrolls when it is taller than that area.
 
 #include <QFrame>
 #include <QList>
+#include <QRect>
 #include <array>
 #include <functional>
 
 #include "monitor/app_route.h"
 
+class ElidingLabel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class SystemMonitor;
 
 class MenuBarPanel : public QFrame {
@@ -37,6 +42,11 @@ public:
   void openDashboard(AppRoute route);
   // Restates the panel from the store.
   void sync();
+  // Shows the panel as a popup beside the tray icon at `icon` (global
+  // coordinates), inside `available`, the free area of the icon's screen:
+  // below the icon where it fits, else above it, as tall as its content or
+  // the area, whichever is less.
+  void popUp(const QRect &icon, const QRect &available);
   // The seventeen commands, top to bottom.
   const QList<QPushButton *> &buttons() const { return buttons_; }
 
@@ -50,20 +60,28 @@ private:
     QLabel *severity;
   };
 
+  void syncContent();
+  int contentHeight() const;
+  void fitBesideIcon();
+
   SystemMonitor &monitor_;
   Hooks hooks_;
+  QScrollArea *scroll_;
+  QWidget *content_;
+  QRect icon_;
+  QRect available_;
   QWidget *sampling_;
   QWidget *status_;
   QLabel *load_;
   QProgressBar *cpuBar_;
   QProgressBar *memoryBar_;
-  QLabel *topApp_;
+  ElidingLabel *topApp_;
   std::array<RecommendationRow, 3> recommendations_{};
   QWidget *insight_;
   QLabel *insightTitle_;
-  QLabel *insightText_;
+  ElidingLabel *insightText_;
   QWidget *latest_;
-  QLabel *latestText_;
+  ElidingLabel *latestText_;
   QList<QPushButton *> buttons_;
   QPushButton *analyze_ = nullptr;
   QPushButton *autoSelect_ = nullptr;

@@ -1,12 +1,12 @@
 #pragma once
 
-// The status-area entry: the menu-bar label as the icon and its tooltip,
-// restated whenever a new snapshot is published. A click brings a dashboard
-// window forward; the context menu holds the application menu's commands.
+// The status-area entry: the menu-bar label's figures as the icon's picture
+// and its text as the tooltip, restated whenever a new snapshot is published
+// or the warning threshold moves. A click opens the panel; the context menu
+// holds the application menu's commands.
 
 #include "app/menu_bar_label.h"
 
-#include <QIcon>
 #include <QObject>
 
 class QMenu;
@@ -32,8 +32,5 @@ private:
   QMenu *contextMenu_;
   QSystemTrayIcon *icon_;
   MenuBarLabel label_;
+  double threshold_ = -1;
 };
-
-// The label drawn as an icon: the symbol, or the text in two lines ("CPU 37%"
-// over "MEM 64%") fitted to the square the status area gives.
-QIcon menuBarIcon(const MenuBarLabel &label);

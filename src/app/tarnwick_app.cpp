@@ -53,7 +53,6 @@ TarnwickApp::TarnwickApp(MonitorServices services, bool useTrayIcon, QObject *pa
     };
     hooks.terminate = [] { QCoreApplication::quit(); };
     panel_ = std::make_unique<MenuBarPanel>(*monitor_, std::move(hooks));
-    panel_->setWindowFlags(Qt::Popup);
     connect(tray_.get(), &StatusTrayIcon::activated, this, &TarnwickApp::showMenuBarPanel);
   }
   QApplication::setQuitOnLastWindowClosed(!useTrayIcon);
@@ -116,22 +115,13 @@ void TarnwickApp::bringMainWindowToFront() {
 
 void TarnwickApp::showMenuBarPanel() {
   if (!panel_) return;
-  panel_->adjustSize();
-  // Below (or above) the icon, kept on the screen that holds it.
-  const QRect icon = tray_->icon()->geometry();
-  const QPoint anchor = icon.isValid() ? icon.bottomLeft() : QCursor::pos();
-  QScreen *screen = QGuiApplication::screenAt(anchor);
-  QRect area = screen ? screen->availableGeometry() : QRect(anchor, panel_->size());
-  QPoint place = anchor;
-  if (place.y() + panel_->height() > area.bottom())
-    place.setY((icon.isValid() ? icon.top() : anchor.y()) - panel_->height());
-  place.setX(
-      std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - panel_->width())));
-  place.setY(std::max(place.y(), area.top()));
-  panel_->move(place);
-  panel_->show();
-  panel_->raise();
-  panel_->activateWindow();
+  // A tray host that does not tell where the icon is was just clicked: the
+  // pointer is on the icon.
+  QRect icon = tray_->icon()->geometry();
+  if (!icon.isValid()) icon = QRect(QCursor::pos(), QSize(1, 1));
+  QScreen *screen = QGuiApplication::screenAt(icon.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  panel_->popUp(icon, screen ? screen->availableGeometry() : QRect());
 }
 
 bool TarnwickApp::eventFilter(QObject *watched, QEvent *event) {

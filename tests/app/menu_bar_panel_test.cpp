@@ -5,6 +5,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include "app/menu_bar_panel.h"
 #include "monitor/monitor_doubles.h"
@@ -43,6 +46,12 @@ struct Panel {
   ~Panel() {
     panel.reset();
     monitor->waitForBackgroundWork();
+  }
+  // Lets the sampling pass the shown panel started land, so it does not
+  // replace what a test puts in the store.
+  void settle() const {
+    monitor->waitForBackgroundWork();
+    QCoreApplication::sendPostedEvents();
   }
   QWidget *find(const char *name) const { return panel->findChild<QWidget *>(name); }
   QString text(const char *name) const {
@@ -156,6 +165,114 @@ TEST(MenuBarPanel, CommandsActOnTheStoreAndOnlyFourOpenTheDashboard) {
   EXPECT_TRUE(p.monitor->collapsedSections().isEmpty());
   EXPECT_EQ(p.monitor->lastAction(), "Expanded all dashboard sections.");
   EXPECT_EQ(press(17), QStringList{"terminate"});
+}
+
+// Every part of the status shown, each line as long as a busy machine makes
+// it: the panel as tall and its lines as long as they get.
+void fillToTheBrim(SystemMonitor &monitor, const QString &latest) {
+  monitor.assignSnapshot(sample(64, 71,
+                                {AppImpact("Compiler Toolchain Helper With An Unusually Long Name",
+                                           4, 60, 2048, std::nullopt, 0)}));
+  QList<Recommendation> advice;
+  for (int i = 0; i < 3; ++i)
+    advice << Recommendation(QString("Compiler is using a lot of memory and CPU, number %1").arg(i),
+                             "", Recommendation::Severity::caution, std::nullopt);
+  monitor.assignRecommendations(advice);
+  monitor.recordActivity("Action", latest);
+  monitor.assignSessionInsights({SessionInsight(
+      "Recurring Top App", "Compiler Toolchain Helper",
+      "the busiest app group in 12 of the last 14 passes, most of them while building")});
+}
+
+// Beside a tray icon at the top or the bottom of a 1440x900 or 1366x768
+// screen (or a second screen), the panel lies inside the screen's free area
+// next to the icon; taller than that area, it scrolls, and its last command
+// can be reached and pressed. On a screen tall enough it shows whole, as
+// near the icon as the free area allows.
+TEST(MenuBarPanel, PlacedInsideTheScreenBesideTheIconAndScrollsWhenTaller) {
+  const struct {
+    const char *what;
+    QRect area;
+    QRect icon;
+    bool scrolls;
+  } screens[] = {
+      {"1440x900, tray at the top", QRect(0, 28, 1440, 872), QRect(1380, 3, 22, 22), true},
+      {"1440x900, tray at the bottom", QRect(0, 0, 1440, 860), QRect(1380, 869, 22, 22), true},
+      {"1366x768, tray at the top", QRect(0, 28, 1366, 740), QRect(1330, 3, 22, 22), true},
+      {"1366x768, tray at the bottom", QRect(0, 0, 1366, 728), QRect(1330, 737, 22, 22), true},
+      {"1366x768 right of the first screen", QRect(1440, 0, 1366, 740), QRect(1500, 745, 22, 22),
+       true},
+      {"1920x1200, tray at the top", QRect(0, 28, 1920, 1172), QRect(1860, 3, 22, 22), false},
+      {"1920x1200, tray at the bottom", QRect(0, 0, 1920, 1160), QRect(1860, 1169, 22, 22), false},
+  };
+  for (const auto &screen : screens) {
+    SCOPED_TRACE(screen.what);
+    Panel p;
+    p.panel->hide();
+    p.settle();
+    fillToTheBrim(*p.monitor, "Newest event.");
+    p.panel->popUp(screen.icon, screen.area);
+    QCoreApplication::processEvents();
+    const QRect placed = p.panel->frameGeometry();
+    EXPECT_TRUE(screen.area.contains(placed)) << placed.y() << "+" << placed.height();
+    EXPECT_LE(placed.left(), screen.icon.left());
+    EXPECT_GE(placed.right(), screen.icon.right());
+    EXPECT_EQ(p.panel->width(), 340);
+
+    auto *scroll = p.panel->findChild<QScrollArea *>("menuBar.scroll");
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    EXPECT_EQ(bar->maximum() > 0, screen.scrolls);
+    if (!screen.scrolls) {
+      EXPECT_TRUE(placed.top() == std::max(screen.icon.bottom() + 1, screen.area.top()) ||
+                  placed.bottom() == std::min(screen.icon.top() - 1, screen.area.bottom()))
+          << "as near the icon as the free area allows " << placed.top() << "+" << placed.height();
+    }
+    bar->setValue(bar->maximum());
+    QPushButton *quit = p.panel->buttons().last();
+    ASSERT_EQ(quit->text(), "Quit Tarnwick");
+    const QRect shown(quit->mapTo(p.panel.get(), QPoint(0, 0)), quit->size());
+    EXPECT_TRUE(p.panel->rect().contains(shown));
+    EXPECT_FALSE(quit->visibleRegion().isEmpty());
+    QTest::mouseClick(quit, Qt::LeftButton);
+    EXPECT_EQ(p.calls, QStringList{"terminate"});
+  }
+}
+
+// The top app, the insight and the newest event end in an ellipsis where
+// they are cut, within their one or two lines, never mid-word without one;
+// the whole text stays with the label.
+TEST(MenuBarPanel, LongLinesElideAndKeepTheWholeText) {
+  Panel p;
+  const QString latest = "Asked the Compiler Toolchain Helper app group to quit its 4 processes "
+                         "after memory pressure stayed above the warning threshold for ten "
+                         "minutes while the build kept running in the background.";
+  p.settle();
+  fillToTheBrim(*p.monitor, latest);
+  QCoreApplication::processEvents();
+  const struct {
+    const char *name;
+    int lines;
+    QString whole;
+  } lines[] = {
+      {"menuBar.topApp", 1,
+       QString::fromUtf8("Top: Compiler Toolchain Helper With An Unusually Long Name · 2.0 GB")},
+      {"menuBar.insight.text", 2,
+       QString::fromUtf8("Compiler Toolchain Helper · the busiest app group in 12 of the last 14 "
+                         "passes, most of them while building")},
+      {"menuBar.latest.text", 2, latest},
+  };
+  for (const auto &line : lines) {
+    SCOPED_TRACE(line.name);
+    auto *label = p.panel->findChild<QLabel *>(line.name);
+    ASSERT_NE(label, nullptr);
+    const QString shown = label->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(shown.count('\n') + 1, line.lines) << shown.toStdString();
+    for (const QString &row : shown.split('\n'))
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(row), label->contentsRect().width());
+    EXPECT_EQ(label->property("fullText").toString(), line.whole);
+  }
 }
 
 TEST(MenuBarPanel, OpenDashboardActivatesOnTheNextTurn) {

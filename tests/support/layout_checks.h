@@ -127,14 +127,17 @@ inline bool underscorePainted(QLabel *label, qsizetype index) {
 
 // Whether the widget as painted shows any red: the destructive role's
 // title. A disabled button must show none.
-inline bool paintsRed(QWidget *widget) {
-  const QImage image = widget->grab().toImage();
+inline bool paintsRed(const QImage &image) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
       const QColor c = image.pixelColor(x, y);
       if (c.red() > 150 && c.red() - c.green() > 90 && c.red() - c.blue() > 90) return true;
     }
   return false;
+}
+
+inline bool paintsRed(QWidget *widget) {
+  return paintsRed(widget->grab().toImage());
 }
 
 } // namespace layout_checks

@@ -24,7 +24,7 @@ public:
     if (fullText_ == bounded) return;
     fullText_ = bounded;
     setProperty("fullText", bounded);
-    setToolTip(plainToolTip(text));
+    setPlainToolTip(this, text);
     refresh();
   }
   const QString &fullText() const { return fullText_; }

@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStyle>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -123,8 +124,12 @@ QPushButton *labelledButton(const QString &title, const QString &symbol, QWidget
   return button;
 }
 
-void markDestructive(QAbstractButton *button, bool destructive) {
-  button->setProperty("destructive", destructive);
+namespace {
+
+const char *const kDestructive = "destructive";
+
+void setDestructiveTitle(QAbstractButton *button) {
+  const bool destructive = button->property(kDestructive).toBool();
   const QPalette standard = QApplication::palette(button);
   QPalette palette = button->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
@@ -135,6 +140,40 @@ void markDestructive(QAbstractButton *button, bool destructive) {
   palette.setColor(QPalette::Disabled, QPalette::ButtonText,
                    standard.color(QPalette::Disabled, QPalette::ButtonText));
   if (palette != button->palette()) button->setPalette(palette);
+}
+
+// The title's colours are the palette's of the moment they were set: when
+// the desktop turns dark or light, they are set again from the new palette,
+// so the red stays the palette's red and a disabled title stays dimmed
+// against the new faces instead of keeping the old palette's grey.
+class DestructiveTitleFollower : public QObject {
+public:
+  using QObject::QObject;
+
+  static void follow(QAbstractButton *button) {
+    static QPointer<DestructiveTitleFollower> shared;
+    if (!shared) shared = new DestructiveTitleFollower(qApp);
+    if (button->property("destructiveFollowed").toBool()) return;
+    button->setProperty("destructiveFollowed", true);
+    button->installEventFilter(shared);
+  }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    // Sent once the button holds the new palette; setting the same colours
+    // again changes nothing and sends nothing.
+    if (event->type() == QEvent::PaletteChange)
+      setDestructiveTitle(static_cast<QAbstractButton *>(watched));
+    return false;
+  }
+};
+
+} // namespace
+
+void markDestructive(QAbstractButton *button, bool destructive) {
+  button->setProperty(kDestructive, destructive);
+  setDestructiveTitle(button);
+  DestructiveTitleFollower::follow(button);
 }
 
 void setForeground(QWidget *widget, const QColor &color) {
@@ -158,7 +197,7 @@ void ElidingLabel::setFullText(const QString &text) {
   if (fullText_ == bounded && !bounded.isEmpty()) return;
   fullText_ = bounded;
   setProperty("fullText", bounded);
-  setToolTip(plainToolTip(text));
+  setPlainToolTip(this, text);
   refresh();
 }
 

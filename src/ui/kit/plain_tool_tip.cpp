@@ -2,6 +2,8 @@
 
 #include "ui/kit/shown_text.h"
 
+#include <QWidget>
+
 namespace {
 
 // A tooltip wraps only where a line may break, so a long path or a run of
@@ -35,4 +37,11 @@ QString plainToolTip(const QString &text) {
   // and still wraps a long line at the tooltip's width.
   return QStringLiteral("<p style=\"white-space:pre-wrap\">") +
          withBreaksInLongRuns(bounded).toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+void setPlainToolTip(QWidget *widget, const QString &text) {
+  const QString toolTip = plainToolTip(text);
+  if (widget->toolTip() != toolTip) widget->setToolTip(toolTip);
+  const QString description = boundedText(text, ShownText::toolTipLimit, ShownText::toolTipLines);
+  if (widget->accessibleDescription() != description) widget->setAccessibleDescription(description);
 }

@@ -67,7 +67,7 @@ public:
     if (sentence_ == bounded) return;
     sentence_ = bounded;
     setProperty("fullText", bounded);
-    setToolTip(plainToolTip(sentence));
+    setPlainToolTip(this, sentence);
     setAccessibleName(bounded);
     elide();
   }

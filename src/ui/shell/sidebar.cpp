@@ -33,6 +33,10 @@ Sidebar::Sidebar(SystemMonitor &monitor, QWidget *parent) : QWidget(parent), mon
     row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     row->setCheckable(true);
     row->setAutoRaise(true);
+    // A click takes the focus, as a tab does: the keyboard follows the user
+    // to the page they chose, instead of staying on a control of the page
+    // they left or one scrolled out of sight, where Space would press it.
+    row->setFocusPolicy(Qt::StrongFocus);
     accessible_roles::markPageTab(row);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     list->addWidget(row);

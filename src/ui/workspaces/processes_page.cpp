@@ -147,6 +147,9 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     button.palette = option.palette;
     const bool enabled = which == Button::review || !isProtected;
     button.state = enabled ? (QStyle::State_Enabled | QStyle::State_Raised) : QStyle::State_None;
+    // The style draws a title in the palette's current group: a button that
+    // cannot act takes the disabled colours, as a disabled widget does.
+    if (!enabled) button.palette.setCurrentColorGroup(QPalette::Disabled);
     if (which == Button::quit && enabled)
       button.palette.setColor(QPalette::ButtonText, TarnTheme::critical());
     painter->save();

@@ -478,11 +478,11 @@ void RemoteHostCard::renderMetrics() {
     setLabelText(r.memory, formatFixed(r.process.rssMB, 0) + QStringLiteral(" MB"));
     const bool refused = remote_host_card::quitRefused(r.process, neverQuit);
     r.quit->setEnabled(!refused);
-    setToolTipText(r.quit, !refused ? QString()
-                           : r.process.isProtected()
-                               ? QStringLiteral("Tarnwick never quits this system process.")
-                               : plainToolTip(r.process.appGroupName() +
-                                              QStringLiteral(" is on the Never Quit list.")));
+    setPlainToolTip(r.quit,
+                    !refused ? QString()
+                    : r.process.isProtected()
+                        ? QStringLiteral("Tarnwick never quits this system process.")
+                        : r.process.appGroupName() + QStringLiteral(" is on the Never Quit list."));
   }
 
   setShown(appList_, !health_.appImpacts.isEmpty());

@@ -9,8 +9,10 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <functional>
+#include <optional>
 
 #include "support/layout_checks.h"
+#include "support/system_palettes.h"
 #include "ui/kit/keyed_rows.h"
 #include "ui/kit/kit_widgets.h"
 
@@ -131,27 +133,49 @@ TEST(ElidingLabel, CutsAtTheEndAndKeepsTheFullText) {
 }
 
 // A destructive title is red only while the button can act; disabled, the
-// button looks like every other disabled button.
+// button looks like every other disabled button, its title dimmed against
+// its face, in a light and a dark palette alike, and also when the desktop
+// changes its palette while the button is shown.
 TEST(DestructiveButton, RedOnlyWhileItCanBePressed) {
-  QWidget box;
-  auto *row = new QHBoxLayout(&box);
-  auto *destructive = new QPushButton(QStringLiteral("Remote Purge"), &box);
-  auto *plain = new QPushButton(QStringLiteral("Remote Purge"), &box);
-  row->addWidget(destructive);
-  row->addWidget(plain);
-  markDestructive(destructive);
-  box.show();
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(layout_checks::paintsRed(destructive));
+  const QPalette light = QApplication::palette();
+  const QPalette dark = system_palettes::dark();
+  const struct {
+    const char *what;
+    const QPalette &before;
+    const QPalette &after;
+  } cases[] = {
+      {"light", light, light},
+      {"dark", dark, dark},
+      {"turned dark while shown", light, dark},
+      {"turned light while shown", dark, light},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<system_palettes::Scoped> palette(std::in_place, c.before);
+    QWidget box;
+    auto *row = new QHBoxLayout(&box);
+    auto *destructive = new QPushButton(QStringLiteral("Remote Purge"), &box);
+    auto *plain = new QPushButton(QStringLiteral("Remote Purge"), &box);
+    row->addWidget(destructive);
+    row->addWidget(plain);
+    markDestructive(destructive);
+    box.show();
+    QCoreApplication::processEvents();
+    palette.emplace(c.after);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(layout_checks::paintsRed(destructive));
+    const int enabledContrast = system_palettes::inkContrast(plain->grab().toImage());
 
-  destructive->setEnabled(false);
-  plain->setEnabled(false);
-  EXPECT_FALSE(layout_checks::paintsRed(destructive));
-  EXPECT_EQ(destructive->grab().toImage(), plain->grab().toImage());
+    destructive->setEnabled(false);
+    plain->setEnabled(false);
+    EXPECT_FALSE(layout_checks::paintsRed(destructive));
+    EXPECT_EQ(destructive->grab().toImage(), plain->grab().toImage());
+    EXPECT_LT(system_palettes::inkContrast(destructive->grab().toImage()), enabledContrast / 2);
 
-  destructive->setEnabled(true);
-  markDestructive(destructive, false);
-  EXPECT_FALSE(layout_checks::paintsRed(destructive));
+    destructive->setEnabled(true);
+    markDestructive(destructive, false);
+    EXPECT_FALSE(layout_checks::paintsRed(destructive));
+  }
 }
 
 // A name is data: its markup shows as written, its line breaks as blanks

@@ -1,8 +1,8 @@
 // The window as a screen reader and a keyboard user meet it: walked through
 // QAccessible from the window down on every route, the settings sheet on
 // every tab, the wizard and a confirmation, every shown control has a name
-// and the role that fits it, the gauges tell their value, and Tab reaches
-// every control that can be pressed.
+// and the role that fits it, names and descriptions are plain text, the
+// gauges tell their value, and Tab reaches every control that can be pressed.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
@@ -137,6 +138,14 @@ QString describe(QAccessibleInterface *iface) {
       .arg(iface->text(QAccessible::Name));
 }
 
+// A tag or an entity: what a screen reader would read out letter by letter
+// where the text was meant.
+bool holdsMarkup(const QString &text) {
+  static const QRegularExpression markup(
+      QStringLiteral(R"(<\s*/?\s*[A-Za-z!?][^<>]*>|&(?:[A-Za-z]+|#[0-9]+|#[xX][0-9A-Fa-f]+);)"));
+  return markup.match(text).hasMatch();
+}
+
 // Every shown element, depth first; hidden subtrees are left out as a screen
 // reader leaves them out.
 void walk(QAccessibleInterface *iface, const std::function<void(QAccessibleInterface *)> &visit) {
@@ -148,11 +157,17 @@ void walk(QAccessibleInterface *iface, const std::function<void(QAccessibleInter
 
 // What a screen reader could not use in `window`: a shown control without a
 // name, shown yet without a place, a toggle that is not told as one, a bar
-// or gauge without a value.
+// or gauge without a value, a name or description that holds markup.
 QStringList screenReaderProblems(QWidget *window) {
   QStringList problems;
   walk(QAccessible::queryAccessibleInterface(window), [&](QAccessibleInterface *iface) {
     const QAccessible::Role role = iface->role();
+    for (const auto &[which, what] : {std::pair{QAccessible::Name, "name"},
+                                      std::pair{QAccessible::Description, "description"}}) {
+      const QString text = iface->text(which);
+      if (holdsMarkup(text))
+        problems << QStringLiteral("markup in the %1 \"%2\": ").arg(what, text) + describe(iface);
+    }
     const bool named = !iface->text(QAccessible::Name).trimmed().isEmpty();
     if (interactive(role)) {
       if (!named) problems << QStringLiteral("no name: ") + describe(iface);
@@ -377,6 +392,27 @@ TEST(Accessibility, SheetsWizardAndConfirmationAreNamedAndReachable) {
     EXPECT_EQ(keyboardProblems(dialog).join('\n').toStdString(), "");
     dialog->reject();
     QCoreApplication::processEvents();
+  }
+}
+
+// The remote tiles' figures are read as the figures themselves: the whole
+// value as a plain description (the tile may cut what it shows).
+TEST(Accessibility, RemoteTilesTellTheirValuesAsPlainText) {
+  Harness h;
+  h.monitor->assignSelectedRoute(AppRoute::remoteMacs);
+  QCoreApplication::processEvents();
+  for (const char *name : {"remote.reachable", "remote.known-peers", "remote.highest-memory"}) {
+    SCOPED_TRACE(name);
+    auto *tile = h.find<QWidget>(QString::fromLatin1(name));
+    ASSERT_NE(tile, nullptr);
+    auto *value = tile->findChild<QLabel *>(QStringLiteral("summary.value"));
+    ASSERT_NE(value, nullptr);
+    const QString full = value->property("fullText").toString();
+    ASSERT_FALSE(full.isEmpty());
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(value);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->text(QAccessible::Description).toStdString(), full.toStdString());
+    EXPECT_FALSE(holdsMarkup(iface->text(QAccessible::Name)));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -310,6 +311,86 @@ TEST(MainWindow, TheSidebarFollowsTheRouteAndTheOptimizeRowOpensSuggestions) {
   EXPECT_EQ(checkedRows(), QStringList{"sidebar.history"});
   EXPECT_EQ(sidebar->row(AppRoute::history)->palette().color(QPalette::ButtonText),
             TarnTheme::tint());
+}
+
+// Choosing a page with the mouse takes the keyboard along: the focus lands
+// on the new page or its sidebar row, in view, never on a control of the page
+// just left or one out of sight, where a later Space would press a button
+// the user cannot see.
+TEST(MainWindow, ASidebarClickMovesTheFocusToWhereTheUserIs) {
+  Harness h;
+  h.publish(snapshotWith(20, 50));
+  h.monitor->assignDiskStorageOffenders(
+      {DiskStorageOffender(QStringLiteral("Add-on Software"), QStringLiteral("/opt"), 1 << 30)});
+  h.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h.window.get()));
+  DetailPane *pane = h.window->detailPane();
+  const auto choose = [&](AppRoute row) {
+    QTest::mouseClick(h.find<QToolButton>(QStringLiteral("sidebar.") + rawValue(row)),
+                      Qt::LeftButton);
+  };
+  // Where the focus went, and that Space then presses nothing in `left`.
+  const auto check = [&](QWidget *left) {
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    const std::string name = focus->objectName().toStdString();
+    EXPECT_TRUE(focus->isVisible() && !focus->visibleRegion().isEmpty()) << name;
+    EXPECT_TRUE(pane->currentPageArea()->isAncestorOf(focus) ||
+                h.window->sidebar()->isAncestorOf(focus))
+        << name;
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
+    QList<QAbstractButton *> buttons = left->findChildren<QAbstractButton *>();
+    if (auto *button = qobject_cast<QAbstractButton *>(left)) buttons << button;
+    for (auto *button : buttons)
+      spies.emplace_back(button->objectName(),
+                         std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
+    QTest::keyClick(focus, Qt::Key_Space);
+    for (const auto &[pressed, spy] : spies)
+      EXPECT_EQ(spy->count(), 0) << pressed.toStdString() << " pressed from " << name;
+  };
+  // The first control of `page` a mouse can press.
+  const auto pressable = [](QWidget *page) -> QAbstractButton * {
+    for (auto *button : page->findChildren<QPushButton *>())
+      if (button->isVisible() && button->isEnabled() && (button->focusPolicy() & Qt::ClickFocus))
+        return button;
+    return nullptr;
+  };
+
+  const QList<AppRoute> rows{AppRoute::overview,   AppRoute::load,    AppRoute::optimize,
+                             AppRoute::remoteMacs, AppRoute::history, AppRoute::settings};
+  for (AppRoute from : rows)
+    for (AppRoute to : rows) {
+      if (from == to) continue;
+      SCOPED_TRACE(rawValue(from).toStdString() + " to " + rawValue(to).toStdString());
+      choose(from);
+      QWidget *left = pane->currentPageArea();
+      QAbstractButton *pressed = pressable(left);
+      ASSERT_NE(pressed, nullptr);
+      pressed->setFocus(Qt::MouseFocusReason);
+      choose(to);
+      check(left);
+    }
+
+  // A Reveal pressed far down a page and the page scrolled back up; then its
+  // row chosen once more, and another page and this one again, the second
+  // time with the Reveal's row gone meanwhile.
+  for (bool rowGoes : {false, true}) {
+    SCOPED_TRACE(rowGoes ? "the pressed row went away" : "the pressed button scrolled away");
+    choose(AppRoute::optimize);
+    QScrollArea *optimize = pane->routePage(AppRoute::optimizationSuggestions);
+    auto *reveal = h.find<QPushButton>(QStringLiteral("workspace.diskAutopilot.area.reveal"));
+    ASSERT_NE(reveal, nullptr);
+    optimize->ensureWidgetVisible(reveal);
+    QTest::mouseClick(reveal, Qt::LeftButton);
+    optimize->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(reveal->visibleRegion().isEmpty()) << "the Reveal is out of view";
+    choose(AppRoute::optimize);
+    check(reveal);
+    choose(AppRoute::history);
+    if (rowGoes) h.monitor->assignDiskStorageOffenders({});
+    choose(AppRoute::optimize);
+    check(reveal);
+  }
 }
 
 TEST(MainWindow, TheRouteSwitchShowsEachRoutesPageAndKeepsItsInstance) {

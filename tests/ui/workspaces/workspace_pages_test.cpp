@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <optional>
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/recommendations.h"
@@ -20,6 +21,7 @@
 #include "platform/linux_process_launcher.h"
 #include "sampling/ps_output_parser.h"
 #include "support/layout_checks.h"
+#include "support/system_palettes.h"
 #include "support/window_harness.h"
 #include "ui/kit/card_summary.h"
 #include "ui/kit/confirmation_dialog.h"
@@ -167,6 +169,35 @@ TEST(ProcessesPage, NeverQuitGroupShowsProtectedWithQuitRefusedAndReviewWorking)
   EXPECT_EQ(h.text("operation.title"), "guardian");
   EXPECT_TRUE(h.find("protected.capsule")->isVisibleTo(h.window->detailPane()->targetBar()));
   EXPECT_EQ(h.find("operation.symbol")->property("symbolName").toString(), "lock.fill");
+}
+
+// A row's Quit that cannot act looks like a disabled button, its title
+// dimmed against its face, in a light and a dark palette: never like the
+// row's working Review, and never red.
+TEST(ProcessesPage, ARefusedQuitLooksDisabledInLightAndDarkPalettes) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    std::optional<system_palettes::Scoped> palette;
+    if (dark) palette.emplace(system_palettes::dark());
+    Harness h;
+    const ProcessSample guarded = process(1, 50, 2, 300, "/opt/guarded/guardian");
+    const ProcessSample free = process(502, 10, 1, 100, "/opt/free/runner");
+    h.monitor->assignProtectedAppNames({guarded.appGroupName()});
+    h.publish({guarded, free});
+    QTableView *table = h.processesPage()->table();
+    QCoreApplication::processEvents();
+    const QImage shown = table->viewport()->grab().toImage();
+    const auto button = [&](int row, ProcessRowDelegate::Button which) {
+      const QRect cell = table->visualRect(table->model()->index(row, ProcessTableModel::action));
+      return shown.copy(ProcessRowDelegate::buttonRect(cell, which));
+    };
+    const int working = system_palettes::inkContrast(button(0, ProcessRowDelegate::Button::review));
+    const QImage refused = button(0, ProcessRowDelegate::Button::quit);
+    // The style greys a disabled icon less than it dims a title.
+    EXPECT_LT(system_palettes::inkContrast(refused), working * 2 / 3);
+    EXPECT_FALSE(layout_checks::paintsRed(refused));
+    EXPECT_TRUE(layout_checks::paintsRed(button(1, ProcessRowDelegate::Button::quit)));
+  }
 }
 
 TEST(ProcessesPage, SelectionScrollAndHiddenSelectionSurviveARefresh) {
