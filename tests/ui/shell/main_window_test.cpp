@@ -15,6 +15,7 @@
 #include "sampling/ps_output_parser.h"
 #include "ui/kit/confirmation_dialog.h"
 #include "ui/kit/performance_graph.h"
+#include "ui/kit/recording_update_check.h"
 #include "ui/kit/theme.h"
 #include "ui/overview/gauge_card.h"
 #include "ui/overview/gauge_rules.h"
@@ -50,6 +51,7 @@ QList<HistoryPoint> historyEndingAt(double end, int count) {
 // The real window on a store fed by recorded sources, shown offscreen.
 struct Harness {
   MonitorDoubles doubles;
+  RecordingUpdateCheck updates;
   std::unique_ptr<SystemMonitor> monitor;
   std::unique_ptr<MainWindow> window;
 
@@ -60,7 +62,7 @@ struct Harness {
         MemoryTexts{MemoryTextFormat::procMeminfo, {}, meminfo()},
         MemoryPressureInput{MemoryTextFormat::procMeminfo, meminfo()});
     monitor = std::make_unique<SystemMonitor>(doubles.services());
-    window = std::make_unique<MainWindow>(*monitor);
+    window = std::make_unique<MainWindow>(*monitor, updates);
     window->show();
     QCoreApplication::processEvents();
   }
@@ -474,7 +476,8 @@ TEST(MainWindow, TheFirstPaintComesBeforeTheFirstPageAndTheWizard) {
   doubles.clock->set(kNow);
   SystemMonitor monitor(doubles.services());
   ASSERT_TRUE(monitor.showSetupWizard());
-  MainWindow window(monitor);
+  RecordingUpdateCheck updates;
+  MainWindow window(monitor, updates);
   monitor.start();
   window.show();
   DetailPane *pane = window.detailPane();
