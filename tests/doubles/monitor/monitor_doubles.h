@@ -1,10 +1,20 @@
 #pragma once
 
+#include "ai/openai_client.h"
 #include "monitor/monitor_services.h"
+#include "platform/fixed_volume_source.h"
+#include "platform/memory_clipboard.h"
 #include "platform/memory_preferences.h"
 #include "platform/memory_secret_store.h"
+#include "platform/recorded_memory_source.h"
 #include "platform/recording_notification_center.h"
+#include "platform/recording_opener.h"
+#include "platform/recording_process_viewer.h"
+#include "platform/recording_system_actions.h"
+#include "platform/recording_trash.h"
+#include "platform/scripted_cpu_ticks_source.h"
 #include "platform/scripted_process_launcher.h"
+#include "platform/settable_clock.h"
 
 #include <memory>
 
