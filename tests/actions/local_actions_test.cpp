@@ -6,7 +6,6 @@
 namespace {
 
 const QString kKill = QStringLiteral("/bin/kill");
-const QString kPs = QStringLiteral("/bin/ps");
 
 QStringList term(std::int64_t pid) {
   return {QStringLiteral("-TERM"), QString::number(pid)};
@@ -42,7 +41,7 @@ TEST(QuitProcess, ReportsTheExitOfKillAndRefreshes) {
     EXPECT_EQ(s.killArguments(), QList<QStringList>{term(4242)});
     EXPECT_EQ(m.lastAction(), c.expected);
     EXPECT_EQ(s.actions(), QStringList{c.expected});
-    EXPECT_EQ(s.launched().contains(kPs), c.refreshes);
+    EXPECT_EQ(s.sampled(), c.refreshes);
   }
 }
 
@@ -113,7 +112,8 @@ TEST(QuitProcess, NumbersOutsideTheSignalableRangeAreBlockedWithoutRunningAnythi
     m.quitProcess(pid);
     s.settle();
     EXPECT_EQ(m.lastAction(), u"Blocked an invalid process termination request.");
-    EXPECT_TRUE(s.launched().isEmpty()); // neither kill nor a refresh
+    EXPECT_TRUE(s.launched().isEmpty()); // no kill
+    EXPECT_FALSE(s.sampled());           // and no refresh
   }
 }
 
@@ -128,7 +128,7 @@ TEST(QuitAppGroup, GracefulQuitThatSucceedsSendsNoSignal) {
   EXPECT_EQ(s.doubles.systemActions->gracefulQuitCalls().first().appName, u"Maps");
   EXPECT_TRUE(s.killArguments().isEmpty());
   EXPECT_EQ(m.lastAction(), u"Asked Maps to quit gracefully.");
-  EXPECT_TRUE(s.launched().contains(kPs));
+  EXPECT_TRUE(s.sampled());
 }
 
 TEST(QuitAppGroup, DeclinedGracefulQuitSignalsEligibleMembersInPassOrder) {
@@ -177,7 +177,7 @@ TEST(QuitAppGroup, SaysSoWhenNoProcessCouldBeAsked) {
   const QList<Case> cases{
       {"every kill refused", {processRow(41, QStringLiteral("/opt/Maps"))}, exited(1)},
       {"kill cannot start", {processRow(41, QStringLiteral("/opt/Maps"))}, std::nullopt},
-      {"no eligible member left", {processRow(88, QStringLiteral("/System/Maps"))}, exited(0)},
+      {"no eligible member left", {processRow(88, QStringLiteral("/usr/libexec/Maps"))}, exited(0)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -232,6 +232,6 @@ TEST(PurgeCaches, ReportsEachOutcome) {
     EXPECT_EQ(s.doubles.systemActions->purgeCount(), 1);
     EXPECT_EQ(m.lastAction(), c.expected);
     EXPECT_EQ(s.actions(), QStringList{c.expected});
-    EXPECT_EQ(s.launched().contains(kPs), c.refreshes);
+    EXPECT_EQ(s.sampled(), c.refreshes);
   }
 }

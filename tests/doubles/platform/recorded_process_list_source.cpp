@@ -27,5 +27,11 @@ ProcessStartReading RecordedProcessListSource::processStart(std::int64_t pid) {
 
 ProcessListReading RecordedProcessListSource::readProcessList(const CommandTextRunner &) {
   QMutexLocker locker(&mutex_);
+  ++readCount_;
   return {ProcessListFormat::rows, {}, rows_};
+}
+
+int RecordedProcessListSource::readCount() {
+  QMutexLocker locker(&mutex_);
+  return readCount_;
 }

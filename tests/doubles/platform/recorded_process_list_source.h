@@ -15,9 +15,12 @@ public:
   void setTellsStarts(bool tells);
   ProcessListReading readProcessList(const CommandTextRunner &run) override;
   ProcessStartReading processStart(std::int64_t pid) override;
+  // How many times the list was read: one for each sampling pass.
+  int readCount();
 
 private:
   QMutex mutex_;
   QList<ProcessRow> rows_;
   bool tellsStarts_ = false;
+  int readCount_ = 0;
 };

@@ -12,7 +12,6 @@
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
-#include "sampling/ps_output_parser.h"
 #include "ui/kit/confirmation_dialog.h"
 #include "ui/kit/performance_graph.h"
 #include "ui/kit/recording_update_check.h"
@@ -160,11 +159,12 @@ TEST(MainWindow, BeforeTheFirstSnapshotEveryRouteShowsTheProgressViewUnderItsOwn
 
 TEST(MainWindow, TheFirstRealPassReplacesTheProgressViewWithTheWholeOverview) {
   Harness h;
-  h.doubles.launcher->scriptOutput(QStringLiteral("/bin/ps"), psArguments(),
-                                   "1000 12.5 0.1 204800 /usr/bin/tool-a\n");
+  h.doubles.processRows->setRows({{1000, 12.5, 0.1, 200.0, QStringLiteral("/usr/bin/tool-a")}});
   ASSERT_NE(h.refreshButton(), nullptr);
   h.refreshButton()->click();
   QTRY_VERIFY(h.monitor->snapshot().has_value());
+  ASSERT_EQ(h.monitor->snapshot()->topProcesses.size(), 1);
+  EXPECT_EQ(h.monitor->snapshot()->topProcesses[0].command, "/usr/bin/tool-a");
 
   DetailPane *pane = h.window->detailPane();
   EXPECT_EQ(pane->currentPageArea(), pane->routePage(AppRoute::overview));
