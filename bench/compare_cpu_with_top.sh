@@ -7,13 +7,15 @@
 #
 #   bench/compare_cpu_with_top.sh [--with-app] [--viewer NAME]... [seconds]   (default 180)
 #
-# Viewers, as Debian packages them and at a 4-second refresh:
-#   top    procps' top in batch mode: top -b -d 4
-#   htop   htop -d 40 (tenths of a second), in a detached tmux window
-#   btop   btop with update_ms = 4000 in its configuration, in a detached tmux window
+# Viewers, as Debian packages them and at a 4-second refresh, each drawing its
+# screen in a detached tmux window as it would in a terminal:
+#   top    procps' top: top -d 4
+#   htop   htop -d 40 (tenths of a second)
+#   btop   btop with update_ms = 4000 in its configuration
 # Without --viewer all three run, side by side over the same minutes. A viewer
-# that is not installed (or tmux, which htop and btop run in) is skipped with a
-# line saying so; `apt-get install htop btop tmux` adds them.
+# that is not installed is skipped with a line saying so. Without tmux, htop
+# and btop are skipped and top runs in batch mode (top -b -d 4, which draws no
+# screen), and its line says so; `apt-get install htop btop tmux` adds them.
 #
 # A bare machine has no app group large enough for the Overview's Top App
 # Memory card, which then shows its turning busy indicator for as long as the
@@ -124,8 +126,13 @@ for viewer in "${viewers[@]}"; do
   fi
   case "$viewer" in
   top)
-    top -b -d 4 >/dev/null &
-    viewer_pid[$viewer]=$!
+    if command -v tmux >/dev/null; then
+      viewer_pid[$viewer]="$(in_terminal top top -d 4)"
+    else
+      echo "top: tmux is not installed; measured in batch mode (top -b -d 4), which draws no screen"
+      top -b -d 4 >/dev/null &
+      viewer_pid[$viewer]=$!
+    fi
     ;;
   htop) viewer_pid[$viewer]="$(in_terminal htop htop -d 40)" || continue ;;
   btop) viewer_pid[$viewer]="$(in_terminal btop btop --utf-force)" || continue ;;

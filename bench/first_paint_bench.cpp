@@ -9,10 +9,11 @@
 // ratio. Set TARNWICK_BASELINE_BINARY to an earlier build's program to time
 // it in the same rotation.
 //
-// The second case puts a Secret Service on the session bus that never answers
-// (a hung keyring): the first window must come up just as fast, and the
-// program must still end cleanly. Run it under `dbus-run-session`, where no
-// real keyring owns the name.
+// The second case puts a Secret Service that never answers (a hung keyring)
+// on a session bus of its own, which it starts: the first window must come up
+// just as fast, and the program must still end cleanly. On the shared session
+// bus the real keyring, which the program's earlier starts had the bus start,
+// would already hold the name.
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -60,23 +61,40 @@ struct Run {
   std::string failure;
 };
 
-Run startOnce(const fs::path &program) {
+// This process's environment with `chosen` ("NAME=value") in place of the
+// variables of the same names.
+std::vector<std::string> environmentWith(const std::vector<std::string> &chosen) {
+  std::vector<std::string> variables = chosen;
+  for (char **entry = environ; *entry; ++entry) {
+    const std::string text(*entry);
+    const bool replaced = std::any_of(chosen.begin(), chosen.end(), [&](const std::string &c) {
+      return text.starts_with(c.substr(0, c.find('=') + 1));
+    });
+    if (!replaced) variables.push_back(text);
+  }
+  return variables;
+}
+
+std::vector<char *> pointersTo(std::vector<std::string> &variables) {
+  std::vector<char *> envp;
+  for (std::string &text : variables)
+    envp.push_back(text.data());
+  envp.push_back(nullptr);
+  return envp;
+}
+
+// `busAddress`, when given, is the session bus the program talks to.
+Run startOnce(const fs::path &program, const std::string &busAddress = {}) {
   Run run;
   char pattern[] = "/tmp/tarnwick-first-paint-XXXXXX";
   const char *config = ::mkdtemp(pattern);
   if (!config) return {false, 0, 0, "no temporary folder"};
 
-  std::vector<std::string> variables{"QT_QPA_PLATFORM=offscreen", "TARNWICK_REPORT_FIRST_PAINT=1",
-                                     std::string("XDG_CONFIG_HOME=") + config};
-  for (char **entry = environ; *entry; ++entry) {
-    const std::string text(*entry);
-    if (text.starts_with("QT_QPA_PLATFORM=") || text.starts_with("XDG_CONFIG_HOME=")) continue;
-    variables.push_back(text);
-  }
-  std::vector<char *> envp;
-  for (std::string &text : variables)
-    envp.push_back(text.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> chosen{"QT_QPA_PLATFORM=offscreen", "TARNWICK_REPORT_FIRST_PAINT=1",
+                                  std::string("XDG_CONFIG_HOME=") + config};
+  if (!busAddress.empty()) chosen.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress);
+  std::vector<std::string> variables = environmentWith(chosen);
+  std::vector<char *> envp = pointersTo(variables);
 
   int out[2];
   if (::pipe(out) != 0) return {false, 0, 0, "no pipe"};
@@ -221,12 +239,65 @@ int runSilentSecretService(int argc, char **argv) {
   return QCoreApplication::exec();
 }
 
+// A session bus of its own: a dbus-daemon with the session configuration,
+// ended with the object. Its address is empty when it did not come up.
+class PrivateSessionBus {
+public:
+  PrivateSessionBus() {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string daemon = "dbus-daemon", session = "--session", nofork = "--nofork",
+                print = "--print-address=1";
+    char *argv[] = {daemon.data(), session.data(), nofork.data(), print.data(), nullptr};
+    if (::posix_spawnp(&pid_, daemon.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string said;
+    char chunk[128];
+    ssize_t got = 0;
+    while (pid_ > 0 && said.find('\n') == std::string::npos &&
+           (got = ::read(out[0], chunk, sizeof chunk)) != 0) {
+      if (got > 0)
+        said.append(chunk, static_cast<std::size_t>(got));
+      else if (errno != EINTR)
+        break;
+    }
+    ::close(out[0]);
+    if (const std::size_t end = said.find('\n'); end != std::string::npos && end > 0)
+      address_ = said.substr(0, end);
+  }
+  ~PrivateSessionBus() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  PrivateSessionBus(const PrivateSessionBus &) = delete;
+  PrivateSessionBus &operator=(const PrivateSessionBus &) = delete;
+
+  const std::string &address() const { return address_; }
+
+private:
+  pid_t pid_ = 0;
+  std::string address_;
+};
+
 void BM_FirstPaintWithSilentKeyring(benchmark::State &state) {
   const fs::path program = programPath();
-  if (!fs::exists(program) || !std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
-    state.SkipWithError("needs the tarnwick target and a private session bus (dbus-run-session)");
+  if (!fs::exists(program)) {
+    state.SkipWithError("build the tarnwick target first, or set TARNWICK_BINARY");
     return;
   }
+  // The silent stand-in must be the first to take the Secret Service's name,
+  // so the case has a bus no earlier start put a keyring on.
+  const PrivateSessionBus bus;
+  if (bus.address().empty()) return state.SkipWithError("dbus-daemon did not start a session bus");
+  std::vector<std::string> variables =
+      environmentWith({"DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
+  std::vector<char *> envp = pointersTo(variables);
   int out[2];
   if (::pipe(out) != 0) return state.SkipWithError("no pipe");
   posix_spawn_file_actions_t actions;
@@ -237,7 +308,7 @@ void BM_FirstPaintWithSilentKeyring(benchmark::State &state) {
   std::string flag = kSilentServiceFlag;
   char *argv[] = {self.data(), flag.data(), nullptr};
   pid_t service = 0;
-  const int spawned = ::posix_spawn(&service, self.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = ::posix_spawn(&service, self.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   // Whatever the stand-in prints before its line counts for nothing.
@@ -260,7 +331,7 @@ void BM_FirstPaintWithSilentKeyring(benchmark::State &state) {
 
   double inApp = 0;
   for (auto _ : state) {
-    const Run run = startOnce(program);
+    const Run run = startOnce(program, bus.address());
     if (!run.ok) {
       state.SkipWithError(run.failure.c_str());
       break;
@@ -276,8 +347,6 @@ BENCHMARK(BM_FirstPaintWithSilentKeyring)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-// After the silent case: a first start may have the bus start the real
-// keyring, which then owns the name for good.
 BENCHMARK(BM_FirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

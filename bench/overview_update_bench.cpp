@@ -14,6 +14,7 @@
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
+#include "ui/kit/recording_update_check.h"
 #include "ui/overview/overview_page.h"
 #include "ui/shell/detail_pane.h"
 #include "ui/shell/main_window.h"
@@ -61,13 +62,14 @@ QList<ActivityEvent> logFor(const SystemSnapshot &snapshot) {
 
 struct Window {
   MonitorDoubles doubles;
+  RecordingUpdateCheck updates;
   std::unique_ptr<SystemMonitor> monitor;
   std::unique_ptr<MainWindow> window;
 
   Window() {
     doubles.arguments << QStringLiteral("--ui-testing");
     monitor = std::make_unique<SystemMonitor>(doubles.services());
-    window = std::make_unique<MainWindow>(*monitor);
+    window = std::make_unique<MainWindow>(*monitor, updates);
     window->resize(1440, 900);
     QList<DiskStorageOffender> areas;
     for (int i = 0; i < 7; ++i)

@@ -10,6 +10,7 @@
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
+#include "ui/kit/recording_update_check.h"
 #include "ui/shell/detail_pane.h"
 #include "ui/shell/main_window.h"
 #include "ui/workspaces/processes_page.h"
@@ -34,6 +35,7 @@ SystemSnapshot snapshotFor(std::int64_t pass) {
 
 struct Window {
   MonitorDoubles doubles;
+  RecordingUpdateCheck updates;
   std::unique_ptr<SystemMonitor> monitor;
   std::unique_ptr<MainWindow> window;
   ProcessesPage *page = nullptr;
@@ -41,7 +43,7 @@ struct Window {
   Window() {
     doubles.arguments << QStringLiteral("--ui-testing");
     monitor = std::make_unique<SystemMonitor>(doubles.services());
-    window = std::make_unique<MainWindow>(*monitor);
+    window = std::make_unique<MainWindow>(*monitor, updates);
     window->resize(1440, 900);
     monitor->assignSnapshot(snapshotFor(0));
     monitor->assignSelectedRoute(AppRoute::load);

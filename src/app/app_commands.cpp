@@ -1,7 +1,7 @@
 #include "app/app_commands.h"
 
-#include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
+#include "ui/kit/update_check.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-AppCommands::AppCommands(SystemMonitor &monitor, QObject *parent)
+AppCommands::AppCommands(SystemMonitor &monitor, UpdateCheck &updates, QObject *parent)
     : QObject(parent), checkForUpdates_(makeCommand(QStringLiteral("Check for Updates\u2026"))),
       refresh_(makeCommand(QStringLiteral("Refresh"))),
       settings_(makeCommand(QStringLiteral("Settings..."))),
@@ -42,8 +42,7 @@ AppCommands::AppCommands(SystemMonitor &monitor, QObject *parent)
   quitApplication_->setMenuRole(QAction::QuitRole);
 
   SystemMonitor *store = &monitor;
-  connect(checkForUpdates_, &QAction::triggered, this,
-          [] { VannicUpdater::shared().checkForUpdates(); });
+  connect(checkForUpdates_, &QAction::triggered, this, [&updates] { updates.checkForUpdates(); });
   connect(refresh_, &QAction::triggered, store, &SystemMonitor::refresh);
   // Opens the sheet on whichever tab was last chosen.
   connect(settings_, &QAction::triggered, store, [store] { store->openSettings(); });

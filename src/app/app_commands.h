@@ -14,11 +14,12 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 class SystemMonitor;
+class UpdateCheck;
 
 class AppCommands : public QObject {
   Q_OBJECT
 public:
-  explicit AppCommands(SystemMonitor &monitor, QObject *parent = nullptr);
+  AppCommands(SystemMonitor &monitor, UpdateCheck &updates, QObject *parent = nullptr);
 
   // Application menu.
   QAction *checkForUpdates() const { return checkForUpdates_; }

@@ -22,10 +22,10 @@ TarnwickApp::TarnwickApp(MonitorServices services, QObject *parent)
 
 TarnwickApp::TarnwickApp(MonitorServices services, bool useTrayIcon, QObject *parent)
     : QObject(parent), monitor_(std::make_unique<SystemMonitor>(std::move(services))),
-      commands_(std::make_unique<AppCommands>(*monitor_)),
+      updater_(VannicUpdater::forApplication(monitor_->services())),
+      commands_(std::make_unique<AppCommands>(*monitor_, *updater_)),
       editingKeys_(std::make_unique<EditingKeyPriority>()) {
   qApp->installEventFilter(editingKeys_.get());
-  VannicUpdater::installShared(monitor_->services(), this);
   monitor_->setMainWindowActivator([this] { bringMainWindowToFront(); });
   monitor_->setFolderChooser(std::make_shared<DialogFolderChooser>([this]() -> QWidget * {
     const QList<MainWindow *> open = mainWindows();
@@ -84,7 +84,7 @@ TarnwickApp::~TarnwickApp() {
 }
 
 MainWindow *TarnwickApp::openMainWindow() {
-  auto *window = new MainWindow(*monitor_);
+  auto *window = new MainWindow(*monitor_, *updater_);
   window->setAttribute(Qt::WA_DeleteOnClose);
   commands_->fillMenuBar(window->menuBar());
   window->installEventFilter(this);
@@ -134,5 +134,5 @@ bool TarnwickApp::eventFilter(QObject *watched, QEvent *event) {
 void TarnwickApp::onWindowShown() {
   windows_.removeAll(nullptr);
   monitor_->start();
-  VannicUpdater::shared().checkAutomaticallyIfDue();
+  updater_->checkAutomaticallyIfDue();
 }

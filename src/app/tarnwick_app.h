@@ -1,8 +1,9 @@
 #pragma once
 
-// The application: the one store for the life of the process, the menu
-// commands, the status-area icon and the dashboard windows. It keeps no
-// state of its own beyond these; every command calls the store.
+// The application: the one store for the life of the process, the update
+// checker, the menu commands, the status-area icon and the dashboard windows.
+// It keeps no state of its own beyond these; every command calls the store
+// or the update checker.
 
 #include "monitor/monitor_services.h"
 
@@ -17,6 +18,7 @@ class MainWindow;
 class MenuBarPanel;
 class StatusTrayIcon;
 class SystemMonitor;
+class VannicUpdater;
 
 class TarnwickApp : public QObject {
   Q_OBJECT
@@ -29,6 +31,7 @@ public:
   ~TarnwickApp() override;
 
   SystemMonitor &monitor() const { return *monitor_; }
+  VannicUpdater &updater() const { return *updater_; }
   AppCommands &commands() const { return *commands_; }
   // Null when the desktop has no system tray.
   StatusTrayIcon *trayIcon() const { return tray_.get(); }
@@ -57,6 +60,8 @@ private:
 
   // Declared first so it is destroyed last: everything below refers to it.
   std::unique_ptr<SystemMonitor> monitor_;
+  // Handed to the commands and every window, so it outlives them.
+  std::unique_ptr<VannicUpdater> updater_;
   std::unique_ptr<AppCommands> commands_;
   std::unique_ptr<StatusTrayIcon> tray_;
   std::unique_ptr<MenuBarPanel> panel_;

@@ -2,7 +2,6 @@
 
 #include "app/update_transfer.h"
 #include "monitor/monitor_services.h"
-#include "platform/memory_preferences.h"
 #include "platform/trash.h"
 #include "platform/xdg_paths.h"
 
@@ -36,8 +35,6 @@
 #endif
 
 namespace {
-
-QPointer<VannicUpdater> installedUpdater;
 
 // Without an acceptable feed address no check can succeed, now or later.
 bool hasFeedAddress(const VannicUpdater::Configuration &configuration) {
@@ -90,21 +87,10 @@ VannicUpdater::VannicUpdater(std::shared_ptr<Preferences> defaults, std::shared_
 
 VannicUpdater::~VannicUpdater() = default;
 
-VannicUpdater &VannicUpdater::shared() {
-  if (!installedUpdater) {
-    installedUpdater = new VannicUpdater(
-        std::make_shared<MemoryPreferences>(), std::make_shared<SystemClock>(),
-        std::make_shared<DesktopOpener>(), std::make_shared<MessageBoxAlertPresenter>(),
-        buildConfiguration(QDir::homePath()), defaultLastCheckKey(), qApp);
-  }
-  return *installedUpdater;
-}
-
-void VannicUpdater::installShared(const MonitorServices &services, QObject *owner) {
-  installedUpdater =
-      new VannicUpdater(services.preferences, services.clock, services.opener,
-                        std::make_shared<MessageBoxAlertPresenter>(),
-                        buildConfiguration(services.homePath), defaultLastCheckKey(), owner);
+std::unique_ptr<VannicUpdater> VannicUpdater::forApplication(const MonitorServices &services) {
+  return std::make_unique<VannicUpdater>(services.preferences, services.clock, services.opener,
+                                         std::make_shared<MessageBoxAlertPresenter>(),
+                                         buildConfiguration(services.homePath));
 }
 
 QString VannicUpdater::currentVersion() const {

@@ -10,6 +10,7 @@
 #include "app/update_alert_presenter.h"
 #include "app/update_release.h"
 #include "app/update_transfer.h"
+#include "ui/kit/update_check.h"
 
 #include <QNetworkRequest>
 #include <QObject>
@@ -25,7 +26,7 @@ class Opener;
 class Preferences;
 struct MonitorServices;
 
-class VannicUpdater : public QObject {
+class VannicUpdater : public QObject, public UpdateCheck {
   Q_OBJECT
 public:
   // What a build of the program is told about its updates.
@@ -69,15 +70,12 @@ public:
                 QObject *parent = nullptr);
   ~VannicUpdater() override;
 
-  // The process's updater: the one the application shell installed, or, when
-  // none was, one that keeps its date in memory.
-  static VannicUpdater &shared();
-  // Makes an updater over the application's own preferences, clock and
-  // opener the shared one; it lives as long as `owner`.
-  static void installShared(const MonitorServices &services, QObject *owner);
+  // The application's updater: over its own preferences, clock and opener,
+  // telling what it found in message boxes.
+  static std::unique_ptr<VannicUpdater> forApplication(const MonitorServices &services);
 
   void checkAutomaticallyIfDue();
-  void checkForUpdates() { checkForUpdates(true); }
+  void checkForUpdates() override { checkForUpdates(true); }
   // Starts no second check while a check or a download runs, or while an
   // offer is open; a user's request then makes the running check report.
   void checkForUpdates(bool userInitiated);
@@ -86,8 +84,7 @@ public:
   std::int64_t currentBuild() const { return parseBuild(configuration_.runningBuild); }
   QString currentVersion() const;
   const QString &lastCheckKey() const { return lastCheckKey_; }
-  // What a check does in this build, for the button that starts one.
-  QString checkDescription() const;
+  QString checkDescription() const override;
 
 signals:
   void stateChanged(VannicUpdater::State state);

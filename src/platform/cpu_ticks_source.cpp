@@ -1,7 +1,6 @@
 #include "platform/cpu_ticks_source.h"
 
 #include <QFile>
-#include <QMutexLocker>
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -68,24 +67,4 @@ std::optional<HostCPULoadTicks> ProcStatCPUTicksSource::readHostCPULoadTicks() {
 
 std::shared_ptr<CPUTicksSource> makeHostCPUTicksSource() {
   return std::make_shared<ProcStatCPUTicksSource>();
-}
-
-ScriptedCPUTicksSource::ScriptedCPUTicksSource(QList<std::optional<HostCPULoadTicks>> readings)
-    : readings_(std::move(readings)) {}
-
-void ScriptedCPUTicksSource::append(std::optional<HostCPULoadTicks> reading) {
-  QMutexLocker locker(&mutex_);
-  readings_.append(reading);
-}
-
-std::optional<HostCPULoadTicks> ScriptedCPUTicksSource::readHostCPULoadTicks() {
-  QMutexLocker locker(&mutex_);
-  ++readCount_;
-  if (readings_.isEmpty()) return std::nullopt;
-  return readings_.takeFirst();
-}
-
-int ScriptedCPUTicksSource::readCount() const {
-  QMutexLocker locker(&mutex_);
-  return readCount_;
 }

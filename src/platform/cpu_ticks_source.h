@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
-#include <QMutex>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -46,20 +44,6 @@ public:
 
 private:
   QString path_;
-};
-
-// The test double: gives the scripted readings in order, then absent.
-class ScriptedCPUTicksSource final : public CPUTicksSource {
-public:
-  explicit ScriptedCPUTicksSource(QList<std::optional<HostCPULoadTicks>> readings = {});
-  void append(std::optional<HostCPULoadTicks> reading);
-  std::optional<HostCPULoadTicks> readHostCPULoadTicks() override;
-  int readCount() const;
-
-private:
-  mutable QMutex mutex_;
-  QList<std::optional<HostCPULoadTicks>> readings_;
-  int readCount_ = 0;
 };
 
 // The source for the host this program runs on.

@@ -43,17 +43,6 @@ MemoryPressureInput ProcMeminfoMemorySource::readPressureInput(const CommandText
   return {MemoryTextFormat::procMeminfo, read()};
 }
 
-RecordedMemorySource::RecordedMemorySource(MemoryTexts texts, MemoryPressureInput pressure)
-    : texts_(std::move(texts)), pressure_(std::move(pressure)) {}
-
-MemoryTexts RecordedMemorySource::readMemoryTexts(const CommandTextRunner &) {
-  return texts_;
-}
-
-MemoryPressureInput RecordedMemorySource::readPressureInput(const CommandTextRunner &) {
-  return pressure_;
-}
-
 std::shared_ptr<MemorySource> makeHostMemorySource() {
 #ifdef Q_OS_MACOS
   return std::make_shared<CommandMemorySource>();

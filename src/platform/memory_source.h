@@ -66,17 +66,5 @@ private:
   QElapsedTimer lastReadAt_;
 };
 
-// The test double: gives recorded texts and never runs anything.
-class RecordedMemorySource final : public MemorySource {
-public:
-  RecordedMemorySource(MemoryTexts texts, MemoryPressureInput pressure);
-  MemoryTexts readMemoryTexts(const CommandTextRunner &run) override;
-  MemoryPressureInput readPressureInput(const CommandTextRunner &run) override;
-
-private:
-  MemoryTexts texts_;
-  MemoryPressureInput pressure_;
-};
-
 // The source for the host this program runs on.
 std::shared_ptr<MemorySource> makeHostMemorySource();

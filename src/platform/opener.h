@@ -2,7 +2,6 @@
 
 #include <QDBusConnection>
 #include <QLatin1String>
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -37,25 +36,4 @@ private:
 
   QDBusConnection bus_;
   QString service_;
-};
-
-// The test double: records every request and answers as told.
-class RecordingOpener final : public Opener {
-public:
-  bool open(const QUrl &url) override {
-    opened_.append(url);
-    return result_;
-  }
-  bool reveal(const QString &filePath) override {
-    revealed_.append(filePath);
-    return result_;
-  }
-  void setResult(bool handedOver) { result_ = handedOver; }
-  const QList<QUrl> &opened() const { return opened_; }
-  const QList<QString> &revealed() const { return revealed_; }
-
-private:
-  QList<QUrl> opened_;
-  QList<QString> revealed_;
-  bool result_ = true;
 };

@@ -501,34 +501,6 @@ ProcessStartReading ProcProcessListSource::processStart(std::int64_t pid) {
   return reading;
 }
 
-RecordedProcessListSource::RecordedProcessListSource(QList<ProcessRow> rows)
-    : rows_(std::move(rows)) {}
-
-void RecordedProcessListSource::setRows(QList<ProcessRow> rows) {
-  QMutexLocker locker(&mutex_);
-  rows_ = std::move(rows);
-}
-
-void RecordedProcessListSource::setTellsStarts(bool tells) {
-  QMutexLocker locker(&mutex_);
-  tellsStarts_ = tells;
-}
-
-ProcessStartReading RecordedProcessListSource::processStart(std::int64_t pid) {
-  QMutexLocker locker(&mutex_);
-  ProcessStartReading reading;
-  reading.known = tellsStarts_;
-  if (!tellsStarts_) return reading;
-  for (const ProcessRow &row : rows_)
-    if (row.pid == pid) reading.startTicks = row.startTicks;
-  return reading;
-}
-
-ProcessListReading RecordedProcessListSource::readProcessList(const CommandTextRunner &) {
-  QMutexLocker locker(&mutex_);
-  return {ProcessListFormat::rows, {}, rows_};
-}
-
 std::shared_ptr<ProcessListSource> makeHostProcessListSource() {
 #ifdef Q_OS_MACOS
   return std::make_shared<CommandProcessListSource>();

@@ -165,21 +165,5 @@ private:
   QList<std::int64_t> listedPids_;
 };
 
-// The test double: gives recorded rows and never runs anything. Once told to,
-// it tells process starts from the start times of its current rows.
-class RecordedProcessListSource final : public ProcessListSource {
-public:
-  explicit RecordedProcessListSource(QList<ProcessRow> rows = {});
-  void setRows(QList<ProcessRow> rows);
-  void setTellsStarts(bool tells);
-  ProcessListReading readProcessList(const CommandTextRunner &run) override;
-  ProcessStartReading processStart(std::int64_t pid) override;
-
-private:
-  QMutex mutex_;
-  QList<ProcessRow> rows_;
-  bool tellsStarts_ = false;
-};
-
 // The source for the host this program runs on.
 std::shared_ptr<ProcessListSource> makeHostProcessListSource();

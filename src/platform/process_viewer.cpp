@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QMutexLocker>
 #include <QProcess>
 #include <utility>
 
@@ -185,20 +184,4 @@ ProcessViewerOutcome DesktopProcessViewer::open() {
     outcome.error = error;
   }
   return outcome;
-}
-
-ProcessViewerOutcome RecordingProcessViewer::open() {
-  QMutexLocker lock(&mutex_);
-  ++openCount_;
-  return outcome_;
-}
-
-void RecordingProcessViewer::setOutcome(const ProcessViewerOutcome &outcome) {
-  QMutexLocker lock(&mutex_);
-  outcome_ = outcome;
-}
-
-int RecordingProcessViewer::openCount() const {
-  QMutexLocker lock(&mutex_);
-  return openCount_;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -84,17 +83,4 @@ public:
 private:
   QString home_;
   Starter starter_;
-};
-
-// The test double: records every request and answers as told.
-class RecordingProcessViewer final : public ProcessViewer {
-public:
-  ProcessViewerOutcome open() override;
-  void setOutcome(const ProcessViewerOutcome &outcome);
-  int openCount() const;
-
-private:
-  mutable QMutex mutex_;
-  ProcessViewerOutcome outcome_;
-  int openCount_ = 0;
 };

@@ -191,45 +191,6 @@ TrashResult FreedesktopTrash::moveEntryToTrash(int folderFd, const QByteArray &n
                   &otherVolume);
 }
 
-TrashResult RecordingTrash::moveEntryToTrash(int folderFd, const QByteArray &name,
-                                             const QByteArray &originalPath) {
-  Q_UNUSED(folderFd);
-  Q_UNUSED(name);
-  const QString shown = QFile::decodeName(originalPath);
-  TrashResult result = moveToTrash(shown);
-  QMutexLocker lock(&mutex_);
-  entryRequests_.append(originalPath);
-  return result;
-}
-
-QList<QByteArray> RecordingTrash::entryRequests() const {
-  QMutexLocker lock(&mutex_);
-  return entryRequests_;
-}
-
-TrashResult RecordingTrash::moveToTrash(const QString &path) {
-  QMutexLocker lock(&mutex_);
-  requests_.append(path);
-  TrashResult result;
-  if (auto failure = failures_.constFind(path); failure != failures_.constEnd()) {
-    result.errorDescription = *failure;
-    return result;
-  }
-  result.moved = true;
-  result.trashedPath = path;
-  return result;
-}
-
-void RecordingTrash::failFor(const QString &path, const QString &description) {
-  QMutexLocker lock(&mutex_);
-  failures_.insert(path, description);
-}
-
-QStringList RecordingTrash::requests() const {
-  QMutexLocker lock(&mutex_);
-  return requests_;
-}
-
 QString homeTrashFolder(const QString &home) {
   const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
   if (QDir::isAbsolutePath(dataHome)) return QDir::cleanPath(dataHome + QStringLiteral("/Trash"));

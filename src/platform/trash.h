@@ -66,25 +66,6 @@ private:
   std::shared_ptr<TrashWriter> writer_;
 };
 
-// The test double: records every request; paths told to fail stay in place.
-class RecordingTrash final : public Trash {
-public:
-  TrashResult moveToTrash(const QString &path) override;
-  // Recorded under the original path, decoded for display.
-  TrashResult moveEntryToTrash(int folderFd, const QByteArray &name,
-                               const QByteArray &originalPath) override;
-  // The original paths of the entry moves, as the bytes given.
-  QList<QByteArray> entryRequests() const;
-  void failFor(const QString &path, const QString &description);
-  QStringList requests() const;
-
-private:
-  mutable QMutex mutex_;
-  QStringList requests_;
-  QList<QByteArray> entryRequests_;
-  QHash<QString, QString> failures_;
-};
-
 // The home Trash folder of the freedesktop layout: $XDG_DATA_HOME/Trash, or
 // ~/.local/share/Trash.
 QString homeTrashFolder(const QString &home);

@@ -30,6 +30,9 @@ struct ActionStore {
   // Details of the "Action" events, oldest first.
   QStringList actions() const { return eventDetails(*monitor, QStringLiteral("Action")); }
 
+  // Whether a sampling pass read the recorded process list.
+  bool sampled() const { return doubles.processRows->readCount() > 0; }
+
   // Executables the scripted launcher was asked to start, in order.
   QStringList launched() const {
     QStringList paths;

@@ -188,7 +188,7 @@ TEST(Confirmations, QuitRequestsAreRefusedForProtectedTargets) {
   const auto quitProcess = [](SystemMonitor &m) { m.requestQuitSelectedProcess(); };
   const auto quitGroup = [](SystemMonitor &m) { m.requestQuitSelectedAppGroup(); };
   const ProcessSample slack = processRow(300, QStringLiteral("/Applications/Slack.app/Slack"));
-  const ProcessSample finder = processRow(88, QStringLiteral("/System/Library/Finder"));
+  const ProcessSample shell = processRow(88, QStringLiteral("/usr/bin/gnome-shell"));
   const QList<Case> cases{
       {"no selection",
        {},
@@ -197,11 +197,11 @@ TEST(Confirmations, QuitRequestsAreRefusedForProtectedTargets) {
        quitProcess,
        QStringLiteral("Select a process first.")},
       {"built-in protected name",
-       {finder},
+       {shell},
        88,
        std::nullopt,
        quitProcess,
-       QStringLiteral("Refused to quit protected process Finder.")},
+       QStringLiteral("Refused to quit protected process gnome-shell.")},
       {"own process",
        {processRow(QCoreApplication::applicationPid(), QStringLiteral("/opt/t/me"))},
        QCoreApplication::applicationPid(),
@@ -227,11 +227,11 @@ TEST(Confirmations, QuitRequestsAreRefusedForProtectedTargets) {
        quitGroup,
        QStringLiteral("Refused to quit protected app group Slack.")},
       {"group of protected members only",
-       {finder},
+       {shell},
        std::nullopt,
-       QStringLiteral("Finder"),
+       QStringLiteral("gnome-shell"),
        quitGroup,
-       QStringLiteral("No visible processes found for Finder.")},
+       QStringLiteral("No visible processes found for gnome-shell.")},
       {"group with no member in the pass",
        {slack},
        std::nullopt,

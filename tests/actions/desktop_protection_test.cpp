@@ -1,4 +1,5 @@
 #include "action_store.h"
+#include "platform/recorded_process_list_source.h"
 
 #include <gtest/gtest.h>
 

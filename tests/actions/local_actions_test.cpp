@@ -1,11 +1,11 @@
 #include "action_store.h"
+#include "platform/recorded_process_list_source.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString kKill = QStringLiteral("/bin/kill");
-const QString kPs = QStringLiteral("/bin/ps");
 
 QStringList term(std::int64_t pid) {
   return {QStringLiteral("-TERM"), QString::number(pid)};
@@ -61,7 +61,7 @@ TEST(QuitProcess, ReportsTheExitOfKillAndRefreshes) {
     EXPECT_EQ(s.killArguments(), QList<QStringList>{term(4242)});
     EXPECT_EQ(m.lastAction(), c.expected);
     EXPECT_EQ(s.actions(), QStringList{c.expected});
-    EXPECT_EQ(s.launched().contains(kPs), c.refreshes);
+    EXPECT_EQ(s.sampled(), c.refreshes);
   }
 }
 
@@ -187,7 +187,8 @@ TEST(QuitProcess, NumbersOutsideTheSignalableRangeAreBlockedWithoutRunningAnythi
     m.quitProcess(pid);
     s.settle();
     EXPECT_EQ(m.lastAction(), u"Blocked an invalid process termination request.");
-    EXPECT_TRUE(s.launched().isEmpty()); // neither kill nor a refresh
+    EXPECT_TRUE(s.launched().isEmpty()); // no kill
+    EXPECT_FALSE(s.sampled());           // and no refresh
   }
 }
 
@@ -202,7 +203,7 @@ TEST(QuitAppGroup, GracefulQuitThatSucceedsSendsNoSignal) {
   EXPECT_EQ(s.doubles.systemActions->gracefulQuitCalls().first().appName, u"Maps");
   EXPECT_TRUE(s.killArguments().isEmpty());
   EXPECT_EQ(m.lastAction(), u"Asked Maps to quit gracefully.");
-  EXPECT_TRUE(s.launched().contains(kPs));
+  EXPECT_TRUE(s.sampled());
 }
 
 TEST(QuitAppGroup, DeclinedGracefulQuitSignalsEligibleMembersInPassOrder) {
@@ -251,7 +252,7 @@ TEST(QuitAppGroup, SaysSoWhenNoProcessCouldBeAsked) {
   const QList<Case> cases{
       {"every kill refused", {processRow(41, QStringLiteral("/opt/Maps"))}, exited(1)},
       {"kill cannot start", {processRow(41, QStringLiteral("/opt/Maps"))}, std::nullopt},
-      {"no eligible member left", {processRow(88, QStringLiteral("/System/Maps"))}, exited(0)},
+      {"no eligible member left", {processRow(88, QStringLiteral("/usr/libexec/Maps"))}, exited(0)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -306,6 +307,6 @@ TEST(PurgeCaches, ReportsEachOutcome) {
     EXPECT_EQ(s.doubles.systemActions->purgeCount(), 1);
     EXPECT_EQ(m.lastAction(), c.expected);
     EXPECT_EQ(s.actions(), QStringList{c.expected});
-    EXPECT_EQ(s.launched().contains(kPs), c.refreshes);
+    EXPECT_EQ(s.sampled(), c.refreshes);
   }
 }

@@ -53,7 +53,7 @@ TEST(NeverQuit, ProtectionCoversBuiltInRulesAndTheList) {
   const QList<Case> cases{
       {processRow(700, QStringLiteral("/opt/Google Chrome Helper")), true},
       {processRow(701, QStringLiteral("/usr/libexec/thermald")), true},
-      {processRow(702, QStringLiteral("/opt/WindowServer")), true},
+      {processRow(702, QStringLiteral("/opt/Xorg")), true},
       {processRow(QCoreApplication::applicationPid(), QStringLiteral("/opt/anything")), true},
       {processRow(703, QStringLiteral("/usr/bin/firefox")), false},
   };

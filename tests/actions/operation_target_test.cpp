@@ -36,7 +36,7 @@ void expectPresetTarget(const SystemMonitor &m) {
 } // namespace
 
 TEST(OperationTarget, SelectionsWithoutAUsableSampleAreRefused) {
-  const ProcessSample finder = processRow(88, QStringLiteral("/opt/Finder"));
+  const ProcessSample shell = processRow(88, QStringLiteral("/opt/gnome-shell"));
   const ProcessSample slack = processRow(300, QStringLiteral("/opt/Slack"));
   struct Case {
     const char *what;
@@ -60,10 +60,11 @@ TEST(OperationTarget, SelectionsWithoutAUsableSampleAreRefused) {
        offender,
        QStringLiteral("No process sample is available yet.")},
       {"offender is built-in protected",
-       snapshotWith({finder}, {}),
+       snapshotWith({shell}, {}),
        {},
        offender,
-       QStringLiteral("Top process is protected: Finder. Select another process to optimize.")},
+       QStringLiteral(
+           "Top process is protected: gnome-shell. Select another process to optimize.")},
       {"offender is in a Never Quit group",
        snapshotWith({slack}, {}),
        {},
@@ -80,8 +81,8 @@ TEST(OperationTarget, SelectionsWithoutAUsableSampleAreRefused) {
        topGroup,
        QStringLiteral("No app impact sample is available yet.")},
       {"group's top process protected",
-       snapshotWith({}, {group(QStringLiteral("Finder"), 88)}),
-       {finder},
+       snapshotWith({}, {group(QStringLiteral("gnome-shell"), 88)}),
+       {shell},
        topGroup,
        QStringLiteral("Top app includes protected system processes. Select a safer app group.")},
       {"optimize, no sample",
@@ -122,7 +123,7 @@ TEST(OperationTarget, SelectTopOffenderTakesTheBusiestProcess) {
 TEST(OperationTarget, SelectTopAppGroupSelectsATopProcessThatLeftThePassUntested) {
   ActionStore s;
   SystemMonitor &m = s.make();
-  // Number 88 would be Finder, but the latest pass no longer has it.
+  // Number 88 would be the desktop shell, but the latest pass no longer has it.
   m.assignSnapshot(snapshotWith({}, {group(QStringLiteral("Maps"), 88)}));
   m.selectTopAppGroup();
   EXPECT_EQ(m.selectedPID(), 88);
@@ -142,7 +143,7 @@ TEST(OperationTarget, OptimizeSafelySkipsProtectedGroupsAndRaisesThePurgeAtTheTh
   const QList<AppImpact> mixed{
       group(QStringLiteral("Slack"), 300), // on the Never Quit list
       group(QStringLiteral("Maps"), std::nullopt),
-      group(QStringLiteral("Finder"), 88), // top process protected
+      group(QStringLiteral("gnome-shell"), 88), // top process protected
       group(QStringLiteral("Notes"), 400),
       group(QStringLiteral("Music"), 401),
   };
@@ -162,7 +163,7 @@ TEST(OperationTarget, OptimizeSafelySkipsProtectedGroupsAndRaisesThePurgeAtTheTh
     SystemMonitor &m = s.make();
     m.assignProtectedAppNames({QStringLiteral("Slack")});
     m.assignSnapshot(snapshotWith({}, c.impacts, c.pressure));
-    m.assignLatestProcesses({processRow(88, QStringLiteral("/opt/Finder")),
+    m.assignLatestProcesses({processRow(88, QStringLiteral("/opt/gnome-shell")),
                              processRow(400, QStringLiteral("/opt/Notes"))});
     presetTarget(m);
     m.optimizeSafely();

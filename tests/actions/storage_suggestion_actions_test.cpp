@@ -3,6 +3,7 @@
 #include "actions/large_files.h"
 #include "disk_home.h"
 #include "platform/file_walker.h"
+#include "platform/fixed_folder_chooser.h"
 #include "platform/folder_chooser.h"
 
 namespace {

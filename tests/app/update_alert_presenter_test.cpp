@@ -1,6 +1,8 @@
 #include "app/update_alert_presenter.h"
 #include "app/vannic_updater.h"
 #include "app_harness.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/sheet_host.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -81,15 +83,29 @@ TEST(UpdateAlertPresenter, ShowsTheFeedsTextAsPlainText) {
   QTest::qWait(0);
 }
 
-// The application shell makes the shared updater one over its own services.
-TEST(UpdateAlertPresenter, TheApplicationInstallsTheSharedUpdater) {
+// The application's updater keeps its date in the application's own
+// preferences, and every window it opens asks that updater.
+TEST(UpdateAlertPresenter, TheApplicationHandsItsOwnUpdaterToItsWindows) {
   AppHarness harness;
-  EXPECT_EQ(VannicUpdater::shared().parent(), harness.app.get());
+  VannicUpdater &updater = harness.app->updater();
   // With no feed configured the daily check ends silently and stays due.
-  VannicUpdater::shared().checkAutomaticallyIfDue();
-  EXPECT_TRUE(QTest::qWaitFor(
-      [] { return VannicUpdater::shared().state() == VannicUpdater::State::idle; }, 5000));
+  updater.checkAutomaticallyIfDue();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return updater.state() == VannicUpdater::State::idle; }, 5000));
   EXPECT_FALSE(harness.doubles.preferences->contains(VannicUpdater::defaultLastCheckKey()));
+
+  MainWindow *window = harness.app->openMainWindow();
+  harness.monitor().assignSettingsTab(QStringLiteral("Local"));
+  harness.monitor().assignShowSettings(true);
+  // The sheet is built when it first opens, after the window's first paint.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->settingsSheet()->isVisible(); }, 5000));
+  const auto *button = window->settingsSheet()->findChild<QPushButton *>(
+      QStringLiteral("settings.local.check-updates"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->toolTip(), updater.checkDescription());
+  // Test builds have no update feed, and the tooltip says what that means.
+  EXPECT_EQ(button->toolTip(),
+            "This build of Tarnwick Vannic has no update feed address, so every check for "
+            "updates fails: a check you start says so, the automatic one stays silent.");
 }
 
 } // namespace

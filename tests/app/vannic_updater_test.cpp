@@ -1,7 +1,10 @@
+#include "app/recording_alert_presenter.h"
 #include "app/vannic_updater.h"
 #include "platform/clock.h"
 #include "platform/memory_preferences.h"
 #include "platform/opener.h"
+#include "platform/recording_opener.h"
+#include "platform/settable_clock.h"
 #include "support/scratch_file_system.h"
 #include "support/update_feed_server.h"
 

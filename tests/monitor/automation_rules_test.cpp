@@ -76,7 +76,7 @@ TEST(AutoSelection, PicksTheFirstGroupThatMayBeQuit) {
        "Quill"},
       {"top process protected by the built-in rules",
        {group("Lumen", 10), group("Quill", 20)},
-       {process(10, "/System/Library/Lumen"), quill},
+       {process(10, "/usr/libexec/Lumen"), quill},
        {},
        "Quill"},
       {"top process in another group on Never Quit",

@@ -5,7 +5,6 @@
 #include "platform/linux_process_launcher.h"
 #include "platform/memory_secret_store.h"
 #include "remote/tailscale_readers.h"
-#include "sampling/ps_output_parser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,23 +20,18 @@
 
 namespace {
 
-const QString kPs = QStringLiteral("/bin/ps");
-
 struct Row {
   double cpu = 0;
   qint64 rssKB = 1024;
   QString command;
 };
 
-QByteArray psOutput(const QList<Row> &rows) {
-  QString text;
+// The rows the /proc source would give, numbered from 1000 in list order.
+QList<ProcessRow> processRows(const QList<Row> &rows) {
+  QList<ProcessRow> list;
   for (qsizetype i = 0; i < rows.size(); ++i)
-    text += QStringLiteral("%1 %2 0.1 %3 %4\n")
-                .arg(1000 + i)
-                .arg(QString::number(rows[i].cpu, 'f', 1))
-                .arg(rows[i].rssKB)
-                .arg(rows[i].command);
-  return text.toUtf8();
+    list.append({1000 + i, rows[i].cpu, 0.1, double(rows[i].rssKB) / 1024.0, rows[i].command});
+  return list;
 }
 
 const QString kMeminfo = QStringLiteral("MemTotal:       16000000 kB\n"
@@ -60,9 +54,7 @@ struct Loop {
     monitor = std::make_unique<SystemMonitor>(doubles.services());
     return *monitor;
   }
-  void scriptPs(const QList<Row> &rows) {
-    doubles.launcher->scriptOutput(kPs, psArguments(), psOutput(rows));
-  }
+  void record(const QList<Row> &rows) { doubles.processRows->setRows(processRows(rows)); }
   // Waits for every running pass and applies what they queued.
   void settle() {
     monitor->waitForBackgroundWork();
@@ -88,7 +80,7 @@ QStringList names(const QList<AppImpact> &impacts) {
 
 TEST(SamplingLoop, TwoPassesGiveTwoHistoryPointsInOrder) {
   Loop loop;
-  loop.scriptPs({{12.5, 204800, QStringLiteral("/usr/bin/tool-a")}});
+  loop.record({{12.5, 204800, QStringLiteral("/usr/bin/tool-a")}});
   SystemMonitor &monitor = loop.make();
 
   loop.doubles.clock->set(1000.0);
@@ -112,36 +104,34 @@ TEST(SamplingLoop, TwoPassesGiveTwoHistoryPointsInOrder) {
   EXPECT_EQ(monitor.topAppSamples(), (AppSampleCounts{{QStringLiteral("tool-a"), 2}}));
 }
 
-// Holds the first pass inside its process listing until the test lets go.
-class GatedLauncher final : public ProcessLauncher {
+// Lists `older` in the first pass and holds that pass inside its listing
+// until the test lets go; every later pass lists `newer`.
+class GatedProcessList final : public ProcessListSource {
 public:
-  explicit GatedLauncher(std::shared_ptr<ProcessLauncher> inner) : inner_(std::move(inner)) {}
-  LaunchResult run(const QString &executable, const QStringList &arguments,
-                   double deadlineSeconds) override {
-    LaunchResult result = inner_->run(executable, arguments, deadlineSeconds);
-    if (executable == kPs && !gated_.exchange(true)) {
-      held.release();
-      open.acquire();
-    }
-    return result;
+  GatedProcessList(QList<ProcessRow> older, QList<ProcessRow> newer)
+      : older_(std::move(older)), newer_(std::move(newer)) {}
+  ProcessListReading readProcessList(const CommandTextRunner &) override {
+    if (gated_.exchange(true)) return {ProcessListFormat::rows, {}, newer_};
+    held.release();
+    open.acquire();
+    return {ProcessListFormat::rows, {}, older_};
   }
   QSemaphore held;
   QSemaphore open;
 
 private:
-  std::shared_ptr<ProcessLauncher> inner_;
+  const QList<ProcessRow> older_;
+  const QList<ProcessRow> newer_;
   std::atomic<bool> gated_{false};
 };
 
 TEST(SamplingLoop, APassThatFinishesAfterANewerOneIsDropped) {
   Loop loop;
-  loop.scriptPs({{5.0, 4096, QStringLiteral("/usr/bin/older")}});
-  loop.scriptPs({{5.0, 4096, QStringLiteral("/usr/bin/newer")}});
-  auto gate = std::make_shared<GatedLauncher>(loop.doubles.launcher);
-  MonitorServices services = loop.doubles.services();
-  services.launcher = gate;
-  loop.monitor = std::make_unique<SystemMonitor>(services);
-  SystemMonitor &monitor = *loop.monitor;
+  auto gate = std::make_shared<GatedProcessList>(
+      processRows({{5.0, 4096, QStringLiteral("/usr/bin/older")}}),
+      processRows({{5.0, 4096, QStringLiteral("/usr/bin/newer")}}));
+  loop.doubles.processList = gate;
+  SystemMonitor &monitor = loop.make();
 
   loop.doubles.clock->set(1000.0);
   monitor.refresh();
@@ -171,7 +161,7 @@ TEST(SamplingLoop, APassThatFinishesAfterANewerOneIsDropped) {
 
 TEST(SamplingLoop, ApplyPublishesThenRunsTheAutomationHooks) {
   Loop loop;
-  loop.scriptPs({{40.0, 409600, QStringLiteral("/usr/bin/tool-a")}});
+  loop.record({{40.0, 409600, QStringLiteral("/usr/bin/tool-a")}});
   loop.doubles.isExecutableFile = [](const QString &) { return true; };
   loop.doubles.launcher->scriptOutput(
       tailscaleClientPath(), {QStringLiteral("status"), QStringLiteral("--json")},
@@ -193,15 +183,10 @@ TEST(SamplingLoop, ApplyPublishesThenRunsTheAutomationHooks) {
   // The hooks may publish of their own once they do something; only the
   // order of the steps named here is fixed. The whole pass settles once,
   // at its very end.
-  const QStringList steps{"snapshot",
-                          "tailDevices",
-                          "tailscaleHealthIssues",
-                          "history",
-                          "sessionInsights",
-                          "recommendations",
-                          "applyAutoRules",
-                          "sendHighLoadWarningIfNeeded",
-                          "settled"};
+  const QStringList steps{
+      "snapshot",        "tailDevices",     "tailscaleHealthIssues", "history",
+      "sessionInsights", "recommendations", "applyAutoRules",        "sendHighLoadWarningIfNeeded",
+      "settled"};
   QStringList seen = trace;
   seen.removeIf([&](const QString &entry) { return !steps.contains(entry); });
   EXPECT_EQ(seen, steps);
@@ -243,7 +228,7 @@ TEST(SamplingLoop, AChangeBatchSettlesOnceWhenTheOutermostClosesAfterAChange) {
 
 TEST(SamplingLoop, StartSamplesOnceAndKeepsOneTimer) {
   Loop loop;
-  loop.scriptPs({{1.0, 4096, QStringLiteral("/usr/bin/tool-a")}});
+  loop.record({{1.0, 4096, QStringLiteral("/usr/bin/tool-a")}});
   SystemMonitor &monitor = loop.make();
   QStringList hooks;
   monitor.setAutomationHookObserver([&](const QString &hook) { hooks.append(hook); });
@@ -268,14 +253,14 @@ TEST(SamplingLoop, StartSamplesOnceAndKeepsOneTimer) {
   EXPECT_TRUE(monitor.isStarted());
 }
 
-TEST(SamplingLoop, SnapshotKeepsTheBusiest120ProcessesAndEveryRowInPsOrder) {
+TEST(SamplingLoop, SnapshotKeepsTheBusiest120ProcessesAndEveryRowInListOrder) {
   for (const int count : {500, 120}) {
     // Distinct loads two points apart, listed out of order.
     QList<Row> rows;
     for (int i = 0; i < count; ++i)
       rows.append({((i * 7) % count) * 2.0, 1024, QStringLiteral("/usr/bin/worker")});
     Loop loop;
-    loop.scriptPs(rows);
+    loop.record(rows);
     SystemMonitor &monitor = loop.make();
     loop.pass();
 
@@ -313,7 +298,7 @@ TEST(SamplingLoop, AppGroupsAreFilteredByLoadAndCutTo14) {
   };
   for (const auto &c : cases) {
     Loop loop;
-    loop.scriptPs(c.rows);
+    loop.record(c.rows);
     SystemMonitor &monitor = loop.make();
     loop.pass();
     EXPECT_EQ(names(monitor.snapshot()->appImpacts), c.expected) << c.what;
@@ -338,7 +323,7 @@ TEST(SamplingLoop, CPUFallsBackToTheProcessSumCapped) {
     QList<Row> rows;
     for (double cpu : c.cpus)
       rows.append({cpu, 1024, QStringLiteral("/usr/bin/tool")});
-    loop.scriptPs(rows);
+    loop.record(rows);
     loop.doubles.activeProcessorCount = c.processors;
     loop.doubles.cpuTicks = std::make_shared<ScriptedCPUTicksSource>(c.ticks);
     SystemMonitor &monitor = loop.make();
@@ -369,7 +354,7 @@ TEST(SamplingLoop, HistoryKeepsTheNewest180) {
 
 TEST(SamplingLoop, TopAppCounterIsCutToThe40MostCountedAt81Names) {
   Loop loop;
-  loop.scriptPs({{50.0, 4096, QStringLiteral("/usr/bin/newcomer")}});
+  loop.record({{50.0, 4096, QStringLiteral("/usr/bin/newcomer")}});
   SystemMonitor &monitor = loop.make();
   AppSampleCounts counts;
   AppSampleCounts mostCounted;
@@ -386,7 +371,7 @@ TEST(SamplingLoop, TopAppCounterIsCutToThe40MostCountedAt81Names) {
 
 TEST(SamplingLoop, EmptyProcessListGivesAnEmptySnapshotAndCountsNothing) {
   Loop loop;
-  loop.scriptPs({});
+  loop.record({});
   SystemMonitor &monitor = loop.make();
   const AppSampleCounts counts{{QStringLiteral("tool-a"), 3}};
   monitor.assignTopAppSamples(counts);

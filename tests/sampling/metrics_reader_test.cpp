@@ -1,4 +1,8 @@
 #include "metrics_fixtures.h"
+#include "platform/fixed_volume_source.h"
+#include "platform/recorded_memory_source.h"
+#include "platform/recorded_process_list_source.h"
+#include "platform/scripted_cpu_ticks_source.h"
 #include "platform/scripted_process_launcher.h"
 #include "sampling/system_cpu_load_reader.h"
 #include "sampling/vannic_system_metrics_reader.h"

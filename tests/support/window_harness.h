@@ -11,10 +11,12 @@
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
+#include "ui/kit/recording_update_check.h"
 #include "ui/shell/main_window.h"
 
 struct WindowHarness {
   MonitorDoubles doubles;
+  RecordingUpdateCheck updates;
   std::unique_ptr<SystemMonitor> monitor;
   std::unique_ptr<MainWindow> window;
 
@@ -27,7 +29,7 @@ struct WindowHarness {
     MonitorServices services = doubles.services();
     if (configure) configure(doubles, services);
     monitor = std::make_unique<SystemMonitor>(services);
-    window = std::make_unique<MainWindow>(*monitor);
+    window = std::make_unique<MainWindow>(*monitor, updates);
     window->show();
     // Showing the window starts sampling; let that first pass land now, so
     // it can never overwrite the state a test publishes next.

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks the floors of the UI house by what its files include.
 
-- src/ui/kit/ is what every page shares: it includes no other src/ui/ folder
-  and nothing from src/app/.
+- No src/ui/ folder includes anything from src/app/: the application builds
+  the windows and hands them what they need of it (the store, the update
+  check), so the windows never reach back into it.
+- src/ui/kit/ is what every page shares: it includes no other src/ui/ folder.
 - The pages (src/ui/workspaces/, src/ui/settings/) use the kit and the store.
   They include nothing of the Overview and nothing of the window shell but the
   headers it offers pages (PAGE_INTERFACE): the detail pane builds the pages
@@ -45,9 +47,11 @@ def folder_of(path):
 
 def broken_rule(folder, included):
     target = folder_of(included)
+    if target == "app":
+        return "no ui folder includes the application; what a window needs of it is handed in"
     if folder == "ui/kit":
-        if target == "app" or (target.startswith("ui/") and target != "ui/kit"):
-            return "the kit includes no other ui folder and nothing of the app"
+        if target.startswith("ui/") and target != "ui/kit":
+            return "the kit includes no other ui folder"
     if folder in ("ui/workspaces", "ui/settings"):
         if target == "ui/overview":
             return "a page includes nothing of the Overview"

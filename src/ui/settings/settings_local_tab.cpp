@@ -1,9 +1,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/kit/update_check.h"
 #include "ui/settings/settings_controls.h"
 #include "ui/settings/settings_tabs.h"
 
@@ -32,9 +32,8 @@ QWidget *buttonRow(const QString &name, const QList<ButtonEntry> &buttons, QWidg
 
 } // namespace
 
-LocalSettingsTab::LocalSettingsTab(SystemMonitor &monitor, std::function<void()> checkForUpdates,
-                                   QWidget *parent)
-    : SettingsTab(parent), monitor_(monitor), checkForUpdates_(std::move(checkForUpdates)) {
+LocalSettingsTab::LocalSettingsTab(SystemMonitor &monitor, UpdateCheck &updates, QWidget *parent)
+    : SettingsTab(parent), monitor_(monitor), updates_(updates) {
   auto *stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   auto *card = new SettingsSection(QStringLiteral("Startup And Layout"),
@@ -50,14 +49,12 @@ LocalSettingsTab::LocalSettingsTab(SystemMonitor &monitor, std::function<void()>
                                 {"Disable Launch at Login", "settings.local.disable-login",
                                  [this] { monitor_.disableLaunchAtLogin(); }},
                                 {"Check for Updates\u2026", "settings.local.check-updates",
-                                 [this] {
-                                   if (checkForUpdates_) checkForUpdates_();
-                                 }}},
+                                 [this] { updates_.checkForUpdates(); }}},
                                card);
   // Says what a check does in this build, which may have no feed at all: the
   // program's own sentence, not data, so it needs no escaping.
   startup->findChild<QPushButton *>(QStringLiteral("settings.local.check-updates"))
-      ->setToolTip(VannicUpdater::shared().checkDescription());
+      ->setToolTip(updates_.checkDescription());
   card->addItem(startup);
 
   card->addItem(buttonRow(

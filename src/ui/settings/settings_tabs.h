@@ -16,6 +16,7 @@ class QPushButton;
 class SegmentedPicker;
 class StepSlider;
 class SystemMonitor;
+class UpdateCheck;
 
 class SettingsTab : public QWidget {
   Q_OBJECT
@@ -61,14 +62,12 @@ private:
 class LocalSettingsTab : public SettingsTab {
   Q_OBJECT
 public:
-  LocalSettingsTab(SystemMonitor &monitor, std::function<void()> checkForUpdates,
-                   QWidget *parent = nullptr);
+  LocalSettingsTab(SystemMonitor &monitor, UpdateCheck &updates, QWidget *parent = nullptr);
   void sync() override;
-  void setUpdateChecker(std::function<void()> check) { checkForUpdates_ = std::move(check); }
 
 private:
   SystemMonitor &monitor_;
-  std::function<void()> checkForUpdates_;
+  UpdateCheck &updates_;
   BoundToggle *notificationActions_;
 };
 

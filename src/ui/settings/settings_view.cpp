@@ -21,7 +21,7 @@ const QList<SettingsView::Tab> &SettingsView::tabs() {
 }
 
 SettingsView::SettingsView(SystemMonitor &monitor, std::function<void()> dismiss,
-                           std::function<void()> checkForUpdates, QWidget *parent)
+                           UpdateCheck &updates, QWidget *parent)
     : QWidget(parent), monitor_(monitor) {
   setObjectName(QStringLiteral("settings.view"));
   auto *stack = new QVBoxLayout(this);
@@ -75,8 +75,7 @@ SettingsView::SettingsView(SystemMonitor &monitor, std::function<void()> dismiss
   cards->setSpacing(18);
   tabsByTag_.insert(QStringLiteral("AI"), new AISettingsTab(monitor_, body));
   tabsByTag_.insert(QStringLiteral("Remote"), new RemoteSettingsTab(monitor_, body));
-  tabsByTag_.insert(QStringLiteral("Local"),
-                    new LocalSettingsTab(monitor_, std::move(checkForUpdates), body));
+  tabsByTag_.insert(QStringLiteral("Local"), new LocalSettingsTab(monitor_, updates, body));
   tabsByTag_.insert(QStringLiteral("Automation"), new AutomationSettingsTab(monitor_, body));
   tabsByTag_.insert(QStringLiteral("Safety"), new SafetySettingsTab(monitor_, body));
   for (const Tab &tab : tabs()) {
@@ -101,11 +100,6 @@ SettingsView::~SettingsView() {
 SettingsTab *SettingsView::shownTab() const {
   // Exact, case-sensitive: a value that names no tab shows an empty area.
   return tabsByTag_.value(monitor_.settingsTab(), nullptr);
-}
-
-void SettingsView::setUpdateChecker(std::function<void()> check) {
-  static_cast<LocalSettingsTab *>(tabsByTag_.value(QStringLiteral("Local")))
-      ->setUpdateChecker(std::move(check));
 }
 
 void SettingsView::sync() {

@@ -13,14 +13,15 @@ class QScrollArea;
 class SegmentedPicker;
 class SettingsTab;
 class SystemMonitor;
+class UpdateCheck;
 
 class SettingsView : public QWidget {
   Q_OBJECT
 public:
-  // `dismiss` closes the sheet; `checkForUpdates` starts a check the user asked
-  // for.
-  SettingsView(SystemMonitor &monitor, std::function<void()> dismiss,
-               std::function<void()> checkForUpdates, QWidget *parent = nullptr);
+  // `dismiss` closes the sheet; `updates` is the application's update checker,
+  // which outlives the view.
+  SettingsView(SystemMonitor &monitor, std::function<void()> dismiss, UpdateCheck &updates,
+               QWidget *parent = nullptr);
   ~SettingsView() override;
 
   // The tags stored in settingsTab, in picker order, and their titles.
@@ -31,7 +32,6 @@ public:
   static const QList<Tab> &tabs();
 
   void sync();
-  void setUpdateChecker(std::function<void()> check);
   // The tab showing for the store's current value, or null for a value that
   // names none.
   SettingsTab *shownTab() const;

@@ -15,10 +15,10 @@ constexpr int kMinimumWidth = 1040;
 constexpr int kMinimumHeight = 660;
 } // namespace
 
-MainWindow::MainWindow(SystemMonitor &monitor, QWidget *parent)
+MainWindow::MainWindow(SystemMonitor &monitor, UpdateCheck &updates, QWidget *parent)
     : QMainWindow(parent), monitor_(monitor), sidebar_(new Sidebar(monitor)),
       detail_(new DetailPane(monitor)), confirmation_(new ConfirmationDialog(monitor, this)),
-      settings_(makeSettingsSheet(monitor, this)),
+      settings_(makeSettingsSheet(monitor, updates, this)),
       setupWizard_(makeSetupWizardSheet(monitor, this)) {
   setObjectName(QStringLiteral("tarnwick.main"));
   FocusKeeper::install();

@@ -13,11 +13,13 @@ class ConfirmationDialog;
 class DetailPane;
 class SheetHost;
 class Sidebar;
+class UpdateCheck;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
 public:
-  explicit MainWindow(SystemMonitor &monitor, QWidget *parent = nullptr);
+  // `updates` is the application's update checker, which outlives the window.
+  MainWindow(SystemMonitor &monitor, UpdateCheck &updates, QWidget *parent = nullptr);
 
   SystemMonitor &monitor() const { return monitor_; }
   Sidebar *sidebar() const { return sidebar_; }

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "app/vannic_updater.h"
 #include "monitor/system_monitor.h"
 #include "ui/settings/settings_view.h"
 #include "ui/settings/setup_wizard_view.h"
@@ -100,10 +99,9 @@ void SheetHost::hideEvent(QHideEvent *event) {
 
 namespace {
 
-void fillSettingsSheet(SheetHost &sheet, SystemMonitor &monitor) {
+void fillSettingsSheet(SheetHost &sheet, SystemMonitor &monitor, UpdateCheck &updates) {
   sheet.setContent(new SettingsView(
-      monitor, [host = &sheet] { host->accept(); },
-      [] { VannicUpdater::shared().checkForUpdates(); }));
+      monitor, [host = &sheet] { host->accept(); }, updates));
 }
 
 void fillSetupWizardSheet(SheetHost &sheet, SystemMonitor &monitor) {
@@ -117,12 +115,13 @@ void fillSetupWizardSheet(SheetHost &sheet, SystemMonitor &monitor) {
 
 } // namespace
 
-SheetHost *makeSettingsSheet(SystemMonitor &monitor, QWidget *window) {
-  auto *sheet =
-      new SheetHost(monitor,
-                    {[](const SystemMonitor &m) { return m.showSettings(); },
-                     [](SystemMonitor &m) { m.assignShowSettings(false); }},
-                    window, [&monitor](SheetHost &sheet) { fillSettingsSheet(sheet, monitor); });
+SheetHost *makeSettingsSheet(SystemMonitor &monitor, UpdateCheck &updates, QWidget *window) {
+  auto *sheet = new SheetHost(monitor,
+                              {[](const SystemMonitor &m) { return m.showSettings(); },
+                               [](SystemMonitor &m) { m.assignShowSettings(false); }},
+                              window, [&monitor, &updates](SheetHost &sheet) {
+                                fillSettingsSheet(sheet, monitor, updates);
+                              });
   sheet->setObjectName(QStringLiteral("sheet.settings"));
   sheet->setWindowTitle(QStringLiteral("Settings"));
   sheet->setFixedSize(760, 680);

@@ -10,6 +10,7 @@
 
 class QVBoxLayout;
 class SystemMonitor;
+class UpdateCheck;
 
 class SheetHost : public QDialog {
   Q_OBJECT
@@ -54,8 +55,9 @@ private:
 };
 
 // The settings sheet (760 by 680): open while showSettings is true; closing
-// writes false. Both sheets build their views when first opened.
-SheetHost *makeSettingsSheet(SystemMonitor &monitor, QWidget *window);
+// writes false. Its update button asks `updates`. Both sheets build their
+// views when first opened.
+SheetHost *makeSettingsSheet(SystemMonitor &monitor, UpdateCheck &updates, QWidget *window);
 // The first-run wizard (720 wide): open while showSetupWizard is true; every
 // closing completes the first run.
 SheetHost *makeSetupWizardSheet(SystemMonitor &monitor, QWidget *window);

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "model/values.h"
+#include "platform/fixed_volume_source.h"
 #include "platform/memory_source.h"
 #include "platform/scripted_process_launcher.h"
 #include "platform/volume_source.h"

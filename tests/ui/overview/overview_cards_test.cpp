@@ -11,6 +11,7 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/card_summary.h"
 #include "ui/kit/disk_autopilot_card.h"
+#include "ui/kit/recording_update_check.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/overview/overview_cards.h"
 #include "ui/overview/overview_page.h"
@@ -33,6 +34,7 @@ SystemSnapshot sample(double cpu, double pressure, QList<AppImpact> groups = {})
 
 struct Window {
   MonitorDoubles doubles;
+  RecordingUpdateCheck updates;
   std::unique_ptr<SystemMonitor> monitor;
   std::unique_ptr<MainWindow> window;
 
@@ -40,7 +42,7 @@ struct Window {
     doubles.arguments << QStringLiteral("--ui-testing");
     doubles.clock->set(kNow);
     monitor = std::make_unique<SystemMonitor>(doubles.services());
-    window = std::make_unique<MainWindow>(*monitor);
+    window = std::make_unique<MainWindow>(*monitor, updates);
     window->show();
     QCoreApplication::processEvents();
   }

@@ -28,8 +28,6 @@ constexpr double kNow = 800000000.0;
 
 // The real window and its settings sheet on a store built from doubles.
 struct Harness : WindowHarness {
-  int updateChecks = 0;
-
   explicit Harness(const QString &tab = QStringLiteral("AI"),
                    const std::function<void(MonitorDoubles &)> &configure = {})
       : WindowHarness(kNow, [&configure](MonitorDoubles &doubles, MonitorServices &services) {
@@ -39,7 +37,6 @@ struct Harness : WindowHarness {
         }) {
     // The sheet builds its view when it first opens.
     open(tab);
-    view()->setUpdateChecker([this] { ++updateChecks; });
   }
 
   SheetHost *sheet() const { return window->settingsSheet(); }
@@ -383,11 +380,11 @@ TEST(SettingsSheet, ReturnAfterAnyButtonPressesDoneAndNothingElse) {
     h.sheet()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.sheet()));
     const bool stopped = h.monitor->automationEmergencyStopEngaged();
-    const int checks = h.updateChecks;
+    const int checks = h.updates.checks();
     const QString status = h.monitor->lastAction();
     h.click(c.button);
     const bool stoppedAfterClick = h.monitor->automationEmergencyStopEngaged();
-    const int checksAfterClick = h.updateChecks;
+    const int checksAfterClick = h.updates.checks();
     EXPECT_TRUE(stoppedAfterClick != stopped || checksAfterClick != checks ||
                 h.monitor->lastAction() != status)
         << "the click reached the store";
@@ -397,7 +394,7 @@ TEST(SettingsSheet, ReturnAfterAnyButtonPressesDoneAndNothingElse) {
     QTest::keyClick(focus, Qt::Key_Return);
     EXPECT_FALSE(h.monitor->showSettings()) << "Return pressed Done";
     EXPECT_EQ(h.monitor->automationEmergencyStopEngaged(), stoppedAfterClick);
-    EXPECT_EQ(h.updateChecks, checksAfterClick);
+    EXPECT_EQ(h.updates.checks(), checksAfterClick);
     QCoreApplication::processEvents();
   }
 }
@@ -412,11 +409,10 @@ TEST(SettingsSheetLocal, ButtonsCallTheStoreAndTheUpdater) {
   EXPECT_TRUE(h.monitor->collapsedSections().isEmpty());
 
   h.click("settings.local.check-updates");
-  EXPECT_EQ(h.updateChecks, 1);
-  // Test builds have no update feed, and the tooltip says what that means.
+  EXPECT_EQ(h.updates.checks(), 1);
+  // The tooltip says what a check does in this build, as the checker tells it.
   EXPECT_EQ(h.find<QPushButton>("settings.local.check-updates")->toolTip(),
-            "This build of Tarnwick Vannic has no update feed address, so every check for "
-            "updates fails: a check you start says so, the automatic one stays silent.");
+            h.updates.checkDescription());
 
   h.click("settings.local.install");
   EXPECT_EQ(h.monitor->lastAction(), "Could not locate the running program.");
@@ -658,8 +654,9 @@ TEST(SettingsSheetLayout, ButtonRowsWrapInsteadOfWideningTheCard) {
   doubles.arguments << QStringLiteral("--ui-testing");
   SystemMonitor monitor(doubles.services());
   monitor.assignSettingsTab(QStringLiteral("Local"));
+  RecordingUpdateCheck checker;
   SettingsView view(
-      monitor, [] {}, [] {});
+      monitor, [] {}, checker);
   view.resize(480, 680);
   view.show();
   layout_checks::settleLayout();

@@ -11,6 +11,7 @@
 #include "support/layout_checks.h"
 #include "ui/kit/app_badge.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/kit/recording_update_check.h"
 #include "ui/settings/setup_wizard_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sheet_host.h"
@@ -24,6 +25,7 @@ const QString kCompleted = QStringLiteral("First-run setup completed.");
 // window, shown offscreen.
 struct Start {
   MonitorDoubles doubles;
+  RecordingUpdateCheck updates;
   std::unique_ptr<SystemMonitor> monitor;
   std::unique_ptr<MainWindow> window;
 
@@ -33,7 +35,7 @@ struct Start {
     doubles.arguments << arguments;
     doubles.clock->set(kNow);
     monitor = std::make_unique<SystemMonitor>(doubles.services());
-    window = std::make_unique<MainWindow>(*monitor);
+    window = std::make_unique<MainWindow>(*monitor, updates);
     window->show();
     layout_checks::settleLayout();
   }

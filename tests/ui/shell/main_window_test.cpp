@@ -13,9 +13,9 @@
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
-#include "sampling/ps_output_parser.h"
 #include "ui/kit/confirmation_dialog.h"
 #include "ui/kit/performance_graph.h"
+#include "ui/kit/recording_update_check.h"
 #include "ui/kit/theme.h"
 #include "ui/overview/gauge_card.h"
 #include "ui/overview/gauge_rules.h"
@@ -51,6 +51,7 @@ QList<HistoryPoint> historyEndingAt(double end, int count) {
 // The real window on a store fed by recorded sources, shown offscreen.
 struct Harness {
   MonitorDoubles doubles;
+  RecordingUpdateCheck updates;
   std::unique_ptr<SystemMonitor> monitor;
   std::unique_ptr<MainWindow> window;
 
@@ -61,7 +62,7 @@ struct Harness {
         MemoryTexts{MemoryTextFormat::procMeminfo, {}, meminfo()},
         MemoryPressureInput{MemoryTextFormat::procMeminfo, meminfo()});
     monitor = std::make_unique<SystemMonitor>(doubles.services());
-    window = std::make_unique<MainWindow>(*monitor);
+    window = std::make_unique<MainWindow>(*monitor, updates);
     window->show();
     QCoreApplication::processEvents();
   }
@@ -159,11 +160,12 @@ TEST(MainWindow, BeforeTheFirstSnapshotEveryRouteShowsTheProgressViewUnderItsOwn
 
 TEST(MainWindow, TheFirstRealPassReplacesTheProgressViewWithTheWholeOverview) {
   Harness h;
-  h.doubles.launcher->scriptOutput(QStringLiteral("/bin/ps"), psArguments(),
-                                   "1000 12.5 0.1 204800 /usr/bin/tool-a\n");
+  h.doubles.processRows->setRows({{1000, 12.5, 0.1, 200.0, QStringLiteral("/usr/bin/tool-a")}});
   ASSERT_NE(h.refreshButton(), nullptr);
   h.refreshButton()->click();
   QTRY_VERIFY(h.monitor->snapshot().has_value());
+  ASSERT_EQ(h.monitor->snapshot()->topProcesses.size(), 1);
+  EXPECT_EQ(h.monitor->snapshot()->topProcesses[0].command, "/usr/bin/tool-a");
 
   DetailPane *pane = h.window->detailPane();
   EXPECT_EQ(pane->currentPageArea(), pane->routePage(AppRoute::overview));
@@ -555,7 +557,8 @@ TEST(MainWindow, TheFirstPaintComesBeforeTheFirstPageAndTheWizard) {
   doubles.clock->set(kNow);
   SystemMonitor monitor(doubles.services());
   ASSERT_TRUE(monitor.showSetupWizard());
-  MainWindow window(monitor);
+  RecordingUpdateCheck updates;
+  MainWindow window(monitor, updates);
   monitor.start();
   window.show();
   DetailPane *pane = window.detailPane();

@@ -23,6 +23,7 @@
 #include "support/store_steps.h"
 #include "ui/kit/confirmation_dialog.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/kit/recording_update_check.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/detail_pane.h"
 #include "ui/shell/main_window.h"
@@ -50,6 +51,7 @@ SystemSnapshot sample(double pressure = 40.0) {
 // The real window on the AI Advisor route, fed by doubles.
 struct AdvisorWindow {
   MonitorDoubles doubles;
+  RecordingUpdateCheck updates;
   std::unique_ptr<SystemMonitor> monitor;
   std::unique_ptr<MainWindow> window;
 
@@ -60,7 +62,7 @@ struct AdvisorWindow {
     if (adjust) adjust(services);
     monitor = std::make_unique<SystemMonitor>(services);
     QCoreApplication::sendPostedEvents(); // the start-up key probe
-    window = std::make_unique<MainWindow>(*monitor);
+    window = std::make_unique<MainWindow>(*monitor, updates);
     window->show();
     monitor->assignSnapshot(sample());
     monitor->assignSelectedRoute(AppRoute::aiAdvisor);

@@ -1,31 +1,48 @@
 #pragma once
 
+#include "ai/openai_client.h"
 #include "monitor/monitor_services.h"
+#include "platform/fixed_volume_source.h"
+#include "platform/memory_clipboard.h"
 #include "platform/memory_preferences.h"
 #include "platform/memory_secret_store.h"
+#include "platform/recorded_memory_source.h"
+#include "platform/recorded_process_list_source.h"
 #include "platform/recording_notification_center.h"
+#include "platform/recording_opener.h"
+#include "platform/recording_process_viewer.h"
+#include "platform/recording_system_actions.h"
+#include "platform/recording_trash.h"
+#include "platform/scripted_cpu_ticks_source.h"
 #include "platform/scripted_process_launcher.h"
+#include "platform/settable_clock.h"
 
 #include <memory>
 
 // The store's services made of test doubles, each kept with its own type so
 // a test can script it and look at what the store did. The defaults are a
-// first run: empty preferences, no keychain item, no SSH key files, no
-// launch arguments beyond the program name.
+// first run on this platform: empty preferences, no keychain item, no SSH key
+// files, no launch arguments beyond the program name, the process list as
+// the rows the /proc source gives and this desktop's protected processes.
 struct MonitorDoubles {
   std::shared_ptr<SettableClock> clock = std::make_shared<SettableClock>();
   std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
   std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
   std::shared_ptr<ScriptedProcessLauncher> launcher = std::make_shared<ScriptedProcessLauncher>();
   std::shared_ptr<ScriptedCPUTicksSource> cpuTicks = std::make_shared<ScriptedCPUTicksSource>();
-  std::shared_ptr<RecordedMemorySource> memory =
-      std::make_shared<RecordedMemorySource>(MemoryTexts{}, MemoryPressureInput{});
+  // /proc/meminfo that could not be read.
+  std::shared_ptr<RecordedMemorySource> memory = std::make_shared<RecordedMemorySource>(
+      MemoryTexts{MemoryTextFormat::procMeminfo, {}, {}},
+      MemoryPressureInput{MemoryTextFormat::procMeminfo, {}});
   std::shared_ptr<FixedVolumeSource> volume = std::make_shared<FixedVolumeSource>(std::nullopt);
-  // The process list comes from "/bin/ps" through the scripted launcher
-  // unless a test hands in recorded rows.
-  std::shared_ptr<ProcessListSource> processList = std::make_shared<CommandProcessListSource>();
-  // The Mac's core processes unless a test says otherwise.
-  ProtectedProcessSet protectedProcesses = ProtectedProcessSet::mac();
+  // Recorded rows, as the /proc source gives them; none until a test sets
+  // them. The store reads `processList`, these rows unless a test hands in
+  // another source.
+  std::shared_ptr<RecordedProcessListSource> processRows =
+      std::make_shared<RecordedProcessListSource>();
+  std::shared_ptr<ProcessListSource> processList = processRows;
+  // This desktop's core processes unless a test says otherwise.
+  ProtectedProcessSet protectedProcesses = ProtectedProcessSet::linuxDesktop();
   std::shared_ptr<RecordingSystemActions> systemActions =
       std::make_shared<RecordingSystemActions>();
   std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
