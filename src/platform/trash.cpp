@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMutexLocker>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>

@@ -1,10 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
-#include <QList>
-#include <QMutex>
-#include <QSet>
 #include <QString>
 #include <memory>
 

@@ -38,12 +38,6 @@ VannicSystemMetricsReader::VannicSystemMetricsReader()
 
 VannicSystemMetricsReader::VannicSystemMetricsReader(std::shared_ptr<ProcessLauncher> launcher,
                                                      std::shared_ptr<MemorySource> memory,
-                                                     std::shared_ptr<VolumeSource> volume)
-    : VannicSystemMetricsReader(std::move(launcher), std::move(memory), std::move(volume),
-                                std::make_shared<CommandProcessListSource>()) {}
-
-VannicSystemMetricsReader::VannicSystemMetricsReader(std::shared_ptr<ProcessLauncher> launcher,
-                                                     std::shared_ptr<MemorySource> memory,
                                                      std::shared_ptr<VolumeSource> volume,
                                                      std::shared_ptr<ProcessListSource> processList)
     : launcher_(std::move(launcher)), memory_(std::move(memory)), volume_(std::move(volume)),

@@ -20,10 +20,6 @@ class VannicSystemMetricsReader {
 public:
   // The seams of the host this program runs on.
   VannicSystemMetricsReader();
-  // The process list from "/bin/ps" through the launcher.
-  VannicSystemMetricsReader(std::shared_ptr<ProcessLauncher> launcher,
-                            std::shared_ptr<MemorySource> memory,
-                            std::shared_ptr<VolumeSource> volume);
   VannicSystemMetricsReader(std::shared_ptr<ProcessLauncher> launcher,
                             std::shared_ptr<MemorySource> memory,
                             std::shared_ptr<VolumeSource> volume,

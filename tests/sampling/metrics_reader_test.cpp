@@ -25,7 +25,8 @@ const QStringList kMemoryPressureArguments = {QStringLiteral("-Q")};
 struct MacReader {
   std::shared_ptr<ScriptedProcessLauncher> launcher = std::make_shared<ScriptedProcessLauncher>();
   VannicSystemMetricsReader reader{launcher, std::make_shared<CommandMemorySource>(),
-                                   std::make_shared<FixedVolumeSource>(std::nullopt)};
+                                   std::make_shared<FixedVolumeSource>(std::nullopt),
+                                   std::make_shared<CommandProcessListSource>()};
 };
 
 TEST(MetricsReader, ReadsRecordedMacOutputsThroughTheRunner) {
@@ -82,7 +83,8 @@ TEST(MetricsReader, MeminfoPathRunsNoCommandForMemory) {
                                    std::make_shared<RecordedMemorySource>(
                                        MemoryTexts{MemoryTextFormat::procMeminfo, {}, meminfo},
                                        MemoryPressureInput{MemoryTextFormat::procMeminfo, meminfo}),
-                                   std::make_shared<FixedVolumeSource>(std::nullopt));
+                                   std::make_shared<FixedVolumeSource>(std::nullopt),
+                                   std::make_shared<CommandProcessListSource>());
   EXPECT_DOUBLE_EQ(reader.readMemoryMetrics().freeGB, 9127644 / 1048576.0);
   EXPECT_EQ(reader.memoryPressureText(), "System-wide memory free percentage: 55%");
   EXPECT_TRUE(launcher->calls().isEmpty());
@@ -91,7 +93,8 @@ TEST(MetricsReader, MeminfoPathRunsNoCommandForMemory) {
                                        std::make_shared<RecordedMemorySource>(
                                            MemoryTexts{MemoryTextFormat::procMeminfo, {}, {}},
                                            MemoryPressureInput{MemoryTextFormat::procMeminfo, {}}),
-                                       std::make_shared<FixedVolumeSource>(std::nullopt));
+                                       std::make_shared<FixedVolumeSource>(std::nullopt),
+                                       std::make_shared<CommandProcessListSource>());
   EXPECT_EQ(unreadable.readMemoryMetrics().totalGB, 0.0);
   EXPECT_EQ(unreadable.memoryPressureText(), "Memory pressure unavailable");
 }
@@ -143,7 +146,8 @@ TEST(MetricsReader, HomeVolumeFiguresInGigabytes) {
   for (const auto &c : cases) {
     VannicSystemMetricsReader reader(std::make_shared<ScriptedProcessLauncher>(),
                                      std::make_shared<CommandMemorySource>(),
-                                     std::make_shared<FixedVolumeSource>(c.capacity));
+                                     std::make_shared<FixedVolumeSource>(c.capacity),
+                                     std::make_shared<CommandProcessListSource>());
     const DiskSnapshot disk = reader.homeVolumeCapacityGB();
     EXPECT_EQ(disk.totalGB, c.totalGB);
     EXPECT_EQ(disk.freeGB, c.freeGB);

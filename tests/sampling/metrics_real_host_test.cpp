@@ -144,7 +144,8 @@ TEST(MetricsOnThisHost, RecentLoadRanksAJustBusyChildFirst) {
   auto host = std::make_shared<LinuxProcessLauncher>();
   VannicSystemMetricsReader proc(host, makeHostMemorySource(), makeHomeVolumeSource(),
                                  std::make_shared<ProcProcessListSource>());
-  VannicSystemMetricsReader ps(host, makeHostMemorySource(), makeHomeVolumeSource());
+  VannicSystemMetricsReader ps(host, makeHostMemorySource(), makeHomeVolumeSource(),
+                               std::make_shared<CommandProcessListSource>());
   proc.sampleProcesses();
   sleepUntil(start, 1.8);
   proc.sampleProcesses();

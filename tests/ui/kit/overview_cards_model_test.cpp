@@ -5,6 +5,7 @@
 #include "model/values.h"
 #include "platform/fixed_volume_source.h"
 #include "platform/memory_source.h"
+#include "platform/process_list_source.h"
 #include "platform/scripted_process_launcher.h"
 #include "platform/volume_source.h"
 #include "sampling/vannic_system_metrics_reader.h"
@@ -270,9 +271,9 @@ TEST(DiskAutopilotCard, UsedShareIsDfsOnTheTestsOwnVolume) {
   const std::optional<VolumeCapacity> capacity =
       StatvfsVolumeSource(folder.path()).readHomeVolumeCapacity();
   ASSERT_TRUE(capacity && capacity->usedBytes && capacity->availableBytes);
-  const VannicSystemMetricsReader reader(std::make_shared<ScriptedProcessLauncher>(),
-                                         std::make_shared<CommandMemorySource>(),
-                                         std::make_shared<FixedVolumeSource>(capacity));
+  const VannicSystemMetricsReader reader(
+      std::make_shared<ScriptedProcessLauncher>(), std::make_shared<CommandMemorySource>(),
+      std::make_shared<FixedVolumeSource>(capacity), std::make_shared<CommandProcessListSource>());
   const QString text = diskCapacityText(reader.homeVolumeCapacityGB(), english);
   __extension__ using Wide = unsigned __int128;
   const Wide used = *capacity->usedBytes;
