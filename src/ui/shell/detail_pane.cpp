@@ -14,9 +14,9 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/busy_indicator.h"
 #include "ui/kit/card_shadow.h"
+#include "ui/kit/exact_gradient.h"
 #include "ui/kit/kept_scroll_bar.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/kit/picture_cache.h"
 #include "ui/kit/theme.h"
 #include "ui/overview/overview_page.h"
 #include "ui/shell/page_header.h"
@@ -28,9 +28,9 @@ namespace {
 
 // The area under the header band: the window background washed with the
 // background gradient, behind every page and the progress view. It is
-// painted straight onto the window a band at a time rather than kept as a
-// picture: a picture of the whole area would hold megabytes for the life of
-// the window, for two fills.
+// painted straight onto the window a band at a time (exact_gradient.h)
+// rather than kept as a picture: a picture of the whole area would hold
+// megabytes for the life of the window.
 class DetailBackground : public QWidget {
 public:
   DetailBackground(QWidget *parent, std::function<void()> painted)
@@ -42,12 +42,8 @@ protected:
   void paintEvent(QPaintEvent *event) override {
     if (painted_) std::exchange(painted_, nullptr)();
     QPainter painter(this);
-    const QColor base = TarnTheme::windowBackground();
-    const QRect whole = rect();
-    paintInBands(painter, event->region(), [&] {
-      painter.fillRect(whole, base);
-      painter.fillRect(whole, TarnTheme::backgroundGradient());
-    });
+    ExactGradient::paint(painter, rect(), TarnTheme::windowBackground(),
+                         TarnTheme::backgroundGradient(), event->region());
   }
   void changeEvent(QEvent *event) override {
     QWidget::changeEvent(event);
