@@ -1,12 +1,17 @@
-// The window's bottom bar, changed a part at a time as the user changes it:
-// what the screen shows equals the same window painted whole. Run under a
-// real X server too (see tests/CMakeLists.txt), where the screen is read back
-// from the server.
+// The window's bottom bar and the Processes page, changed a part at a time
+// as a user and the samples change them: what the screen shows equals the
+// same window painted whole. Run under a real X server too (see
+// tests/CMakeLists.txt), where the screen is read back from the server.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "support/screen_checks.h"
 #include "support/window_harness.h"
@@ -45,6 +50,44 @@ struct Harness : WindowHarness {
     monitor->assignSnapshot(s);
   }
 };
+
+// One notch of a mouse wheel over `target`, down for a positive count.
+void turnWheel(QWidget *target, int notches) {
+  const QPoint at = target->rect().center();
+  QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(target, &event);
+}
+
+// The page scrolled so the table fills the view and runs past both its ends,
+// then the filter typed into: on a loaded machine the scroll and the keys
+// arrive before the window paints again, and one paint shows the page moved
+// and the new list in the table.
+TEST(PartialRepaintLayout, FilterTypedRightAfterAScrollOfTheProcessesPage) {
+  Harness h;
+  h.publish(busyMachine(2300));
+  h.monitor->assignSelectedRoute(AppRoute::load);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
+  QScrollArea *page = h.window->detailPane()->routePage(AppRoute::load);
+  auto *table = h.find<QTableView>("processes.table");
+  auto *filter = h.find<QLineEdit>("processes.filter");
+  ASSERT_TRUE(page && table && filter);
+  filter->setFocus();
+  // Table top a little above the view: the table fills it and beyond.
+  const int tableTop = table->mapTo(page->widget(), QPoint(0, 0)).y();
+  page->verticalScrollBar()->setValue(tableTop + 100);
+  table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 3);
+  screen_checks::onScreen(h.window.get());
+  const QRect view(page->viewport()->mapTo(h.window.get(), QPoint(0, 0)), page->viewport()->size());
+  const QRect tableRect(table->mapTo(h.window.get(), QPoint(0, 0)), table->size());
+  ASSERT_LT(tableRect.top(), view.top());
+  ASSERT_GT(tableRect.bottom(), view.bottom());
+  screen_checks::expectScreenMatchesFullRepaint(h.window.get(), "processes-scrolled");
+
+  turnWheel(page->viewport(), -1);
+  QTest::keyClicks(filter, "1");
+  screen_checks::expectScreenMatchesFullRepaint(h.window.get(), "processes-filter-after-scroll");
+}
 
 // The operation-target bar's lines name the new target whole, underscores
 // included, when the target changes from another name.
