@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUuid>
 #include <cmath>
 
@@ -168,6 +170,21 @@ void WindowFullRepaint(benchmark::State &state) {
   }
 }
 BENCHMARK(WindowFullRepaint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// One wheel notch of the Overview page, down and then back up at its ends,
+// painted through the backing store as the window shows it.
+void WindowPageScrollStep(benchmark::State &state) {
+  Window w;
+  QScrollBar *bar = w.window->detailPane()->routePage(AppRoute::overview)->verticalScrollBar();
+  const int notch = 3 * bar->singleStep();
+  int step = notch;
+  for (auto _ : state) {
+    if (bar->value() + step > bar->maximum() || bar->value() + step < bar->minimum()) step = -step;
+    bar->setValue(bar->value() + step);
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(WindowPageScrollStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

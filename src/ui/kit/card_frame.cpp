@@ -6,10 +6,17 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QtMath>
+#include <algorithm>
 
 #include "ui/kit/card_shadow.h"
+#include "ui/kit/exact_gradient.h"
 #include "ui/kit/picture_cache.h"
 #include "ui/kit/theme.h"
+
+namespace {
+// The raster engine keeps a fill of fewer than 96 rows on the calling thread.
+constexpr int kRowsPerBand = 64;
+} // namespace
 
 QPainterPath cardShape(const QRectF &rect) {
   QPainterPath path;
@@ -17,24 +24,33 @@ QPainterPath cardShape(const QRectF &rect) {
   return path;
 }
 
-void paintCardBackground(QPainter &painter, const QRectF &rect) {
+void paintCardBackground(QPainter &painter, const QRect &rect, const QRegion &area) {
+  // The shape filled with a picture of the body: a texture at whole pixels is
+  // copied pixel for pixel, wherever the fill's runs start.
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const QPainterPath shape = cardShape(rect);
-  painter.fillPath(shape, TarnTheme::textBackground());
-  painter.fillPath(shape, TarnTheme::backgroundGradient());
+  for (const QRect &shown : area &rect) {
+    for (int top = shown.top(); top <= shown.bottom(); top += kRowsPerBand) {
+      const QRect part(shown.left(), top, shown.width(),
+                       std::min(kRowsPerBand, shown.bottom() + 1 - top));
+      QBrush body(ExactGradient::image(rect, TarnTheme::textBackground(),
+                                       TarnTheme::backgroundGradient(), part, ratio));
+      body.setTransform(QTransform::fromTranslate(part.x(), part.y()));
+      painter.save();
+      painter.setClipRect(part, Qt::IntersectClip);
+      painter.fillPath(shape, body);
+      painter.restore();
+    }
+  }
 }
 
-void paintCardFill(QPainter &painter, const QRectF &card, const QRectF &area) {
-  // The theme's gradient is laid out in the bounding box of the shape it
-  // fills. Stretched over the whole card by the brush's transform (the
-  // stretch that box mode applies), a part of it gets the card's own pixels.
-  const QLinearGradient &theme = TarnTheme::backgroundGradient();
-  QLinearGradient unit(theme.start(), theme.finalStop());
-  unit.setStops(theme.stops());
-  unit.setSpread(theme.spread());
-  QBrush across(unit);
-  across.setTransform(QTransform(card.width(), 0, 0, card.height(), card.x(), card.y()));
-  painter.fillRect(area, TarnTheme::textBackground());
-  painter.fillRect(area, across);
+void paintCardBackground(QPainter &painter, const QRect &rect) {
+  paintCardBackground(painter, rect, rect);
+}
+
+void paintCardFill(QPainter &painter, const QRect &card, const QRegion &area) {
+  ExactGradient::paint(painter, card, TarnTheme::textBackground(), TarnTheme::backgroundGradient(),
+                       area);
 }
 
 QRect cardFillArea(const QRect &card) {
@@ -98,19 +114,16 @@ void CardFrame::paintEvent(QPaintEvent *event) {
   // Painted where asked rather than kept as a picture: a card's picture
   // would hold hundreds of kilobytes for as long as its page is shown. Most
   // repaints lie under a label that changed, inside the plain fill, which
-  // costs two rectangle fills; only the rim needs the rounded shape and the
+  // costs one look-up a pixel; only the rim needs the rounded shape and the
   // outline.
   QPainter painter(this);
-  const QRectF bounds = rect();
   const QRect fill = cardFillArea(rect());
-  paintInBands(painter, event->region() & fill, [&] { paintCardFill(painter, bounds, fill); });
+  paintCardFill(painter, rect(), event->region() & fill);
   const QRegion rim = event->region() - fill;
   if (rim.isEmpty()) return;
   painter.setRenderHint(QPainter::Antialiasing);
-  paintInBands(painter, rim, [&] {
-    paintCardBackground(painter, bounds);
-    paintCardOutline(painter, bounds);
-  });
+  paintCardBackground(painter, rect(), rim);
+  paintInBands(painter, rim, [&] { paintCardOutline(painter, rect()); });
 }
 
 void CardFrame::changeEvent(QEvent *event) {

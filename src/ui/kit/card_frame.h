@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QPainterPath>
+#include <QRegion>
 
 class QPainter;
 
@@ -13,8 +14,11 @@ inline constexpr qreal kCardCornerRadius = 12.0;
 // The card's shape: a rounded rectangle with that radius.
 QPainterPath cardShape(const QRectF &rect);
 // The card background: the text-background fill with the background gradient
-// laid over it.
-void paintCardBackground(QPainter &painter, const QRectF &rect);
+// laid over it, in the card's shape, over `area` of the card at `rect`. Its
+// pixels come from their place on the card alone (exact_gradient.h): painted
+// a part at a time or whole, a card shows the same pixels.
+void paintCardBackground(QPainter &painter, const QRect &rect, const QRegion &area);
+void paintCardBackground(QPainter &painter, const QRect &rect);
 // The 1-point accentSoft outline, kept inside `rect`.
 void paintCardOutline(QPainter &painter, const QRectF &rect);
 // The part of the body of a card at `card` that is a plain fill: away from
@@ -22,7 +26,7 @@ void paintCardOutline(QPainter &painter, const QRectF &rect);
 QRect cardFillArea(const QRect &card);
 // The background of the card at `card` over `area`, a part of its fill area:
 // the same pixels paintCardBackground gives there.
-void paintCardFill(QPainter &painter, const QRectF &card, const QRectF &area);
+void paintCardFill(QPainter &painter, const QRect &card, const QRegion &area);
 
 class CardFrame : public QFrame {
   Q_OBJECT

@@ -38,14 +38,6 @@ int descenderRoom(const QFontMetrics &metrics) {
   return std::max(0, underscore.bottom() + 1 - metrics.descent());
 }
 
-void keepDescenders(QLabel *label) {
-  const int room = descenderRoom(label->fontMetrics());
-  QMargins margins = label->contentsMargins();
-  if (margins.bottom() == room) return;
-  margins.setBottom(room);
-  label->setContentsMargins(margins);
-}
-
 static bool paintsUnclipped(const QLabel *label) {
   const Qt::TextInteractionFlags selecting =
       Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
@@ -53,7 +45,7 @@ static bool paintsUnclipped(const QLabel *label) {
          label->pixmap().isNull() && label->frameShape() == QFrame::NoFrame;
 }
 
-void paintUnclippedText(QLabel *label) {
+void paintUnclippedText(QLabel *label, int room) {
   QPainter painter(label);
   // The text's line box is a fraction of a pixel taller than the whole pixels
   // a label is given, and a text that does not fit its rectangle is cut at
@@ -62,14 +54,13 @@ void paintUnclippedText(QLabel *label) {
       QStyle::visualAlignment(label->layoutDirection(), label->alignment()) | Qt::TextDontClip;
   if (label->wordWrap()) flags |= Qt::TextWordWrap;
   const QRect area = label->contentsRect().adjusted(label->margin(), label->margin(),
-                                                    -label->margin(), -label->margin());
+                                                    -label->margin(), -label->margin() - room);
   label->style()->drawItemText(&painter, area, flags, label->palette(), label->isEnabled(),
                                label->text(), label->foregroundRole());
 }
 
-WrappingLabel::WrappingLabel(QWidget *parent) : QLabel(parent) {
-  keepDescenders(this);
-}
+WrappingLabel::WrappingLabel(QWidget *parent)
+    : QLabel(parent), room_(descenderRoom(fontMetrics())) {}
 
 int WrappingLabel::heightForWidth(int width) const {
   const QString current = text();
@@ -86,22 +77,31 @@ int WrappingLabel::heightForWidth(int width) const {
   }
   for (const Measure &measure : measures_)
     if (measure.width == width) return measure.height;
-  const int height = QLabel::heightForWidth(width);
+  const int text = QLabel::heightForWidth(width);
+  const int height = text < 0 ? text : text + room_;
   measures_[next_] = Measure{width, height};
   next_ = (next_ + 1) % measures_.size();
   return height;
 }
 
+QSize WrappingLabel::sizeHint() const {
+  return QLabel::sizeHint() + QSize(0, room_);
+}
+
+QSize WrappingLabel::minimumSizeHint() const {
+  return QLabel::minimumSizeHint() + QSize(0, room_);
+}
+
 void WrappingLabel::changeEvent(QEvent *event) {
   QLabel::changeEvent(event);
-  if (event->type() == QEvent::FontChange) keepDescenders(this);
+  if (event->type() == QEvent::FontChange) room_ = descenderRoom(fontMetrics());
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
     measures_.fill(Measure());
 }
 
 void WrappingLabel::paintEvent(QPaintEvent *event) {
   if (paintsUnclipped(this) && indent() <= 0)
-    paintUnclippedText(this);
+    paintUnclippedText(this, room_);
   else
     QLabel::paintEvent(event);
 }
@@ -185,11 +185,11 @@ void setForeground(QWidget *widget, const QColor &color) {
 
 // ElidingLabel
 
-ElidingLabel::ElidingLabel(int lines, QWidget *parent) : QLabel(parent), lines_(lines < 2 ? 1 : 2) {
+ElidingLabel::ElidingLabel(int lines, QWidget *parent)
+    : QLabel(parent), lines_(lines < 2 ? 1 : 2), room_(descenderRoom(fontMetrics())) {
   setTextFormat(Qt::PlainText);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setWordWrap(lines_ > 1);
-  keepDescenders(this);
 }
 
 void ElidingLabel::setFullText(const QString &text) {
@@ -208,12 +208,18 @@ QSize ElidingLabel::sizeHint() const {
   const QFontMetricsF metrics(font());
   const QMargins margins = contentsMargins();
   return {int(std::ceil(metrics.horizontalAdvance(fullText_))) + margins.left() + margins.right(),
-          QFontMetrics(font()).lineSpacing() * lines_ + margins.top() + margins.bottom()};
+          QFontMetrics(font()).lineSpacing() * lines_ + margins.top() + margins.bottom() + room_};
 }
 
 QSize ElidingLabel::minimumSizeHint() const {
   const QMargins margins = contentsMargins();
-  return {0, QFontMetrics(font()).lineSpacing() * lines_ + margins.top() + margins.bottom()};
+  return {0,
+          QFontMetrics(font()).lineSpacing() * lines_ + margins.top() + margins.bottom() + room_};
+}
+
+int ElidingLabel::heightForWidth(int width) const {
+  const int text = QLabel::heightForWidth(width);
+  return text < 0 ? text : text + room_;
 }
 
 void ElidingLabel::resizeEvent(QResizeEvent *event) {
@@ -224,14 +230,14 @@ void ElidingLabel::resizeEvent(QResizeEvent *event) {
 void ElidingLabel::changeEvent(QEvent *event) {
   QLabel::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
-    keepDescenders(this);
+    room_ = descenderRoom(fontMetrics());
     refresh();
   }
 }
 
 void ElidingLabel::paintEvent(QPaintEvent *event) {
   if (paintsUnclipped(this) && indent() <= 0)
-    paintUnclippedText(this);
+    paintUnclippedText(this, room_);
   else
     QLabel::paintEvent(event);
 }

@@ -49,13 +49,14 @@ private:
 // at some sizes the underscore lies one row under the line the font reports,
 // and a label exactly as tall as that line cuts it off.
 int descenderRoom(const QFontMetrics &metrics);
-// Gives `label` that room as its bottom margin; call again after a font change.
-// The kit's eliding and wrapping labels keep it by themselves and draw into it.
-void keepDescenders(QLabel *label);
-// Draws a plain label's text into its contents without cutting it at their
-// edge: the text reaches into the room below. Labels that let the user
-// select their text are drawn the usual way.
-void paintUnclippedText(QLabel *label);
+// Draws a plain label's text into its contents, less `room` rows at their
+// bottom, without cutting it at that edge: the glyphs below the line reach
+// into the room. The kit's eliding and wrapping labels are that much taller
+// than their text and keep the room inside their contents, never in a
+// margin: QLabel repaints only its contents when its text changes, so ink in
+// a margin would outlive its text (an old underscore staying, a new one never
+// shown).
+void paintUnclippedText(QLabel *label, int room);
 
 // The destructive role: the title in the system red while the button can be
 // pressed. A disabled button keeps the style's dimmed title, so it never looks
@@ -78,12 +79,16 @@ public:
   explicit WrappingLabel(QWidget *parent = nullptr);
 
   int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
 protected:
   void changeEvent(QEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  // descenderRoom of the label's font.
+  int room_ = 0;
   struct Measure {
     int width = -1;
     int height = 0;
@@ -107,6 +112,7 @@ public:
   QString fullText() const { return fullText_; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  int heightForWidth(int width) const override;
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
@@ -116,6 +122,8 @@ protected:
 private:
   void refresh();
   int lines_;
+  // descenderRoom of the label's font.
+  int room_ = 0;
   QString fullText_;
 };
 

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -14,9 +15,10 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/busy_indicator.h"
 #include "ui/kit/card_shadow.h"
+#include "ui/kit/exact_gradient.h"
 #include "ui/kit/kept_scroll_bar.h"
 #include "ui/kit/kit_widgets.h"
-#include "ui/kit/picture_cache.h"
+#include "ui/kit/scrolled_column.h"
 #include "ui/kit/theme.h"
 #include "ui/overview/overview_page.h"
 #include "ui/shell/page_header.h"
@@ -28,9 +30,17 @@ namespace {
 
 // The area under the header band: the window background washed with the
 // background gradient, behind every page and the progress view. It is
-// painted straight onto the window a band at a time rather than kept as a
-// picture: a picture of the whole area would hold megabytes for the life of
-// the window, for two fills.
+// painted straight onto the window a band at a time (exact_gradient.h)
+// rather than kept as a picture: a picture of the whole area would hold
+// megabytes for the life of the window.
+//
+// It lies under the pages rather than holding them, and covers every pixel
+// of itself, so it tells Qt it is opaque: a repaint of a page's widget then
+// fills nothing of the window under it. Only a widget that holds no others
+// may say so. Qt paints an opaque widget's part, with every widget inside it,
+// in a pass of its own, and a widget asked to repaint while that pass runs
+// (an item view carrying out its pending relayout as it is painted) is then
+// painted whole, past the scroll area that shows only part of it.
 class DetailBackground : public QWidget {
 public:
   DetailBackground(QWidget *parent, std::function<void()> painted)
@@ -42,12 +52,8 @@ protected:
   void paintEvent(QPaintEvent *event) override {
     if (painted_) std::exchange(painted_, nullptr)();
     QPainter painter(this);
-    const QColor base = TarnTheme::windowBackground();
-    const QRect whole = rect();
-    paintInBands(painter, event->region(), [&] {
-      painter.fillRect(whole, base);
-      painter.fillRect(whole, TarnTheme::backgroundGradient());
-    });
+    ExactGradient::paint(painter, rect(), TarnTheme::windowBackground(),
+                         TarnTheme::backgroundGradient(), event->region());
   }
   void changeEvent(QEvent *event) override {
     QWidget::changeEvent(event);
@@ -55,8 +61,6 @@ protected:
   }
 
 private:
-  // With an opaque window colour it covers every pixel, and a repaint of a
-  // page's widget need not fill the window background under it first.
   void markOpaque() {
     setAttribute(Qt::WA_OpaquePaintEvent, TarnTheme::windowBackground().alpha() == 255);
   }
@@ -104,13 +108,15 @@ DetailPane::DetailPane(SystemMonitor &monitor, QWidget *parent)
   column->addWidget(header_);
   column->addWidget(dividerLine(this));
 
-  auto *background = new DetailBackground(this, [this] { onFirstPaint(); });
-  auto *backgroundStack = new QVBoxLayout(background);
-  backgroundStack->setContentsMargins(0, 0, 0, 0);
-  pages_->setParent(background);
-  backgroundStack->addWidget(pages_);
+  // The background and, over it, the pages, each as large as the area.
+  auto *area = new QWidget(this);
+  auto *layers = new QStackedLayout(area);
+  layers->setStackingMode(QStackedLayout::StackAll);
+  layers->addWidget(new DetailBackground(area, [this] { onFirstPaint(); }));
+  layers->addWidget(pages_);
+  layers->setCurrentWidget(pages_);
   pages_->addWidget(progress_);
-  column->addWidget(background, 1);
+  column->addWidget(area, 1);
 
   // The operation-target bar's place, live on every page and before the
   // first snapshot; its own divider sits above it.
@@ -173,10 +179,8 @@ QScrollArea *DetailPane::ensureRoutePage(AppRoute route) {
   scroll->setVerticalScrollBar(new KeptScrollBar(Qt::Vertical, scroll));
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->viewport()->setAutoFillBackground(false);
 
   auto *content = new PageColumn;
-  content->setAutoFillBackground(false);
   auto *stack = new QVBoxLayout(content);
   stack->setContentsMargins(20, 20, 20, 20);
   stack->setSpacing(18);
@@ -193,7 +197,7 @@ QScrollArea *DetailPane::ensureRoutePage(AppRoute route) {
     stack->addWidget(page);
   }
   stack->addStretch(1);
-  scroll->setWidget(content);
+  setScrolledColumn(scroll, content);
 
   pages_->addWidget(scroll);
   routePages_.insert(route, scroll);

@@ -12,6 +12,7 @@
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/app_badge.h"
+#include "ui/kit/exact_gradient.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/label_slot.h"
 #include "ui/kit/picture_cache.h"
@@ -190,23 +191,20 @@ void PageHeader::syncThreshold() {
 }
 
 // Painted straight onto the window a band at a time: a kept picture of the
-// whole header band would hold over half a megabyte for a few fills.
+// whole header band would hold over half a megabyte for a few fills. Its
+// gradients are worked out pixel by pixel from their place (exact_gradient.h),
+// so a part repainted alone matches the band painted whole.
 void PageHeader::paintEvent(QPaintEvent *event) {
   QPainter painter(this);
-  const QRect badge = badge_->geometry();
-  const QRectF band = rect();
-  QLinearGradient wash(band.topLeft(), QPointF(band.right(), band.center().y()));
+  const QRect band = rect();
+  const QRectF whole(band);
+  QLinearGradient wash(whole.topLeft(), QPointF(whole.right(), whole.center().y()));
   QColor accent = TarnTheme::accent();
   accent.setAlphaF(0.09f);
   wash.setColorAt(0, accent);
   wash.setColorAt(1, Qt::transparent);
-  paintInBands(painter, event->region(), [&] {
-    painter.fillRect(band, TarnTheme::controlBackground());
-    painter.fillRect(band, wash);
-    AppBadge::paintGlow(painter, badge);
-    painter.setOpacity(0.75);
-    painter.fillRect(QRectF(band.left(), band.height() - 2, band.width(), 2),
-                     TarnTheme::badgeGradient());
-    painter.setOpacity(1.0);
-  });
+  ExactGradient::paint(painter, band, TarnTheme::controlBackground(), wash, event->region());
+  paintInBands(painter, event->region(), [&] { AppBadge::paintGlow(painter, badge_->geometry()); });
+  ExactGradient::paint(painter, QRect(band.left(), band.height() - 2, band.width(), 2),
+                       Qt::transparent, TarnTheme::badgeGradient(), event->region(), 0.75);
 }

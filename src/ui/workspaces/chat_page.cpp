@@ -15,6 +15,7 @@
 #include "ui/kit/busy_indicator.h"
 #include "ui/kit/card_summary.h"
 #include "ui/kit/kit_widgets.h"
+#include "ui/kit/scrolled_column.h"
 #include "ui/workspaces/chat_message_row.h"
 #include "ui/workspaces/suggestions_page.h"
 
@@ -168,15 +169,13 @@ ChatPage::ChatPage(SystemMonitor &monitor, QWidget *parent)
   transcript_->setWidgetResizable(true);
   transcript_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   transcript_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  transcript_->viewport()->setAutoFillBackground(false);
   auto *messages = new QWidget;
   messages->setObjectName(QStringLiteral("chat.messages"));
-  messages->setAutoFillBackground(false);
   auto *messageStack = new QVBoxLayout(messages);
   messageStack->setContentsMargins(12, 12, 12, 12);
   messageStack->setSpacing(10);
   messageStack->addStretch(1);
-  transcript_->setWidget(messages);
+  setScrolledColumn(transcript_, messages);
   frameStack->addWidget(transcript_);
   frame->setMinimumHeight(420);
   stack->addWidget(frame, 1);

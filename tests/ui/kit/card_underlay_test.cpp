@@ -158,7 +158,7 @@ TEST(CardFrame, LooksAsDrawnWholeWhereverItRepaints) {
   {
     QPainter painter(&whole);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintCardBackground(painter, QRectF(whole.rect()));
+    paintCardBackground(painter, whole.rect());
     paintCardOutline(painter, QRectF(whole.rect()));
   }
   const auto shown = [&] {
@@ -168,11 +168,11 @@ TEST(CardFrame, LooksAsDrawnWholeWhereverItRepaints) {
         .convertToFormat(QImage::Format_RGB32)
         .copy(card->geometry());
   };
-  EXPECT_LE(largestChannelDifference(shown(), whole), 1);
+  EXPECT_EQ(largestChannelDifference(shown(), whole), 0);
 
   card->repaint(QRect(40, 40, 120, 30)); // under a label inside
   card->repaint(QRect(0, 150, 80, 50));  // across the rim and a corner
-  EXPECT_LE(largestChannelDifference(shown(), whole), 1);
+  EXPECT_EQ(largestChannelDifference(shown(), whole), 0);
 }
 
 // A widget keeps its drawing over the card only while the key under it
