@@ -1,10 +1,10 @@
 #include "platform/export_file.h"
 
+#include "platform/temporary_file.h"
+
 #include <QFile>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -12,29 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kTemporaryNameAttempts = 16;
-
-QString errorText(int code) {
-  return QString::fromLocal8Bit(std::strerror(code));
-}
-
-// Closes the descriptor however the export ends.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// Removes the temporary file unless it took the export's name.
-struct TemporaryName {
-  int folder = -1;
-  QByteArray name;
-  ~TemporaryName() {
-    if (!name.isEmpty()) ::unlinkat(folder, name.constData(), 0);
-  }
-};
 
 mode_t modeOf(QFileDevice::Permissions permissions) {
   const std::pair<QFileDevice::Permission, mode_t> bits[] = {
@@ -79,35 +56,25 @@ std::optional<QString> writeExportedFile(const QString &filePath, const QByteArr
   const QByteArray path = QFile::encodeName(filePath);
   const qsizetype slash = path.lastIndexOf('/');
   const QByteArray name = path.mid(slash + 1);
-  if (slash < 0 || name.isEmpty() || name == "." || name == "..") return errorText(EINVAL);
-  Descriptor folder;
+  if (slash < 0 || name.isEmpty() || name == "." || name == "..") return errnoText(EINVAL);
+  FileDescriptor folder;
   folder.fd =
       ::open(slash == 0 ? "/" : path.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder.fd < 0) return errorText(errno);
+  if (folder.fd < 0) return errnoText(errno);
 
   // Made under a name of its own, in one step that neither follows nor
   // replaces anything, and written through that descriptor only.
-  Descriptor output;
+  FileDescriptor output;
   TemporaryName temporary;
-  temporary.folder = folder.fd;
-  for (int attempt = 0; attempt < kTemporaryNameAttempts && output.fd < 0; ++attempt) {
-    const QByteArray candidate = ".tarnwick-export-" +
-                                 QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
-                                 ".part";
-    output.fd = ::openat(folder.fd, candidate.constData(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (output.fd >= 0)
-      temporary.name = candidate;
-    else if (errno != EEXIST)
-      return errorText(errno);
-  }
-  if (output.fd < 0) return errorText(EEXIST);
-  if (const int failed = writeAll(output.fd, data)) return errorText(failed);
-  if (permissions && ::fchmod(output.fd, modeOf(*permissions)) != 0) return errorText(errno);
-  if (::fsync(output.fd) != 0) return errorText(errno);
+  if (const int failed =
+          createTemporaryFile(folder.fd, ".tarnwick-export-", 0666, temporary, output))
+    return errnoText(failed);
+  if (const int failed = writeAll(output.fd, data)) return errnoText(failed);
+  if (permissions && ::fchmod(output.fd, modeOf(*permissions)) != 0) return errnoText(errno);
+  if (::fsync(output.fd) != 0) return errnoText(errno);
   const int closing = output.fd;
   output.fd = -1;
-  if (::close(closing) != 0) return errorText(errno);
+  if (::close(closing) != 0) return errnoText(errno);
 
   // A link at the name is left as it is. One planted after this look is
   // replaced by the rename, which never follows it: nothing is ever written
@@ -117,7 +84,7 @@ std::optional<QString> writeExportedFile(const QString &filePath, const QByteArr
       S_ISLNK(standing.st_mode))
     return filePath + QStringLiteral(" is a link; it was left as it is");
   if (::renameat(folder.fd, temporary.name.constData(), folder.fd, name.constData()) != 0)
-    return errorText(errno);
+    return errnoText(errno);
   temporary.name.clear();
   return std::nullopt;
 }

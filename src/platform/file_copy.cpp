@@ -1,38 +1,15 @@
 #include "platform/file_copy.h"
 
+#include "platform/temporary_file.h"
+
 #include <QFile>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kTemporaryNameAttempts = 100;
-
-QString errorText(int code) {
-  return QString::fromLocal8Bit(std::strerror(code));
-}
-
-// Closes the descriptor when the copy ends, however it ends.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// Removes the temporary name unless the copy was placed.
-struct TemporaryName {
-  int folder = -1;
-  QByteArray name;
-  ~TemporaryName() {
-    if (!name.isEmpty()) ::unlinkat(folder, name.constData(), 0);
-  }
-};
 
 bool copyContents(int from, int to, int *error) {
   char buffer[1 << 16];
@@ -86,9 +63,9 @@ int placeWithoutReplacing(int folder, const QByteArray &temporary, const QByteAr
 std::optional<QString> copyFileWithoutReplacing(const QByteArray &source,
                                                 const QByteArray &destination,
                                                 UnnamedCopy unnamed) {
-  Descriptor input;
+  FileDescriptor input;
   input.fd = ::open(source.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (input.fd < 0) return errorText(errno);
+  if (input.fd < 0) return errnoText(errno);
   return copyOpenFileWithoutReplacing(input.fd, destination, unnamed);
 }
 
@@ -96,57 +73,47 @@ std::optional<QString> copyOpenFileWithoutReplacing(int sourceFd, const QByteArr
                                                     UnnamedCopy unnamed) {
   const qsizetype slash = destination.lastIndexOf('/');
   const QByteArray name = destination.mid(slash + 1);
-  if (slash < 0 || name.isEmpty() || name == "." || name == "..") return errorText(EINVAL);
+  if (slash < 0 || name.isEmpty() || name == "." || name == "..") return errnoText(EINVAL);
   const QByteArray folderPath = slash == 0 ? QByteArray("/") : destination.left(slash);
 
   struct stat info {};
-  if (::fstat(sourceFd, &info) != 0) return errorText(errno);
+  if (::fstat(sourceFd, &info) != 0) return errnoText(errno);
   if (!S_ISREG(info.st_mode)) return QStringLiteral("The item is not a regular file");
   // A regular file reads the same either way; blocking reads are simpler.
   ::fcntl(sourceFd, F_SETFL, ::fcntl(sourceFd, F_GETFL) & ~O_NONBLOCK);
   const mode_t mode = info.st_mode & 07777;
 
-  Descriptor folder;
+  FileDescriptor folder;
   folder.fd = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder.fd < 0) return errorText(errno);
+  if (folder.fd < 0) return errnoText(errno);
 
-  Descriptor output;
+  FileDescriptor output;
   TemporaryName temporary;
-  temporary.folder = folder.fd;
   if (unnamed == UnnamedCopy::whereSupported) {
     output.fd = ::openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (output.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-      return errorText(errno);
+      return errnoText(errno);
   }
   if (output.fd < 0) {
-    for (int attempt = 0; attempt < kTemporaryNameAttempts && output.fd < 0; ++attempt) {
-      const QByteArray candidate =
-          ".tarnwick-backup-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
-          ".part";
-      output.fd = ::openat(folder.fd, candidate.constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-      if (output.fd >= 0)
-        temporary.name = candidate;
-      else if (errno != EEXIST)
-        return errorText(errno);
-    }
-    if (output.fd < 0) return errorText(EEXIST);
+    if (const int failed =
+            createTemporaryFile(folder.fd, ".tarnwick-backup-", mode, temporary, output))
+      return errnoText(failed);
   }
 
   int error = 0;
-  if (!copyContents(sourceFd, output.fd, &error)) return errorText(error);
+  if (!copyContents(sourceFd, output.fd, &error)) return errnoText(error);
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   ::futimens(output.fd, times);
-  if (::fsync(output.fd) != 0) return errorText(errno);
+  if (::fsync(output.fd) != 0) return errnoText(errno);
   if (temporary.name.isEmpty()) {
     // linkat fails with EEXIST rather than replace what is at the name.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(output.fd);
     if (::linkat(AT_FDCWD, self.constData(), folder.fd, name.constData(), AT_SYMLINK_FOLLOW) != 0)
-      return errorText(errno);
+      return errnoText(errno);
     return std::nullopt;
   }
   if (const int placed = placeWithoutReplacing(folder.fd, temporary.name, name); placed != 0)
-    return errorText(placed);
+    return errnoText(placed);
   temporary.name.clear();
   return std::nullopt;
 }
