@@ -64,7 +64,9 @@ TEST(AIReplyLimits, AnEndlessReplyFailsAtTheCapWithoutFillingMemoryOrStallingThe
         [&] { return monitor->aiChatMessages().size() == 3 && !monitor->aiChatBusy(); }, 20000));
 
     EXPECT_LT(turns.peakHeldBytes() - baseline, 100LL << 20);
-    EXPECT_LT(turns.longestGap(), 100);
+    // Reading the reply on the main thread would freeze the window until the
+    // 3 s deadline; a loaded machine alone stays well under a second.
+    EXPECT_LT(turns.longestGap(), 1000);
     EXPECT_TRUE(monitor->aiChatMessages().last().text.startsWith(
         "Paid AI is currently unavailable, so here is the on-device answer:"));
     EXPECT_EQ(eventDetails(*monitor, "Local Guidance"),

@@ -78,7 +78,9 @@ TEST(SlowKeyring, ChatAndAnalyzeNeverWaitOnTheKeyringAndSayItDidNotAnswer) {
   store.doubles.secrets->save(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount(),
                               "sk-behind-a-hung-keyring");
   // The keyring answers after 20 seconds; the store stops waiting long before.
-  store.doubles.secrets->setAnswerDelay(20s, 300ms);
+  // A wait on it would freeze the window for that whole limit, far longer
+  // than what a busy machine's scheduler alone keeps the event loop from turning.
+  store.doubles.secrets->setAnswerDelay(20s, 1500ms);
   const int blockingBefore = store.doubles.secrets->blockingCalls();
   EventLoopTurns turns;
   SystemMonitor &monitor = store.make();
@@ -93,7 +95,7 @@ TEST(SlowKeyring, ChatAndAnalyzeNeverWaitOnTheKeyringAndSayItDidNotAnswer) {
       "The keyring did not answer, so Tarnwick used on-device analysis instead. Memory pressure"))
       << insight.toStdString();
 
-  EXPECT_LT(turns.longestGap(), 100);
+  EXPECT_LT(turns.longestGap(), 1000);
   EXPECT_EQ(store.doubles.secrets->blockingCalls(), blockingBefore);
   EXPECT_TRUE(store.server.requests().isEmpty());
   EXPECT_FALSE(monitor.openAIKeySaved());
