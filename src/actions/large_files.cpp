@@ -70,6 +70,7 @@ QList<SeenFile> findLargeFiles(const QStringList &roots, const std::atomic<bool>
           file.inode = entry.inode;
           file.bytes = entry.size;
           file.modified = entry.modified;
+          file.changed = entry.changed;
           found.append(file);
           return true;
         },
