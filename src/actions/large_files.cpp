@@ -5,10 +5,13 @@
 #include "platform/file_walker.h"
 #include "sampling/stable_merge_sort.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,22 +39,47 @@ QString extensionOf(const QString &name) {
 } // namespace
 
 QStringList largeFileAnalysisRoots(const XdgUserFolders &folders) {
-  const QStringList ordered{folders.downloads, folders.desktop, folders.documents, folders.videos,
-                            folders.pictures};
-  // A folder inside another root, or the same folder twice, would list its
-  // files twice.
+  QStringList roots;
+  for (const QString &folder :
+       {folders.downloads, folders.desktop, folders.documents, folders.videos, folders.pictures}) {
+    if (!folder.isEmpty()) roots.append(folder);
+  }
+  return roots;
+}
+
+QStringList rootsToSearch(const QStringList &roots, const QString &home) {
+  const FoldersHoldingTheHome holding(home);
+  struct Folder {
+    QString root;
+    QString real;
+    dev_t device;
+    ino_t inode;
+  };
+  QList<Folder> folders;
+  for (const QString &root : roots) {
+    struct stat info {};
+    if (root.isEmpty() || ::stat(QFile::encodeName(root).constData(), &info) != 0 ||
+        !S_ISDIR(info.st_mode) || holding.contains(info))
+      continue;
+    if (std::any_of(folders.cbegin(), folders.cend(), [&](const Folder &other) {
+          return other.device == info.st_dev && other.inode == info.st_ino;
+        }))
+      continue;
+    // The walk enters real folders only, so only a folder really inside
+    // another is reached by that one's walk.
+    const QString real = QFileInfo(root).canonicalFilePath();
+    folders.append({root, real.isEmpty() ? QDir::cleanPath(root) : real, info.st_dev, info.st_ino});
+  }
   const auto strictlyInside = [](const QString &inner, const QString &outer) {
     return inner.startsWith(outer.endsWith(u'/') ? outer : outer + u'/');
   };
-  QStringList roots;
-  for (const QString &folder : ordered) {
-    if (folder.isEmpty() || roots.contains(folder)) continue;
-    const bool covered = std::any_of(ordered.begin(), ordered.end(), [&](const QString &other) {
-      return !other.isEmpty() && strictlyInside(folder, other);
-    });
-    if (!covered) roots.append(folder);
+  QStringList searched;
+  for (const Folder &folder : folders) {
+    if (std::none_of(folders.cbegin(), folders.cend(),
+                     [&](const Folder &other) { return strictlyInside(folder.real, other.real); }))
+      searched.append(folder.root);
   }
-  return roots;
+  return searched;
 }
 
 QList<SeenFile> findLargeFiles(const QStringList &roots, const std::atomic<bool> *cancelled) {
@@ -70,6 +98,7 @@ QList<SeenFile> findLargeFiles(const QStringList &roots, const std::atomic<bool>
           file.inode = entry.inode;
           file.bytes = entry.size;
           file.modified = entry.modified;
+          file.changed = entry.changed;
           found.append(file);
           return true;
         },

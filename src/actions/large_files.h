@@ -16,10 +16,18 @@
 inline constexpr std::int64_t kLargeFileThresholdBytes = 104857600; // 100 x 2^20
 inline constexpr int kMaximumStorageSuggestions = 30;
 
-// The personal folders the analyzer searches, as user-dirs.dirs names them:
-// Downloads, Desktop, Documents, Videos and Pictures, in that order, less
-// those switched off and those lying inside another of them.
+// The personal folders the analyzer is asked to search, as user-dirs.dirs
+// names them: Downloads, Desktop, Documents, Videos and Pictures, in that
+// order, less those switched off.
 QStringList largeFileAnalysisRoots(const XdgUserFolders &folders);
+
+// Of `roots`, in their order, those the walk searches, each judged by where
+// it really is (links resolved) rather than by its path text: none that is
+// the root folder, the home folder or a folder above it; each folder once,
+// however many names lead to it (device and inode); none lying inside
+// another of them (its files would be listed twice); none that is missing or
+// no folder. Looks at the file system: run it on a worker thread.
+QStringList rootsToSearch(const QStringList &roots, const QString &home);
 
 // Regular files of at least the threshold below each root, in root order and
 // walk order, as the walk saw them; roots that are missing or unreadable are

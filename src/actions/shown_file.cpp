@@ -37,9 +37,10 @@ int openShownFolder(const SeenFile &file, QByteArray *name) {
 std::optional<QString> shownFileDifference(const struct stat &info, const SeenFile &file) {
   if (!S_ISREG(info.st_mode)) return QStringLiteral("the item is no longer a regular file");
   if (info.st_size != file.bytes ||
-      (file.inode != 0 && (static_cast<std::uint64_t>(info.st_dev) != file.device ||
-                           static_cast<std::uint64_t>(info.st_ino) != file.inode ||
-                           modifiedSinceReference(info) != file.modified)))
+      (file.inode != 0 &&
+       (static_cast<std::uint64_t>(info.st_dev) != file.device ||
+        static_cast<std::uint64_t>(info.st_ino) != file.inode ||
+        modifiedSinceReference(info) != file.modified || changeStamp(info) != file.changed)))
     return shownFileChangedReason();
   return std::nullopt;
 }

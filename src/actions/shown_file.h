@@ -23,7 +23,9 @@ int openShownFolder(const SeenFile &file, QByteArray *name);
 
 // Why `info` (the entry found now, not through a link) is not the file the
 // analysis showed, or nothing when it is: a regular file of the size shown
-// and, when the walk saw it, the same file with the same last change.
+// and, when the walk saw it, the same file with the same modification and
+// change times (a rewrite that puts the old modification time back still
+// moves the change time).
 std::optional<QString> shownFileDifference(const struct stat &info, const SeenFile &file);
 
 // Why a failure to open the folder of the file shown happened, as one

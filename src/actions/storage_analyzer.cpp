@@ -6,7 +6,8 @@
 
 void SystemMonitor::analyzeStorage() {
   if (storageAnalyzerBusy()) return;
-  // The personal folders as this desktop names them (one small file read).
+  // The personal folders as this desktop names them (one small file read);
+  // where each really leads is looked at on the worker.
   analyzeLargePersonalFiles(largeFileAnalysisRoots(readXdgUserFolders(services_.homePath)),
                             std::nullopt);
 }
@@ -23,8 +24,8 @@ void SystemMonitor::analyzeLargePersonalFiles(const QStringList &roots,
   const std::function<void()> observer = diskWalkObserver_;
   longJobPool().start([this, roots, now, home, cancelled, observer] {
     if (observer) observer();
-    const QList<StorageOptimizationSuggestion> suggestions =
-        largestFileSuggestions(findLargeFiles(roots, cancelled.get()), now, home);
+    const QList<StorageOptimizationSuggestion> suggestions = largestFileSuggestions(
+        findLargeFiles(rootsToSearch(roots, home), cancelled.get()), now, home);
     QMetaObject::invokeMethod(
         this, [this, suggestions] { storageAnalyzerCompletion(suggestions); },
         Qt::QueuedConnection);

@@ -28,12 +28,15 @@ bool somethingAt(const QByteArray &path) {
 
 // Copies the suggestion's file as the move reaches it, and only while it is
 // still the file the analysis showed: a copy of another file would be
-// trusted as the backup of this one.
-std::optional<QString> copyShownFile(const SeenFile &file, const QByteArray &destination) {
+// trusted as the backup of this one. The copy keeps no copy of a file that
+// changed while it was read, so the receipt names a whole one.
+std::optional<QString> copyShownFile(const SeenFile &file, const QByteArray &destination,
+                                     const CopyProgress &progress) {
   QString why;
   const int fd = openShownFileForReading(file, &why);
   if (fd < 0) return why;
-  const std::optional<QString> error = copyOpenFileWithoutReplacing(fd, destination);
+  const std::optional<QString> error =
+      copyOpenFileWithoutReplacing(fd, destination, UnnamedCopy::whereSupported, progress);
   ::close(fd);
   return error;
 }
@@ -90,8 +93,10 @@ void SystemMonitor::backUpStorageSuggestion(const StorageOptimizationSuggestion 
         }
         monitor.assignStorageAnalyzerStatus(QStringLiteral("Backing up ") + suggestion.title +
                                             QStringLiteral("…"));
-        monitor.longJobPool().start([self = &monitor, destination, suggestion] {
-          const std::optional<QString> error = copyShownFile(suggestion.file, destination);
+        const CopyProgress progress = monitor.backupCopyObserver_;
+        monitor.longJobPool().start([self = &monitor, destination, suggestion, progress] {
+          const std::optional<QString> error =
+              copyShownFile(suggestion.file, destination, progress);
           QMetaObject::invokeMethod(
               self,
               [self, error, destination = QFile::decodeName(destination), suggestion] {

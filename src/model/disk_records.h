@@ -30,6 +30,10 @@ struct SeenFile {
   std::int64_t bytes = 0;
   // Last content change, seconds since 2001-01-01 UTC.
   double modified = 0;
+  // Last change of the file or its status (ctime), in nanoseconds since
+  // 1970; with the inode, it tells a file rewritten in place from the one
+  // that was seen.
+  std::int64_t changed = 0;
 
   // A file known only by its location: the path's bytes, nothing checked.
   static SeenFile at(const QString &path, std::int64_t bytes = 0, double modified = 0);

@@ -669,10 +669,16 @@ public:
   void setDiskWalkObserver(std::function<void()> observer) {
     diskWalkObserver_ = std::move(observer);
   }
+  // Test-visible: told on the worker thread how many bytes each backup copy
+  // holds after each block it copies.
+  void setBackupCopyObserver(std::function<void(std::int64_t copied)> observer) {
+    backupCopyObserver_ = std::move(observer);
+  }
 
 private:
   std::shared_ptr<FolderChooser> folderChooser_;
   std::function<void()> diskWalkObserver_;
+  std::function<void(std::int64_t)> backupCopyObserver_;
   // Set when the store goes, so running walks end early.
   std::shared_ptr<std::atomic<bool>> diskWorkCancelled_ =
       std::make_shared<std::atomic<bool>>(false);

@@ -3,6 +3,7 @@
 #include "platform/temporary_file.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -11,15 +12,23 @@
 
 namespace {
 
-bool copyContents(int from, int to, int *error) {
+// Copies the first `expected` bytes of `from`, no more: a file still being
+// written would otherwise keep the copy going for as long as it grows.
+// Returns how many bytes were copied (fewer when the file ended early), or -1
+// with the error set.
+std::int64_t copyContents(int from, int to, std::int64_t expected, const CopyProgress &progress,
+                          int *error) {
   char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(from, buffer, sizeof buffer);
-    if (got == 0) return true;
+  std::int64_t copied = 0;
+  while (copied < expected) {
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(sizeof buffer), expected - copied));
+    const ssize_t got = ::pread(from, buffer, wanted, static_cast<off_t>(copied));
+    if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       *error = errno;
-      return false;
+      return -1;
     }
     ssize_t written = 0;
     while (written < got) {
@@ -27,11 +36,26 @@ bool copyContents(int from, int to, int *error) {
       if (put < 0) {
         if (errno == EINTR) continue;
         *error = errno;
-        return false;
+        return -1;
       }
       written += put;
     }
+    copied += got;
+    if (progress) progress(copied);
   }
+  return copied;
+}
+
+bool sameTime(const struct timespec &a, const struct timespec &b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the open source is still as it was when the copy began: a write,
+// even one that puts the old modification time back, moves the change time.
+bool unchangedSince(int sourceFd, const struct stat &before) {
+  struct stat now {};
+  return ::fstat(sourceFd, &now) == 0 && now.st_size == before.st_size &&
+         sameTime(now.st_mtim, before.st_mtim) && sameTime(now.st_ctim, before.st_ctim);
 }
 
 // Gives the complete temporary file its name without replacing anything.
@@ -61,16 +85,17 @@ int placeWithoutReplacing(int folder, const QByteArray &temporary, const QByteAr
 } // namespace
 
 std::optional<QString> copyFileWithoutReplacing(const QByteArray &source,
-                                                const QByteArray &destination,
-                                                UnnamedCopy unnamed) {
+                                                const QByteArray &destination, UnnamedCopy unnamed,
+                                                const CopyProgress &progress) {
   FileDescriptor input;
   input.fd = ::open(source.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (input.fd < 0) return errnoText(errno);
-  return copyOpenFileWithoutReplacing(input.fd, destination, unnamed);
+  return copyOpenFileWithoutReplacing(input.fd, destination, unnamed, progress);
 }
 
 std::optional<QString> copyOpenFileWithoutReplacing(int sourceFd, const QByteArray &destination,
-                                                    UnnamedCopy unnamed) {
+                                                    UnnamedCopy unnamed,
+                                                    const CopyProgress &progress) {
   const qsizetype slash = destination.lastIndexOf('/');
   const QByteArray name = destination.mid(slash + 1);
   if (slash < 0 || name.isEmpty() || name == "." || name == "..") return errnoText(EINVAL);
@@ -101,10 +126,19 @@ std::optional<QString> copyOpenFileWithoutReplacing(int sourceFd, const QByteArr
   }
 
   int error = 0;
-  if (!copyContents(sourceFd, output.fd, &error)) return errnoText(error);
+  const std::int64_t copied = copyContents(sourceFd, output.fd, info.st_size, progress, &error);
+  if (copied < 0) return errnoText(error);
+  // Before the copy takes its name it is only ours (unnamed, or under the
+  // temporary name removed on the way out), so a refused copy never stands
+  // where the user would find it and trust it.
+  if (copied != info.st_size || !unchangedSince(sourceFd, info))
+    return QStringLiteral("it changed while it was copied; no copy was kept");
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   ::futimens(output.fd, times);
   if (::fsync(output.fd) != 0) return errnoText(errno);
+  struct stat written {};
+  if (::fstat(output.fd, &written) != 0) return errnoText(errno);
+  if (written.st_size != copied) return errnoText(EIO);
   if (temporary.name.isEmpty()) {
     // linkat fails with EEXIST rather than replace what is at the name.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(output.fd);

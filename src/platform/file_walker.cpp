@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -71,6 +72,7 @@ public:
       entry.isPackage = entry.kind == WalkEntryKind::directory && isPackageFolderName(entry.name);
       entry.size = static_cast<std::int64_t>(info.st_size);
       entry.modified = modifiedSinceReference(info);
+      entry.changed = changeStamp(info);
       entry.device = static_cast<std::uint64_t>(info.st_dev);
       entry.inode = static_cast<std::uint64_t>(info.st_ino);
       if (!visit_(entry)) {
@@ -120,6 +122,17 @@ QByteArray WalkEntry::pathBytes() const {
 double modifiedSinceReference(const struct stat &info) {
   return static_cast<double>(info.st_mtim.tv_sec) - kReferenceOffset +
          static_cast<double>(info.st_mtim.tv_nsec) * 1e-9;
+}
+
+std::int64_t changeStamp(const struct stat &info) {
+  // A disk image can carry any time; past the year 2262 the stamp saturates.
+  std::int64_t stamp = 0;
+  if (__builtin_mul_overflow(static_cast<std::int64_t>(info.st_ctim.tv_sec), 1'000'000'000,
+                             &stamp) ||
+      __builtin_add_overflow(stamp, static_cast<std::int64_t>(info.st_ctim.tv_nsec), &stamp))
+    return info.st_ctim.tv_sec < 0 ? std::numeric_limits<std::int64_t>::min()
+                                   : std::numeric_limits<std::int64_t>::max();
+  return stamp;
 }
 
 QString WalkEntry::filePath() const {

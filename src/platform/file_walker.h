@@ -28,6 +28,10 @@ struct WalkEntry {
   std::int64_t size = 0;
   // Last content change, seconds since 2001-01-01 UTC.
   double modified = 0;
+  // Last change of the file or its status (ctime), in nanoseconds since
+  // 1970, exactly: a file rewritten with its old modification time put back
+  // still moves it.
+  std::int64_t changed = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
 
@@ -44,6 +48,8 @@ using WalkVisitor = std::function<bool(const WalkEntry &)>;
 // A file's last content change from its stat, in seconds since 2001-01-01
 // UTC, as the walk gives it; a later check compares like with like.
 double modifiedSinceReference(const struct stat &info);
+// The ctime as the walk gives it.
+std::int64_t changeStamp(const struct stat &info);
 
 // Whether a folder of this name is listed but never entered.
 bool isPackageFolderName(std::string_view name);

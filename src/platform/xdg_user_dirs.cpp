@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -141,4 +142,23 @@ XdgUserFolders readXdgUserFolders(const QString &home) {
     ::close(fd);
   }
   return xdgUserFoldersFromText(text, home);
+}
+
+FoldersHoldingTheHome::FoldersHoldingTheHome(const QString &home) {
+  const QString written = cleaned(home);
+  const QString real = QFileInfo(written).canonicalFilePath();
+  for (QString folder : {written, real}) {
+    while (folder.startsWith(u'/')) {
+      struct stat info {};
+      if (::stat(QFile::encodeName(folder).constData(), &info) == 0 && !contains(info))
+        folders_.append({info.st_dev, info.st_ino});
+      if (folder == u"/") break;
+      const qsizetype slash = folder.lastIndexOf(u'/');
+      folder = slash == 0 ? QStringLiteral("/") : folder.left(slash);
+    }
+  }
+}
+
+bool FoldersHoldingTheHome::contains(const struct stat &info) const {
+  return folders_.contains(std::pair<dev_t, ino_t>{info.st_dev, info.st_ino});
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <sys/types.h>
+#include <utility>
 
 // The user's personal folders as xdg-user-dirs names them in
 // $XDG_CONFIG_HOME/user-dirs.dirs, localised names included ("$HOME/Vidéos").
@@ -10,7 +13,8 @@
 // folder; a folder set to the home folder itself, the root folder or a folder
 // above the home folder is switched off and left empty, since it holds every
 // other folder (and other accounts' files) and is no personal folder of that
-// kind.
+// kind. That is judged here by the written path; where a folder really leads
+// is judged by FoldersHoldingTheHome, where the folders are searched.
 struct XdgUserFolders {
   QString desktop;
   QString documents;
@@ -31,3 +35,19 @@ XdgUserFolders xdgUserFoldersFromText(const QByteArray &text, const QString &hom
 // The folders of the user whose home is `home`, from the file when it can be
 // read, else the English defaults. Blocking only for one small file read.
 XdgUserFolders readXdgUserFolders(const QString &home);
+
+// The home folder and every folder above it up to the root, by the home's
+// path as written and with its links resolved, each known by device and
+// inode. A personal folder that is one of them (a link to "..", to "/" or to
+// the home itself, or a second mount of one) holds the home folder, and other
+// accounts' files with it, wherever its path text points. Looks at the file
+// system, which can block (a home on a network disk): never on the UI thread.
+class FoldersHoldingTheHome {
+public:
+  explicit FoldersHoldingTheHome(const QString &home);
+  // Whether the folder `info` describes (links followed) is one of them.
+  bool contains(const struct stat &info) const;
+
+private:
+  QList<std::pair<dev_t, ino_t>> folders_;
+};

@@ -86,13 +86,23 @@ TEST_F(StorageAnalyzer, ScansThePersonalFoldersAsUserDirsNamesThem) {
                          QStringLiteral("other.mkv")}));
 }
 
-TEST_F(StorageAnalyzer, APersonalFolderSetToTheRootOrAboveTheHomeIsPassedOver) {
-  // The account's home is ann/ beside another account's bob/.
+TEST_F(StorageAnalyzer, APersonalFolderLeadingToTheRootOrAboveTheHomeIsPassedOver) {
+  // The account's home is ann/ beside another account's bob/. A folder is
+  // judged by where it really leads, links resolved; a second name of
+  // Downloads is searched once, as Downloads.
   const QString ann = home() + QStringLiteral("/ann");
   store_.doubles.homePath = ann;
   writeFile(ann + "/Downloads/setup.iso", kThreshold + 10 * 1048576, now());
   writeFile(home() + "/bob/Downloads/private.mkv", kThreshold + 10 * 1048576, now());
-  const char *values[] = {"/", "$HOME/..", "$HOME"};
+  const std::pair<const char *, QString> links[] = {
+      {"up", ".."}, {"rootlink", "/"}, {"self", ann}, {"dl2", "Downloads"}};
+  for (const auto &[name, target] : links)
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                        QFile::encodeName(ann + u'/' + QLatin1String(name)).constData()),
+              0);
+  const char *values[] = {"/",          "$HOME/..",        "$HOME",
+                          "$HOME/up",   "$HOME/up/ann/up", "$HOME/rootlink",
+                          "$HOME/self", "$HOME/dl2"};
   for (const char *value : values) {
     SCOPED_TRACE(value);
     ASSERT_TRUE(QDir().mkpath(ann + "/.config"));
@@ -107,6 +117,37 @@ TEST_F(StorageAnalyzer, APersonalFolderSetToTheRootOrAboveTheHomeIsPassedOver) {
     EXPECT_EQ(titles(m.storageOptimizationSuggestions()), QStringList{QStringLiteral("setup.iso")});
     EXPECT_EQ(m.storageAnalyzerStatus(),
               u"Found 1 large personal files. Review each recommendation before acting.");
+  }
+}
+
+TEST_F(StorageAnalyzer, AFolderInsideAnotherIsSearchedOnceByWhereItReallyIs) {
+  // The walk never follows a link: a folder reached through a link inside
+  // another root is no part of that root's walk, and one whose path leads
+  // through a link into another root is.
+  const QString h = home();
+  ASSERT_TRUE(QDir().mkpath(h + "/Downloads/desk"));
+  ASSERT_TRUE(QDir().mkpath(h + "/elsewhere/pics"));
+  ASSERT_EQ(::symlink("Downloads", QFile::encodeName(h + "/dl").constData()), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(h + "/elsewhere/pics").constData(),
+                      QFile::encodeName(h + "/Downloads/pics").constData()),
+            0);
+  const struct {
+    const char *what;
+    QStringList roots;
+    QStringList searched;
+  } cases[] = {
+      {"inside through a link", {h + "/Downloads", h + "/dl/desk"}, {h + "/Downloads"}},
+      {"the same folder first by a link",
+       {h + "/dl", h + "/Downloads", h + "/Downloads/desk"},
+       {h + "/dl"}},
+      {"a link inside a root leads out of it",
+       {h + "/Downloads", h + "/Downloads/pics"},
+       {h + "/Downloads", h + "/Downloads/pics"}},
+      {"missing or no folder", {h + "/none", h + "/Downloads"}, {h + "/Downloads"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(rootsToSearch(c.roots, h), c.searched);
   }
 }
 

@@ -5,6 +5,11 @@
 #include "platform/file_walker.h"
 #include "platform/fixed_folder_chooser.h"
 #include "platform/folder_chooser.h"
+#include "support/rewrite_in_place.h"
+
+#include <QFileInfo>
+#include <atomic>
+#include <functional>
 
 namespace {
 
@@ -46,6 +51,7 @@ protected:
     file.inode = info.st_ino;
     file.bytes = info.st_size;
     file.modified = modifiedSinceReference(info);
+    file.changed = changeStamp(info);
     return file;
   }
 
@@ -171,8 +177,9 @@ TEST_F(StorageSuggestionActions, TheMoveActsOnTheFileShownAndRefusesOneThatChang
   const QByteArray odd = folder + "/twin\xff.bin";          // 0.16 GB, a stray byte
   const QByteArray twin = folder + "/twin\xef\xbf\xbd.bin"; // 0.11 GB, U+FFFD itself
   const QByteArray other = folder + "/other.bin";           // 0.12 GB
+  const QByteArray kept = folder + "/kept.bin";             // 0.13 GB
   const std::pair<QByteArray, std::int64_t> files[] = {
-      {odd, 171798692}, {twin, 118111600}, {other, 128849019}};
+      {odd, 171798692}, {twin, 118111600}, {other, 128849019}, {kept, 139586437}};
   for (const auto &[path, size] : files) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
@@ -183,7 +190,7 @@ TEST_F(StorageSuggestionActions, TheMoveActsOnTheFileShownAndRefusesOneThatChang
   m.analyzeStorage();
   store_.settle();
   QList<StorageOptimizationSuggestion> rows = m.storageOptimizationSuggestions();
-  ASSERT_EQ(rows.size(), 3);
+  ASSERT_EQ(rows.size(), 4);
   ASSERT_EQ(rows[0].bytes, 171798692);
 
   m.confirmTrashStorageSuggestion(rows[0]);
@@ -193,7 +200,7 @@ TEST_F(StorageSuggestionActions, TheMoveActsOnTheFileShownAndRefusesOneThatChang
   m.confirmPendingAction();
   store_.settle();
   EXPECT_EQ(store_.doubles.trash->entryRequests(), QList<QByteArray>{odd});
-  EXPECT_EQ(m.storageOptimizationSuggestions().size(), 2);
+  EXPECT_EQ(m.storageOptimizationSuggestions().size(), 3);
 
   // Changed after the analysis: the row that was shown is not this file.
   struct Case {
@@ -208,6 +215,8 @@ TEST_F(StorageSuggestionActions, TheMoveActsOnTheFileShownAndRefusesOneThatChang
          const timespec later[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
          ASSERT_EQ(::utimensat(AT_FDCWD, other.constData(), later, 0), 0);
        }},
+      {"rewritten with its old time put back", 139586437,
+       [&] { rewriteKeepingItsTimes(kept, "REWRITTEN", 0); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.change);
@@ -225,7 +234,7 @@ TEST_F(StorageSuggestionActions, TheMoveActsOnTheFileShownAndRefusesOneThatChang
                                                  "analyze again"));
   }
   EXPECT_EQ(store_.doubles.trash->entryRequests().size(), 1);
-  EXPECT_EQ(m.storageOptimizationSuggestions().size(), 2);
+  EXPECT_EQ(m.storageOptimizationSuggestions().size(), 3);
 }
 
 TEST_F(StorageSuggestionActions, AFolderSwappedForALinkSinceTheAnalysisLeadsTheMoveNowhere) {
@@ -300,6 +309,11 @@ TEST_F(StorageSuggestionActions, BackUpCopiesOnlyTheFileTheAnalysisSawAndRefuses
       {"rewritten in place",
        [&](const QString &sub) { bigFile(sub + QStringLiteral("/big.iso"), "REWRITE"); },
        "it changed after the analysis; analyze again"},
+      {"rewritten in place, its time put back",
+       [&](const QString &sub) {
+         rewriteKeepingItsTimes(QFile::encodeName(sub + QStringLiteral("/big.iso")), "REWRITE", 0);
+       },
+       "it changed after the analysis; analyze again"},
       {"replaced by a link",
        [&](const QString &sub) {
          bigFile(home() + QStringLiteral("/lure.iso"), "LURED!!");
@@ -343,4 +357,53 @@ TEST_F(StorageSuggestionActions, BackUpCopiesOnlyTheFileTheAnalysisSawAndRefuses
     EXPECT_EQ(contents(backups + QStringLiteral("/big.iso")), QByteArray());
     EXPECT_TRUE(QDir(backups).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
   }
+}
+
+TEST_F(StorageSuggestionActions, AFileThatChangesWhileItIsCopiedLeavesNoCopyAndNoReceipt) {
+  // A download still being written, or a program saving over the file, while
+  // Back Up reads it: the change comes once the first block is in the copy.
+  // The file is several blocks long, sparse past its payload.
+  constexpr std::int64_t kBytes = 1 << 20;
+  struct Case {
+    const char *change;
+    std::function<void(const QByteArray &path)> apply;
+  };
+  const Case cases[] = {
+      {"grown",
+       [](const QByteArray &path) {
+         ASSERT_EQ(::truncate(path.constData(), kBytes + 200 * 65536), 0);
+       }},
+      {"truncated",
+       [](const QByteArray &path) { ASSERT_EQ(::truncate(path.constData(), 10 * 65536), 0); }},
+      {"rewritten with its old modification time put back",
+       [](const QByteArray &path) { rewriteKeepingItsTimes(path, "REWRITE", kBytes - 7); }},
+  };
+  SystemMonitor &m = make();
+  m.setFolderChooser(chooser_);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.change);
+    const StorageOptimizationSuggestion s = listFile(m, QStringLiteral("big.iso"), kBytes);
+    const QString backups = home() + QStringLiteral("/Backups/") + QLatin1String(c.change);
+    ASSERT_TRUE(QDir().mkpath(backups));
+    chooser_->setAnswer(backups);
+    std::atomic<bool> changed = false;
+    m.setBackupCopyObserver([&](std::int64_t) {
+      if (!changed.exchange(true)) c.apply(QFile::encodeName(s.path));
+    });
+
+    m.backUpStorageSuggestion(s);
+    store_.settle();
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(m.storageAnalyzerStatus(),
+              u"Backup failed: it changed while it was copied; no copy was kept");
+    EXPECT_EQ(m.lastAction(),
+              u"Could not back up big.iso: it changed while it was copied; no copy was kept");
+    EXPECT_FALSE(QFile::exists(backups + QStringLiteral("/big.iso")))
+        << "a copy of " << QFileInfo(backups + QStringLiteral("/big.iso")).size()
+        << " bytes was kept";
+    EXPECT_TRUE(QDir(backups).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                      QDir::System));
+  }
+  EXPECT_TRUE(activityDetails(QStringLiteral("Backup Receipt")).isEmpty());
+  EXPECT_TRUE(store_.doubles.opener->revealed().isEmpty());
 }

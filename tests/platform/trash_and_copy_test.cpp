@@ -3,13 +3,16 @@
 
 #include "platform/file_copy.h"
 #include "platform/trash.h"
+#include "support/rewrite_in_place.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -106,6 +109,61 @@ TEST(CopyWithoutReplacing, AFailureHalfWayLeavesNothingBehindWithOrWithoutUnname
               (QStringList{"source.bin", "whole.bin"}));
   }
   std::signal(SIGXFSZ, previous);
+}
+
+TEST(CopyWithoutReplacing, ASourceChangedWhileItIsReadLeavesNoCopy) {
+  // Each change comes once the first block is in the copy, as from a
+  // download still being written or a program saving over the file.
+  const QByteArray original(300000, 'a');
+  struct Case {
+    const char *change;
+    std::function<void(const QByteArray &source)> apply;
+  };
+  const Case cases[] = {
+      {"grown",
+       [](const QByteArray &source) {
+         QFile file(QFile::decodeName(source));
+         ASSERT_TRUE(file.open(QIODevice::Append));
+         ASSERT_EQ(file.write(QByteArray(1 << 20, 'g')), 1 << 20);
+       }},
+      {"truncated",
+       [](const QByteArray &source) { ASSERT_EQ(::truncate(source.constData(), 100000), 0); }},
+      {"rewritten with its old modification time put back",
+       [](const QByteArray &source) { rewriteKeepingItsTimes(source, "REWRITTEN", 200000); }},
+  };
+  for (const UnnamedCopy how : {UnnamedCopy::whereSupported, UnnamedCopy::never}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.change);
+      SCOPED_TRACE(how == UnnamedCopy::never ? "no O_TMPFILE (FAT, exFAT, NTFS)" : "O_TMPFILE");
+      QTemporaryDir dir;
+      const QByteArray folder = QFile::encodeName(dir.path());
+      write(dir.path() + "/source.bin", original);
+      bool changed = false;
+      const std::optional<QString> copied = copyFileWithoutReplacing(
+          folder + "/source.bin", folder + "/copy.bin", how, [&](std::int64_t) {
+            if (!std::exchange(changed, true)) c.apply(folder + "/source.bin");
+          });
+      EXPECT_TRUE(changed);
+      EXPECT_EQ(copied, u"it changed while it was copied; no copy was kept");
+      EXPECT_FALSE(QFile::exists(dir.path() + "/copy.bin"))
+          << "a copy of " << QFileInfo(dir.path() + "/copy.bin").size() << " bytes was kept";
+      // Neither under its name nor under a temporary one.
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                QStringList{"source.bin"});
+    }
+  }
+
+  // Left alone, the copy is whole, and the progress counts up to its size.
+  QTemporaryDir dir;
+  write(dir.path() + "/source.bin", original);
+  QList<std::int64_t> progress;
+  EXPECT_EQ(copyFileWithoutReplacing(QFile::encodeName(dir.path() + "/source.bin"),
+                                     QFile::encodeName(dir.path() + "/copy.bin"),
+                                     UnnamedCopy::whereSupported,
+                                     [&](std::int64_t copied) { progress.append(copied); }),
+            std::nullopt);
+  EXPECT_EQ(read(dir.path() + "/copy.bin"), original);
+  EXPECT_EQ(progress, (QList<std::int64_t>{65536, 131072, 196608, 262144, 300000}));
 }
 
 TEST(CopyWithoutReplacing, AFifoInPlaceOfTheSourceIsRefusedAtOnce) {

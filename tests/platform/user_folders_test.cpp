@@ -67,6 +67,65 @@ TEST(XdgUserFolders, TheRootTheHomeAndFoldersAboveItAreNoPersonalFolder) {
   }
 }
 
+TEST(XdgUserFolders, AFolderHoldsTheHomeByWhereItReallyIs) {
+  // A folder named below the home may lead through a link to the home, the
+  // root or above the home: it holds the home (and other accounts' files)
+  // whatever its path text says.
+  QTemporaryDir scratch;
+  const QString root = scratch.path();
+  const QString home = root + "/home/ann";
+  for (const char *folder : {"/home/ann/Downloads", "/home/ann/Docs", "/home/bob"})
+    ASSERT_TRUE(QDir().mkpath(root + folder));
+  const std::pair<const char *, QString> links[] = {
+      {"/home/ann/up", ".."},
+      {"/home/ann/rootlink", "/"},
+      {"/home/ann/self", home},
+      {"/home/ann/dot", "."},
+      {"/home/ann/dl2", "Downloads"},
+      {"/home/ann/bob", "../bob"},
+      {"/home-link", root + "/home/ann"},
+      {"/homes", "home"},
+  };
+  for (const auto &[link, target] : links)
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                        QFile::encodeName(root + link).constData()),
+              0);
+  const struct {
+    QString folder;
+    bool holds;
+  } cases[] = {
+      {"/", true},
+      {root, true},
+      {root + "/home", true},
+      {home, true},
+      {home + "/up", true},
+      {home + "/up/ann/up", true},
+      {home + "/rootlink", true},
+      {home + "/self", true},
+      {home + "/dot", true},
+      {root + "/home-link", true},
+      {root + "/homes", true},
+      {home + "/Downloads", false},
+      {home + "/dl2", false},
+      {home + "/Docs", false},
+      {home + "/bob", false},
+      {root + "/home/bob", false},
+      {home + "/missing", false},
+  };
+  // The home given as written, and by a second name through a link: the
+  // folders above either are above it.
+  for (const QString &given : {home, root + "/home-link", root + "/homes/ann"}) {
+    SCOPED_TRACE(given.toStdString());
+    const FoldersHoldingTheHome holding(given);
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.folder.toStdString());
+      struct stat info {};
+      const bool seen = ::stat(QFile::encodeName(c.folder).constData(), &info) == 0;
+      EXPECT_EQ(seen && holding.contains(info), c.holds);
+    }
+  }
+}
+
 TEST(XdgUserFolders, ReadFromTheConfigFolderButNeverFromAFifo) {
   QTemporaryDir home;
   const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
