@@ -216,7 +216,13 @@ TEST(QuitAppGroup, DeclinedGracefulQuitSignalsEligibleMembersInPassOrder) {
       processRow(5, QStringLiteral("/usr/local/bin/docker")),       // another group
       processRow(32, QStringLiteral("/usr/libexec/python-helper")), // protected by its folder
       processRow(33, QStringLiteral("/opt/py/Python")),
-      processRow(1, QStringLiteral("/sbin/python-init")), // not a signalable number
+      processRow(1, QStringLiteral("/sbin/python-init")), // protected by its number
+      // Numbers kill must never be given, and which no protection catches:
+      // 0 and -1 name whole groups of processes, and 2^32 + 33 reads as 33
+      // once cut to an int.
+      processRow(0, QStringLiteral("/opt/py/python-zero")),
+      processRow(-1, QStringLiteral("/opt/py/python-all")),
+      processRow(4294967329LL, QStringLiteral("/opt/py/python-wide")),
   });
   m.quitAppGroup(QStringLiteral("Python"));
   s.settle();

@@ -180,7 +180,8 @@ TEST(ProcessesPage, ARefusedQuitLooksDisabledInLightAndDarkPalettes) {
     std::optional<system_palettes::Scoped> palette;
     if (dark) palette.emplace(system_palettes::dark());
     Harness h;
-    const ProcessSample guarded = process(1, 50, 2, 300, "/opt/guarded/guardian");
+    // Refused by the Never Quit list alone: no built-in protection holds it.
+    const ProcessSample guarded = process(501, 50, 2, 300, "/opt/guarded/guardian");
     const ProcessSample free = process(502, 10, 1, 100, "/opt/free/runner");
     h.monitor->assignProtectedAppNames({guarded.appGroupName()});
     h.publish({guarded, free});
