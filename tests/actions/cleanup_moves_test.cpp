@@ -1,12 +1,13 @@
 // Moves that act on the very entry that was checked: a folder of the caches
-// swapped for a link while a cleanup runs, and names that are not valid UTF-8.
+// swapped for a link between a file's check and its move, and names that are
+// not valid UTF-8.
 
 #include "disk_home.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
+#include <functional>
+#include <mutex>
 
 namespace {
 
@@ -16,66 +17,72 @@ QByteArray bytesOf(const QString &path) {
   return QFile::encodeName(path);
 }
 
+// The real Trash, with a hand in it: before the first move it is asked for,
+// after the cleanup has checked that file, `swap` runs once. A move that
+// went by the file's path again would now follow whatever the swap put there.
+class TrashSwappingFirst final : public Trash {
+public:
+  explicit TrashSwappingFirst(std::function<void()> swap) : swap_(std::move(swap)) {}
+  TrashResult moveToTrash(const QString &path) override {
+    swapOnce();
+    return real_.moveToTrash(path);
+  }
+  TrashResult moveEntryToTrash(int folderFd, const QByteArray &name,
+                               const QByteArray &originalPath) override {
+    swapOnce();
+    return real_.moveEntryToTrash(folderFd, name, originalPath);
+  }
+
+private:
+  void swapOnce() { std::call_once(once_, swap_); }
+
+  std::function<void()> swap_;
+  std::once_flag once_;
+  FreedesktopTrash real_;
+};
+
 } // namespace
 
 class CleanupMoves : public DiskHome {};
 
 TEST_F(CleanupMoves, AFolderSwappedForALinkMidRunSendsNothingFromOutsideToTheTrash) {
-  constexpr int kFiles = 500;
+  constexpr int kFiles = 3;
   const QString inside = caches() + QStringLiteral("/app/sub");
   const QString outside = home() + QStringLiteral("/Documents/sub");
   for (int i = 0; i < kFiles; ++i) {
     writeFile(inside + QStringLiteral("/f%1").arg(i), 1, now() - 40 * kDay);
     writeFile(outside + QStringLiteral("/f%1").arg(i), 1, now() - 40 * kDay);
   }
-  SystemMonitor &m = make();
+  // Between the check of the first file and its move, the caches' folder
+  // becomes a link to the documents, and stays one for the rest of the run.
+  const QByteArray sub = bytesOf(inside);
+  const QByteArray aside = sub + ".real";
+  std::atomic<bool> swapped = false;
+  MonitorServices services = store_.doubles.services();
+  services.trash = std::make_shared<TrashSwappingFirst>([&] {
+    swapped = std::rename(sub.constData(), aside.constData()) == 0 &&
+              ::symlink(bytesOf(outside).constData(), sub.constData()) == 0;
+  });
+  store_.monitor = std::make_unique<SystemMonitor>(std::move(services));
+  SystemMonitor &m = *store_.monitor;
   m.reviewEligibleCacheFiles();
   store_.settle();
   ASSERT_TRUE(m.diskCleanupPlan());
   ASSERT_EQ(m.diskCleanupPlan()->urls.size(), kFiles);
 
-  // Once the first file has moved, the swapper turns the caches' folder into
-  // a link to the documents and back, holding each state a moment, for at most
-  // two seconds: a move that resolves the path again would reach the
-  // documents through the link. Waiting for that first move keeps a busy
-  // machine from letting the swapper win every race.
-  const QByteArray sub = bytesOf(inside);
-  const QByteArray aside = sub + ".real";
-  const QByteArray target = bytesOf(outside);
-  const QByteArray trashFolder = bytesOf(trashFiles());
-  std::atomic<bool> stop = false;
-  std::atomic<int> swaps = 0;
-  std::thread swapper([&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    const auto anythingTrashed = [&] {
-      return !QDir(QFile::decodeName(trashFolder)).isEmpty(QDir::Files);
-    };
-    while (!stop && std::chrono::steady_clock::now() < deadline && !anythingTrashed())
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    while (!stop && std::chrono::steady_clock::now() < deadline) {
-      if (std::rename(sub.constData(), aside.constData()) != 0) continue;
-      if (::symlink(target.constData(), sub.constData()) == 0) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        ::unlink(sub.constData());
-      }
-      std::rename(aside.constData(), sub.constData());
-      ++swaps;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  });
   m.confirmPendingAction();
   store_.settle();
-  stop = true;
-  swapper.join();
-  EXPECT_GT(swaps.load(), 0) << "the run ended before the swapper started";
+  ASSERT_TRUE(swapped);
+  ASSERT_EQ(::unlink(sub.constData()), 0);
+  ASSERT_EQ(std::rename(aside.constData(), sub.constData()), 0);
 
+  // The first file moved from the folder it was checked in; every later one
+  // lay behind the link, which the run does not follow.
   EXPECT_EQ(QDir(outside).entryList(QDir::Files).size(), kFiles);
-  const qsizetype left = QDir(inside).entryList(QDir::Files).size();
-  const qsizetype trashed = QDir(trashFiles()).entryList(QDir::Files).size();
-  EXPECT_EQ(left + trashed, kFiles);
-  EXPECT_GT(trashed, 0);
+  EXPECT_EQ(QDir(trashFiles()).entryList(QDir::Files).size(), 1);
+  EXPECT_EQ(QDir(inside).entryList(QDir::Files).size(), kFiles - 1);
   const QString receipt = activityDetails(QStringLiteral("Disk Cleanup Receipt")).last();
-  EXPECT_TRUE(receipt.contains(QStringLiteral("moved %1 old regular cache files").arg(trashed)))
+  EXPECT_TRUE(receipt.contains(QStringLiteral("moved 1 old regular cache files")))
       << receipt.toStdString();
 }
 
