@@ -39,6 +39,9 @@ struct Harness : WindowHarness {
     QApplication::setCursorFlashTime(0);
     window->resize(1240, 820);
   }
+  // The flash time is the whole test program's.
+  ~Harness() { QApplication::setCursorFlashTime(flashTime); }
+  const int flashTime = QApplication::cursorFlashTime();
   void publish(const QList<ProcessSample> &rows) {
     SystemSnapshot s;
     s.cpuPercent = 30;
