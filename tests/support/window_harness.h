@@ -31,8 +31,13 @@ struct WindowHarness {
     monitor = std::make_unique<SystemMonitor>(services);
     window = std::make_unique<MainWindow>(*monitor, updates);
     window->show();
-    // Showing the window starts sampling; let that first pass land now, so
-    // it can never overwrite the state a test publishes next.
+    // The application starts the store's sampling when its first window
+    // shows; here nothing does, and nothing may: a pass from the 4-second
+    // timer landing mid-test would overwrite the state a test publishes, and
+    // change the screen between two grabs of one state. Should showing ever
+    // start it, the live loop ends here, as it does at quit, and the pass
+    // already under way lands now. A test that wants a pass asks for one.
+    monitor->stop();
     monitor->waitForBackgroundWork();
     QCoreApplication::processEvents();
   }
