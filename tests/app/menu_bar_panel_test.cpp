@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTest>
 
 #include "app/menu_bar_panel.h"
@@ -284,13 +283,7 @@ TEST(MenuBarPanel, LongLinesElideAndKeepTheWholeText) {
 // last, each with a ring that stands 3:1 from the button's face; Return and
 // Space press the command; Escape closes the panel.
 TEST(MenuBarPanel, OpensWithTheKeyboardAndWorksWithoutAMouse) {
-  const struct {
-    const char *name;
-    QPalette palette;
-  } palettes[] = {{"light", QApplication::style()->standardPalette()},
-                  {"darker", system_palettes::darker()},
-                  {"dark", system_palettes::dark()}};
-  for (const auto &palette : palettes) {
+  for (const system_palettes::Named &palette : system_palettes::lightAndDark()) {
     SCOPED_TRACE(palette.name);
     const system_palettes::Scoped scoped(palette.palette);
     Panel p;

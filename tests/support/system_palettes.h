@@ -8,9 +8,11 @@
 #include <QColor>
 #include <QImage>
 #include <QPalette>
+#include <QStyle>
 #include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace system_palettes {
 
@@ -65,6 +67,17 @@ inline QPalette darker() {
   for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     palette.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
   return palette;
+}
+
+// The palettes a look is checked in: the style's own light one, the darker
+// scheme and the dark one above.
+struct Named {
+  const char *name;
+  QPalette palette;
+};
+inline std::vector<Named> lightAndDark() {
+  return {
+      {"light", QApplication::style()->standardPalette()}, {"darker", darker()}, {"dark", dark()}};
 }
 
 // Sets the application's palette while it lives, as a desktop switching its

@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QStyle>
 #include <QTest>
 
 #include "monitor/system_monitor.h"
@@ -48,12 +47,6 @@ bool tabTo(QWidget *target) {
 
 TEST(ChosenSegment, StandsOutInTheLightAndTheDarkPalettes) {
   const struct {
-    const char *name;
-    QPalette palette;
-  } palettes[] = {{"light", QApplication::style()->standardPalette()},
-                  {"darker", system_palettes::darker()},
-                  {"dark", system_palettes::dark()}};
-  const struct {
     const char *what;
     AppRoute route;
     bool inSettings;
@@ -65,7 +58,7 @@ TEST(ChosenSegment, StandsOutInTheLightAndTheDarkPalettes) {
       {"Settings Section", AppRoute::settings, true, "settings.tabs"},
       {"Advisor Autonomy", AppRoute::settings, true, "settings.ai.autonomy"},
   };
-  for (const auto &palette : palettes) {
+  for (const system_palettes::Named &palette : system_palettes::lightAndDark()) {
     SCOPED_TRACE(palette.name);
     const system_palettes::Scoped scoped(palette.palette);
     WindowHarness h(kNow);
