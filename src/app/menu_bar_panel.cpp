@@ -1,15 +1,18 @@
 #include "app/menu_bar_panel.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "model/values.h"
 #include "monitor/system_monitor.h"
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/label_slot.h"
 #include "ui/kit/overview_cards_model.h"
@@ -85,6 +88,9 @@ MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
     : QFrame(parent), monitor_(monitor), hooks_(std::move(hooks)), scroll_(new QScrollArea(this)),
       content_(new QWidget), sampling_(new QWidget(content_)), status_(new QWidget(content_)) {
   setObjectName(QStringLiteral("menuBar.panel"));
+  // Named as its title reads, for a screen reader meeting the open panel.
+  setWindowTitle(QStringLiteral("Tarnwick Vannic"));
+  setAccessibleName(QStringLiteral("Tarnwick Vannic"));
   setFrameShape(QFrame::StyledPanel);
   setFixedWidth(340);
 
@@ -188,8 +194,10 @@ MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
   // The commands, always present, in this order.
   SystemMonitor *store = &monitor_;
   const auto add = [&](const QString &name, const QString &title, std::function<void()> act) {
-    auto *button = new QPushButton(title, content_);
+    auto *button = new FocusRingButton(title, content_);
     button->setObjectName(QStringLiteral("menuBar.") + name);
+    // Return presses the focused command, as Space does.
+    button->setAutoDefault(true);
     connect(button, &QPushButton::clicked, this, std::move(act));
     column->addWidget(button);
     buttons_.append(button);
@@ -262,15 +270,42 @@ void MenuBarPanel::showEvent(QShowEvent *event) {
 void MenuBarPanel::popUp(const QRect &icon, const QRect &available) {
   icon_ = icon;
   available_ = available;
-  // A popup: it closes on a click elsewhere, and nothing frames it.
-  const Qt::WindowFlags popup = Qt::Popup | Qt::FramelessWindowHint;
-  if (windowFlags() != popup) setWindowFlags(popup);
+  // A frameless window over the others rather than a popup: a screen reader
+  // finds a popup nowhere among the application's windows, and a popup's
+  // controls never take the focus. It closes as a popup does, when the
+  // user turns to another window, or with Escape.
+  const Qt::WindowFlags panel = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+  if (windowFlags() != panel) setWindowFlags(panel);
+  opened_ = true;
   // Restated first: the status shown decides how tall the panel is.
   sync();
   fitBesideIcon();
+  // Every opening starts at the top, the title in view, and the keyboard on
+  // the panel itself: Tab goes to the first command, Shift+Tab to the last.
+  scroll_->verticalScrollBar()->setValue(0);
+  setFocus(Qt::PopupFocusReason);
   show();
   raise();
   activateWindow();
+}
+
+void MenuBarPanel::keyPressEvent(QKeyEvent *event) {
+  if (event->matches(QKeySequence::Cancel)) {
+    hide();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+void MenuBarPanel::changeEvent(QEvent *event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && opened_ && isVisible() && !isActiveWindow())
+    hide();
+}
+
+void MenuBarPanel::hideEvent(QHideEvent *event) {
+  QFrame::hideEvent(event);
+  opened_ = false;
 }
 
 int MenuBarPanel::contentHeight() const {

@@ -42,16 +42,20 @@ public:
   void openDashboard(AppRoute route);
   // Restates the panel from the store.
   void sync();
-  // Shows the panel as a popup beside the tray icon at `icon` (global
-  // coordinates), inside `available`, the free area of the icon's screen:
-  // below the icon where it fits, else above it, as tall as its content or
-  // the area, whichever is less.
+  // Shows the panel beside the tray icon at `icon` (global coordinates),
+  // inside `available`, the free area of the icon's screen: below the icon
+  // where it fits, else above it, as tall as its content or the area,
+  // whichever is less; scrolled to its top, with the keyboard focus. It
+  // closes when another window becomes active, or with Escape.
   void popUp(const QRect &icon, const QRect &available);
   // The seventeen commands, top to bottom.
   const QList<QPushButton *> &buttons() const { return buttons_; }
 
 protected:
   void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
 private:
   struct RecommendationRow {
@@ -86,4 +90,6 @@ private:
   QPushButton *analyze_ = nullptr;
   QPushButton *autoSelect_ = nullptr;
   bool syncPending_ = false;
+  // Opened beside the tray icon, and not closed since.
+  bool opened_ = false;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,6 +13,8 @@
 #include "app/menu_bar_panel.h"
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
+#include "support/contrast_checks.h"
+#include "support/system_palettes.h"
 #include "ui/kit/theme.h"
 
 namespace {
@@ -273,6 +276,95 @@ TEST(MenuBarPanel, LongLinesElideAndKeepTheWholeText) {
       EXPECT_LE(label->fontMetrics().horizontalAdvance(row), label->contentsRect().width());
     EXPECT_EQ(label->property("fullText").toString(), line.whole);
   }
+}
+
+// Opened from the tray, the panel has the keyboard, in the light and the dark
+// palette alike: Tab goes to the first command and Shift+Tab round to the
+// last, each with a ring that stands 3:1 from the button's face; Return and
+// Space press the command; Escape closes the panel.
+TEST(MenuBarPanel, OpensWithTheKeyboardAndWorksWithoutAMouse) {
+  for (const system_palettes::Named &palette : system_palettes::lightAndDark()) {
+    SCOPED_TRACE(palette.name);
+    const system_palettes::Scoped scoped(palette.palette);
+    Panel p;
+    p.panel->hide();
+    p.settle();
+    fillToTheBrim(*p.monitor, "Newest event.");
+    p.panel->popUp(QRect(1330, 3, 22, 22), QRect(0, 28, 1366, 740));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.panel.get()));
+    EXPECT_EQ(QApplication::focusWidget(), p.panel.get());
+
+    const QList<QPushButton *> &buttons = p.panel->buttons();
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto key = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      QTest::keyClick(focused(), key, modifiers);
+      QCoreApplication::processEvents();
+    };
+    const QImage idle = buttons[0]->grab().toImage();
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), buttons[0]);
+    const QImage ringed = buttons[0]->grab().toImage();
+    EXPECT_GE(contrast_checks::standingOut(idle, ringed, ringed.rect()),
+              contrast_checks::perimeter(ringed.rect()))
+        << "no focus ring to be seen";
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), buttons[1]);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), buttons[0]);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), buttons.last()) << "Shift+Tab goes round to Quit Tarnwick";
+    EXPECT_FALSE(buttons.last()->visibleRegion().isEmpty()) << "scrolled into view";
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), buttons[0]);
+
+    p.calls.clear();
+    key(Qt::Key_Return);
+    EXPECT_EQ(p.calls, (QStringList{"open overview", "activate"}));
+    for (int i = 0; i < 4; ++i)
+      key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), buttons[4]);
+    EXPECT_EQ(buttons[4]->text(), "Settings");
+    key(Qt::Key_Space);
+    EXPECT_TRUE(p.monitor->showSettings());
+
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(p.panel->isVisible());
+  }
+}
+
+// Closed after it was scrolled, the panel opens again at its top with its
+// title in view and the keyboard on the panel; it closes, as a popup does,
+// when the user turns to another window.
+TEST(MenuBarPanel, ReopensAtItsTopAndClosesWhenAnotherWindowIsActivated) {
+  Panel p;
+  p.panel->hide();
+  p.settle();
+  fillToTheBrim(*p.monitor, "Newest event.");
+  const QRect icon(1330, 3, 22, 22);
+  const QRect area(0, 28, 1366, 740);
+  p.panel->popUp(icon, area);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(p.panel.get()));
+  QScrollBar *bar = p.panel->findChild<QScrollArea *>("menuBar.scroll")->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the panel is taller than the area";
+  p.panel->buttons().last()->setFocus(Qt::TabFocusReason);
+  bar->setValue(bar->maximum());
+  QCoreApplication::processEvents();
+  auto *title = p.panel->findChild<QLabel *>("menuBar.title");
+  ASSERT_NE(title, nullptr);
+  ASSERT_TRUE(title->visibleRegion().isEmpty()) << "scrolled past the title";
+
+  QWidget other;
+  other.setWindowTitle("Another window");
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_FALSE(p.panel->isVisible());
+
+  p.panel->popUp(icon, area);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(p.panel.get()));
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(title->visibleRegion().boundingRect(), title->rect()) << "the whole title in view";
+  EXPECT_EQ(QApplication::focusWidget(), p.panel.get());
 }
 
 TEST(MenuBarPanel, OpenDashboardActivatesOnTheNextTurn) {

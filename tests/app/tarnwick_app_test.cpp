@@ -168,6 +168,9 @@ TEST(TarnwickApp, ClickingTheTrayOpensThePanelWhoseFirstButtonOpensTheDashboard)
   ASSERT_EQ(harness.app->mainWindows().size(), 1);
   EXPECT_EQ(harness.monitor().selectedRoute(), AppRoute::overview);
   harness.settle();
+  // The dashboard comes to the front, and the panel closes as a menu would.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(harness.app->mainWindows().first()));
+  EXPECT_FALSE(panel->isVisible());
 }
 
 // Fills the store the way a busy machine does: every part of the panel

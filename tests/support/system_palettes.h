@@ -8,8 +8,11 @@
 #include <QColor>
 #include <QImage>
 #include <QPalette>
+#include <QStyle>
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace system_palettes {
 
@@ -30,6 +33,51 @@ inline QPalette dark() {
   palette.setColor(QPalette::Disabled, QPalette::Base, QColor(27, 30, 32));
   palette.setColor(QPalette::Disabled, QPalette::AlternateBase, QColor(35, 38, 41));
   return palette;
+}
+
+// The "darker" scheme a desktop's Qt settings tool (qt6ct) hands applications
+// under the Fusion style: mid-grey buttons on a near-black window, where the
+// style's pressed and checked shades sit a few steps from the plain face.
+inline QPalette darker() {
+  QPalette palette;
+  const std::pair<QPalette::ColorRole, QColor> roles[] = {
+      {QPalette::WindowText, QColor(255, 255, 255)},
+      {QPalette::Button, QColor(66, 66, 69)},
+      {QPalette::Light, QColor(151, 151, 151)},
+      {QPalette::Midlight, QColor(94, 92, 91)},
+      {QPalette::Dark, QColor(48, 47, 46)},
+      {QPalette::Mid, QColor(74, 73, 71)},
+      {QPalette::Text, QColor(255, 255, 255)},
+      {QPalette::BrightText, QColor(255, 255, 255)},
+      {QPalette::ButtonText, QColor(255, 255, 255)},
+      {QPalette::Base, QColor(61, 61, 61)},
+      {QPalette::Window, QColor(34, 32, 32)},
+      {QPalette::Shadow, QColor(231, 228, 224)},
+      {QPalette::Highlight, QColor(18, 96, 138)},
+      {QPalette::HighlightedText, QColor(249, 249, 249)},
+      {QPalette::Link, QColor(9, 134, 211)},
+      {QPalette::LinkVisited, QColor(167, 11, 6)},
+      {QPalette::AlternateBase, QColor(92, 91, 90)},
+      {QPalette::ToolTipBase, QColor(63, 63, 54)},
+      {QPalette::ToolTipText, QColor(255, 255, 255)},
+      {QPalette::PlaceholderText, QColor(119, 119, 119)},
+  };
+  for (const auto &[role, color] : roles)
+    palette.setColor(role, color);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
+  return palette;
+}
+
+// The palettes a look is checked in: the style's own light one, the darker
+// scheme and the dark one above.
+struct Named {
+  const char *name;
+  QPalette palette;
+};
+inline std::vector<Named> lightAndDark() {
+  return {
+      {"light", QApplication::style()->standardPalette()}, {"darker", darker()}, {"dark", dark()}};
 }
 
 // Sets the application's palette while it lives, as a desktop switching its

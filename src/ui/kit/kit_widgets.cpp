@@ -18,6 +18,7 @@
 
 #include "ui/kit/accessible_roles.h"
 #include "ui/kit/card_section_title.h"
+#include "ui/kit/choice_button.h"
 #include "ui/kit/picture_cache.h"
 #include "ui/kit/plain_tool_tip.h"
 #include "ui/kit/shown_text.h"
@@ -496,12 +497,21 @@ SegmentedPicker::SegmentedPicker(const QString &title, QWidget *parent)
   row_->addStretch(1);
   group_->setExclusive(true);
   connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::activated);
+  connect(group_, &QButtonGroup::buttonToggled, this, [this] { keepTabOnChosen(); });
+}
+
+// Qt leaves the group's one Tab stop on whichever segment last had the focus,
+// so Tab could ring a segment beside the chosen one. The chosen segment is
+// the stop; with none chosen, each is. The arrow keys still reach them all.
+void SegmentedPicker::keepTabOnChosen() {
+  const QAbstractButton *chosen = group_->checkedButton();
+  for (QAbstractButton *button : group_->buttons())
+    button->setFocusPolicy(!chosen || button == chosen ? Qt::TabFocus : Qt::NoFocus);
 }
 
 QToolButton *SegmentedPicker::addSegment(const QString &title, const QString &identifier) {
-  auto *button = new QToolButton(this);
+  auto *button = new ChoiceButton(this);
   button->setText(title);
-  button->setCheckable(true);
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   button->setMinimumWidth(button->fontMetrics().horizontalAdvance(title) + 24);
@@ -513,6 +523,7 @@ QToolButton *SegmentedPicker::addSegment(const QString &title, const QString &id
   const int index = count();
   group_->addButton(button, index);
   row_->insertWidget(row_->count() - 1, button, 1);
+  keepTabOnChosen();
   return button;
 }
 
@@ -524,16 +535,19 @@ void SegmentedPicker::showsPages(const QString &name) {
 }
 
 void SegmentedPicker::setCurrentIndex(int index) {
-  const QSignalBlocker blocker(group_);
-  if (QAbstractButton *button = group_->button(index)) {
-    if (!button->isChecked()) button->setChecked(true);
-    return;
+  {
+    const QSignalBlocker blocker(group_);
+    if (QAbstractButton *button = group_->button(index)) {
+      if (!button->isChecked()) button->setChecked(true);
+    } else {
+      // No segment for the value: nothing checked.
+      group_->setExclusive(false);
+      for (QAbstractButton *button : group_->buttons())
+        button->setChecked(false);
+      group_->setExclusive(true);
+    }
   }
-  // No segment for the value: nothing checked.
-  group_->setExclusive(false);
-  for (QAbstractButton *button : group_->buttons())
-    button->setChecked(false);
-  group_->setExclusive(true);
+  keepTabOnChosen();
 }
 
 int SegmentedPicker::currentIndex() const {

@@ -246,6 +246,8 @@ signals:
   void activated(int index);
 
 private:
+  void keepTabOnChosen();
+
   QHBoxLayout *row_;
   QButtonGroup *group_;
   bool pages_ = false;

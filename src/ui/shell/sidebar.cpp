@@ -5,6 +5,7 @@
 
 #include "monitor/system_monitor.h"
 #include "ui/kit/accessible_roles.h"
+#include "ui/kit/choice_button.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/route_labels.h"
@@ -25,13 +26,12 @@ Sidebar::Sidebar(SystemMonitor &monitor, QWidget *parent) : QWidget(parent), mon
   list->setContentsMargins(10, 12, 10, 12);
   list->setSpacing(2);
   for (AppRoute route : sidebarRoutes()) {
-    auto *row = new QToolButton(this);
+    auto *row = new ChoiceButton(this);
     row->setObjectName(sidebarIdentifier(route));
     row->setText(title(route));
     row->setAccessibleName(title(route));
     row->setProperty("symbolName", routeSystemImage(route));
     row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    row->setCheckable(true);
     row->setAutoRaise(true);
     // A click takes the focus, as a tab does: the keyboard follows the user
     // to the page they chose, instead of staying on a control of the page
@@ -68,15 +68,15 @@ void Sidebar::choose(AppRoute row) {
 void Sidebar::sync() {
   const AppRoute selected = sidebarRow(monitor_.selectedRoute());
   for (const auto &[route, button] : rows_) {
-    const bool highlighted = route == selected;
+    // A click toggles the row by itself; the store's route decides.
     {
-      // A click toggles the row by itself; the store's route decides.
       const QSignalBlocker blocker(button);
-      button->setChecked(highlighted);
+      button->setChecked(route == selected);
     }
-    if (button->property("highlighted") == QVariant(highlighted)) continue;
-    button->setProperty("highlighted", highlighted);
-    const QColor foreground = highlighted ? TarnTheme::tint() : SystemStyle::primary();
+    // The chosen row draws its title and symbol on the tint itself; the
+    // others are in the primary text colour of the palette now in use.
+    const QColor foreground = SystemStyle::primary();
+    if (button->palette().color(QPalette::ButtonText) == foreground) continue;
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, foreground);
     palette.setColor(QPalette::WindowText, foreground);

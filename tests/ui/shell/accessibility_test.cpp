@@ -416,12 +416,28 @@ TEST(Accessibility, RemoteTilesTellTheirValuesAsPlainText) {
   }
 }
 
-// The tray's panel: its load bars are named, with their value.
+// The tray's panel as it opens beside the icon: a screen reader finds it
+// among the application's windows, named as its title reads, with every
+// command named and reached by Tab and its load bars named, with their value.
 TEST(Accessibility, TheTrayPanelNamesItsBarsAndControls) {
   Harness h;
   MenuBarPanel panel(*h.monitor, {[] {}, [] {}, [] {}});
-  panel.show();
+  panel.popUp(QRect(1380, 3, 22, 22), QRect(0, 28, 1440, 872));
   QCoreApplication::processEvents();
+  QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+  ASSERT_NE(application, nullptr);
+  QAccessibleInterface *open = nullptr;
+  QStringList windows;
+  for (int i = 0; i < application->childCount(); ++i) {
+    QAccessibleInterface *child = application->child(i);
+    if (!child) continue;
+    windows << describe(child);
+    if (child->object() == &panel) open = child;
+  }
+  ASSERT_NE(open, nullptr) << "the application's windows: "
+                           << windows.join(QStringLiteral("; ")).toStdString();
+  EXPECT_FALSE(open->state().invisible);
+  EXPECT_EQ(open->text(QAccessible::Name).toStdString(), "Tarnwick Vannic");
   EXPECT_EQ(screenReaderProblems(&panel).join('\n').toStdString(), "");
   EXPECT_EQ(keyboardProblems(&panel).join('\n').toStdString(), "");
   QAccessibleInterface *cpu =

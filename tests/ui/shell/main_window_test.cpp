@@ -311,8 +311,10 @@ TEST(MainWindow, TheSidebarFollowsTheRouteAndTheOptimizeRowOpensSuggestions) {
   QTest::mouseClick(sidebar->row(AppRoute::history), Qt::LeftButton);
   EXPECT_EQ(h.monitor->selectedRoute(), AppRoute::history);
   EXPECT_EQ(checkedRows(), QStringList{"sidebar.history"});
-  EXPECT_EQ(sidebar->row(AppRoute::history)->palette().color(QPalette::ButtonText),
-            TarnTheme::tint());
+  // The chosen row is marked with the theme's tint.
+  const QImage row = sidebar->row(AppRoute::history)->grab().toImage();
+  EXPECT_NEAR(row.pixelColor(row.width() - 8, row.height() / 2).hslHue(),
+              TarnTheme::tint().hslHue(), 3);
 }
 
 // Choosing a page with the mouse takes the keyboard along: the focus lands
