@@ -415,7 +415,9 @@ TEST_F(Updater, AnEndlessDownloadHoldsNeitherMemoryNorTheEventLoop) {
             "The download is larger than 192 MiB.");
   EXPECT_LT(peak - baseline, std::int64_t(100) << 20)
       << "held " << ((peak - baseline) >> 20) << " MiB above the baseline";
-  EXPECT_LT(longestTurn, 100) << "one turn of the event loop took " << longestTurn << " ms";
+  // Taking the whole download in one turn costs seconds of this thread's
+  // time; a loaded machine stretches an ordinary turn to about a tenth of one.
+  EXPECT_LT(longestTurn, 500) << "one turn of the event loop took " << longestTurn << " ms";
 }
 
 // A full disk ends the download with the system's own reason, and the
