@@ -4,7 +4,14 @@
 // in one table, ranked by impact, narrowed by the filter, with per-row
 // Review and Quit. The table is one view over its own model; the Review and
 // Quit buttons of a row are painted by a delegate, not made as widgets.
+//
+// A row never changes its process under a resting pointer: while the
+// pointer is over the table, a refresh renews each row's figures in place
+// and neither moves, adds nor drops a row, so a Review or Quit aimed at a
+// row acts on the process the row showed. The ranking comes back as the
+// pointer leaves the table.
 
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include "ui/workspaces/workspace_page.h"
@@ -46,7 +53,11 @@ public:
   void quitProcess(const ProcessSample &process);
   void selectTopRow();
 
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+  bool pointerOnTable() const;
   void onSelectionChanged();
 
   SystemMonitor &monitor_;
@@ -54,4 +65,9 @@ private:
   QTableView *table_;
   QLabel *count_;
   QLineEdit *filter_;
+  // The visible rows in ranking order, as of the last sync.
+  QList<ProcessSample> ranked_;
+  // Rows held in place whose process has ended.
+  QSet<std::int64_t> ended_;
+  QString shownFilter_;
 };
