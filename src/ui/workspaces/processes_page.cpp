@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -354,7 +355,10 @@ void ProcessesPage::sync() {
     }
   }
   table_->viewport()->update();
-  if (scroll->value() != scrollValue) scroll->setValue(scrollValue);
+  if (filterChanged)
+    showFirstMatches();
+  else if (scroll->value() != scrollValue)
+    scroll->setValue(scrollValue);
 
   const QString time =
       snapshot
@@ -369,6 +373,21 @@ void ProcessesPage::sync() {
     const QSignalBlocker blocker(filter_);
     filter_->setText(monitor_.processFilter());
   }
+}
+
+void ProcessesPage::showFirstMatches() {
+  table_->verticalScrollBar()->setValue(0);
+  QScrollArea *page = nullptr;
+  for (QWidget *w = parentWidget(); w && !page; w = w->parentWidget())
+    page = qobject_cast<QScrollArea *>(w);
+  if (!page || !page->widget() || !page->widget()->isAncestorOf(this)) return;
+  // From the filter field down, with a little air above it: the user sees
+  // what was typed beside what it found. A page that already shows them
+  // stays where it is.
+  QWidget *section = table_->parentWidget();
+  const int top = qMax(0, section->mapTo(page->widget(), QPoint(0, 0)).y() - 10);
+  QScrollBar *pageScroll = page->verticalScrollBar();
+  if (top < pageScroll->value()) pageScroll->setValue(top);
 }
 
 void ProcessesPage::onSelectionChanged() {

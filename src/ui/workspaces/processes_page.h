@@ -59,6 +59,9 @@ protected:
 private:
   bool pointerOnTable() const;
   void onSelectionChanged();
+  // After a change of filter: the table from its first row, and those rows
+  // in the page's view when the page had been scrolled past them.
+  void showFirstMatches();
 
   SystemMonitor &monitor_;
   ProcessTableModel *model_;

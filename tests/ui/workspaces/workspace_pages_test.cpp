@@ -367,6 +367,56 @@ TEST(ProcessesPage, AFilterTypedUnderARestingPointerAppliesAtOnce) {
   EXPECT_EQ(h.tablePids(table), (QStringList{"502"}));
 }
 
+// With the page and the table scrolled to their ends, a filter brings its
+// first matches, and the field it was typed in, into the page's view; a
+// page that already shows them stays where it is.
+TEST(ProcessesPage, TheFiltersFirstMatchesAreInThePagesView) {
+  QList<ProcessSample> rows;
+  for (int i = 0; i < 120; ++i)
+    rows << process(
+        1000 + i, 120 - i, 0.1, 10,
+        QString::fromLatin1(i % 40 == 7 ? "/opt/render%1/bin" : "/opt/app%1/bin").arg(i));
+  const struct {
+    const char *filter;
+    int matches;
+    bool scrolled;
+  } cases[] = {{"render", 3, true}, {"app1", 31, true}, {"render", 3, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.filter) + (c.scrolled ? " scrolled" : " at the top"));
+    Harness h;
+    h.publish(rows);
+    QTableView *table = h.processesPage()->table();
+    QScrollArea *page = h.window->detailPane()->routePage(AppRoute::load);
+    ASSERT_NE(page, nullptr);
+    QCoreApplication::processEvents();
+    QScrollBar *pageScroll = page->verticalScrollBar();
+    if (c.scrolled) {
+      pageScroll->setValue(pageScroll->maximum());
+      table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+      QCoreApplication::processEvents();
+    }
+    const int before = pageScroll->value();
+    const auto inView = [&](QWidget *widget, QRect rect) {
+      rect.moveTopLeft(widget->mapTo(page->viewport(), rect.topLeft()));
+      return page->viewport()->rect().contains(rect);
+    };
+    ASSERT_EQ(inView(table->viewport(), table->visualRect(table->model()->index(0, 0))),
+              !c.scrolled);
+
+    auto *filter = h.find<QLineEdit>("processes.filter");
+    QTest::keyClicks(filter, c.filter);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(table->model()->rowCount(), c.matches);
+    for (int row = 0; row < 3; ++row)
+      EXPECT_TRUE(inView(table->viewport(), table->visualRect(table->model()->index(row, 0))))
+          << "row " << row;
+    EXPECT_TRUE(inView(filter, filter->rect()));
+    if (!c.scrolled) {
+      EXPECT_EQ(pageScroll->value(), before);
+    }
+  }
+}
+
 TEST(OperationTargetBar, EmptyAbsentAndClearedTargets) {
   Harness h; // before the first sample: the bar is already there
   auto *bar = h.window->detailPane()->targetBar();
