@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QSize>
 #include <functional>
 #include <memory>
 
@@ -13,6 +14,9 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/recording_update_check.h"
 #include "ui/shell/main_window.h"
+
+// The size the pages are tested at: the window's preferred size.
+inline constexpr QSize kTestWindowSize(1240, 820);
 
 struct WindowHarness {
   MonitorDoubles doubles;
@@ -30,6 +34,10 @@ struct WindowHarness {
     if (configure) configure(doubles, services);
     monitor = std::make_unique<SystemMonitor>(services);
     window = std::make_unique<MainWindow>(*monitor, updates);
+    // The offscreen screen is smaller than the window's minimum, where the
+    // window would open maximised over it: the pages are tested at the
+    // window's preferred size.
+    window->resize(kTestWindowSize);
     window->show();
     // The application starts the store's sampling when its first window
     // shows; here nothing does, and nothing may: a pass from the 4-second

@@ -1,7 +1,10 @@
 #include "ui/shell/main_window.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QSplitter>
+#include <QWindow>
+#include <utility>
 
 #include "ui/kit/confirmation_dialog.h"
 #include "ui/kit/focus_keeper.h"
@@ -9,10 +12,16 @@
 #include "ui/shell/detail_pane.h"
 #include "ui/shell/sheet_host.h"
 #include "ui/shell/sidebar.h"
+#include "ui/shell/window_placement.h"
 
 namespace {
 constexpr int kMinimumWidth = 1040;
 constexpr int kMinimumHeight = 660;
+constexpr QSize kPreferredSize(1240, 820);
+// Room for a window manager's title bar and borders until the frame it
+// really draws is known: most draw no more, and a window whose real frame
+// reaches past the screen's free area is placed again once it is told.
+constexpr QMargins kLikelyFrame(4, 32, 4, 8);
 } // namespace
 
 MainWindow::MainWindow(SystemMonitor &monitor, UpdateCheck &updates, QWidget *parent)
@@ -24,7 +33,6 @@ MainWindow::MainWindow(SystemMonitor &monitor, UpdateCheck &updates, QWidget *pa
   FocusKeeper::install();
   setWindowTitle(QStringLiteral("Tarnwick"));
   setMinimumSize(kMinimumWidth, kMinimumHeight);
-  resize(1240, 820);
 
   // Every control in the window takes the theme's tint.
   QPalette palette = this->palette();
@@ -48,6 +56,15 @@ MainWindow::MainWindow(SystemMonitor &monitor, UpdateCheck &updates, QWidget *pa
 }
 
 void MainWindow::showEvent(QShowEvent *event) {
+  // The first show sizes and places the window for the screen it opens on,
+  // unless it was already given a size. Where the platform draws the frame,
+  // the frame is known now; where a window manager draws it, the manager
+  // has taken the window and told its frame by the window's first exposure.
+  if (!std::exchange(placed_, true) && !testAttribute(Qt::WA_Resized) && windowHandle()) {
+    const QMargins frame = windowHandle()->frameMargins();
+    placeOnScreen(frame.isNull() ? kLikelyFrame : frame);
+    if (frame.isNull()) windowHandle()->installEventFilter(this);
+  }
   QMainWindow::showEvent(event);
   // Over a running store the first sample arrives on its own, and may land
   // between this show and the window's first paint.
@@ -58,6 +75,40 @@ void MainWindow::showEvent(QShowEvent *event) {
 void MainWindow::changeEvent(QEvent *event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && !isMinimized()) detail_->syncPage();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) {
+    windowHandle()->removeEventFilter(this);
+    keepFrameOnScreen();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::placeOnScreen(const QMargins &frame) {
+  QScreen *screen = this->screen();
+  if (!screen) {
+    resize(kPreferredSize);
+    return;
+  }
+  const QRect available = screen->availableGeometry();
+  const WindowPlacement place =
+      firstPlacement(available, kPreferredSize, QSize(kMinimumWidth, kMinimumHeight), frame);
+  if (place.maximized) {
+    // A screen smaller than the smallest window: the whole screen, rather
+    // than a window reaching past it, and a minimum the manager can keep to.
+    setMinimumSize(place.geometry.size().boundedTo(minimumSize()));
+    setGeometry(place.geometry);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    return;
+  }
+  setGeometry(place.geometry);
+}
+
+void MainWindow::keepFrameOnScreen() {
+  const QMargins frame = windowHandle()->frameMargins();
+  if (frame.isNull() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  if (screen() && !screen()->availableGeometry().contains(frameGeometry())) placeOnScreen(frame);
 }
 
 void MainWindow::syncAll() {

@@ -33,8 +33,15 @@ protected:
   void showEvent(QShowEvent *event) override;
   // Leaving the minimised state brings the page up to date.
   void changeEvent(QEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // The first size and place, inside the free area of the window's screen.
+  void placeOnScreen(const QMargins &frame);
+  // Once the window manager has told the frame it draws, a window whose
+  // frame reaches past the free area is placed again with that frame.
+  void keepFrameOnScreen();
+
   void onChanged(SystemMonitor::Property property);
   void syncAll();
   void syncSheets();
@@ -45,4 +52,5 @@ private:
   ConfirmationDialog *confirmation_;
   SheetHost *settings_;
   SheetHost *setupWizard_;
+  bool placed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/workspaces/process_table_model.h"
 
 #include <QFont>
+#include <QHash>
 
 #include "sampling/process_classification.h"
 #include "sampling/sort_orders.h"
@@ -20,21 +21,46 @@ QList<ProcessSample> visibleProcesses(const QList<ProcessSample> &processes,
   return rows;
 }
 
+QList<ProcessSample> rowsKeptInPlace(const QList<ProcessSample> &shown,
+                                     const QList<ProcessSample> &current,
+                                     QSet<std::int64_t> &ended) {
+  QHash<std::int64_t, const ProcessSample *> byPid;
+  byPid.reserve(current.size());
+  for (const ProcessSample &process : current)
+    byPid.insert(process.pid, &process);
+  QList<ProcessSample> rows;
+  rows.reserve(shown.size());
+  for (const ProcessSample &before : shown) {
+    const ProcessSample *now = byPid.value(before.pid);
+    if (now && now->command == before.command && !ended.contains(before.pid)) {
+      rows.append(*now);
+    } else {
+      rows.append(before);
+      ended.insert(before.pid);
+    }
+  }
+  return rows;
+}
+
 ProcessTableModel::ProcessTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-bool ProcessTableModel::setRows(const QList<ProcessSample> &rows, const NeverQuitNames &neverQuit) {
+bool ProcessTableModel::setRows(const QList<ProcessSample> &rows, const NeverQuitNames &neverQuit,
+                                const QSet<std::int64_t> &ended) {
   bool samePids = rows.size() == rows_.size();
   for (qsizetype i = 0; samePids && i < rows.size(); ++i)
     samePids = rows.at(i).pid == rows_.at(i).pid;
   QList<bool> flags;
+  QList<bool> endedFlags;
   QList<QString> names;
   QList<QString> groups;
   flags.reserve(rows.size());
+  endedFlags.reserve(rows.size());
   names.reserve(rows.size());
   groups.reserve(rows.size());
   for (const ProcessSample &process : rows) {
     const QString group = process.appGroupName();
     flags.append(process.isProtected() || neverQuit.contains(group));
+    endedFlags.append(ended.contains(process.pid));
     names.append(process.displayName());
     groups.append(group);
   }
@@ -42,6 +68,7 @@ bool ProcessTableModel::setRows(const QList<ProcessSample> &rows, const NeverQui
   if (samePids) {
     rows_ = rows;
     protected_ = std::move(flags);
+    ended_ = std::move(endedFlags);
     names_ = std::move(names);
     groups_ = std::move(groups);
     if (!rows_.isEmpty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
@@ -50,6 +77,7 @@ bool ProcessTableModel::setRows(const QList<ProcessSample> &rows, const NeverQui
   beginResetModel();
   rows_ = rows;
   protected_ = std::move(flags);
+  ended_ = std::move(endedFlags);
   names_ = std::move(names);
   groups_ = std::move(groups);
   endResetModel();
@@ -104,6 +132,8 @@ QVariant ProcessTableModel::data(const QModelIndex &index, int role) const {
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   case protectedRole:
     return protected_.at(row);
+  case endedRole:
+    return ended_.at(row);
   case groupRole:
     return groups_.at(row);
   case pidRole:

@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QLocale>
+#include <QSet>
 
 #include "model/local_records.h"
 
@@ -17,6 +18,15 @@ class NeverQuitNames;
 // contains the trimmed, lower-cased query, stably ranked by impact score.
 QList<ProcessSample> visibleProcesses(const QList<ProcessSample> &processes, const QString &filter);
 
+// The shown rows again, each process in the row it had, with its figures
+// from `current`. A process that `current` no longer lists, whose number
+// now belongs to another program, or that is in `ended` already keeps its
+// row and its last figures, and its pid is in `ended` after. Nothing is
+// added or dropped, so no row changes meaning.
+QList<ProcessSample> rowsKeptInPlace(const QList<ProcessSample> &shown,
+                                     const QList<ProcessSample> &current,
+                                     QSet<std::int64_t> &ended);
+
 class ProcessTableModel : public QAbstractTableModel {
   Q_OBJECT
 public:
@@ -25,11 +35,15 @@ public:
   static constexpr int protectedRole = Qt::UserRole + 1;
   static constexpr int groupRole = Qt::UserRole + 2;
   static constexpr int pidRole = Qt::UserRole + 3;
+  // The row's process has ended since the row was drawn: nothing to quit.
+  static constexpr int endedRole = Qt::UserRole + 4;
 
   explicit ProcessTableModel(QObject *parent = nullptr);
 
   // Returns true when the model was reset (the row set or order changed).
-  bool setRows(const QList<ProcessSample> &rows, const NeverQuitNames &neverQuit);
+  // `ended` holds the pids of rows kept after their process ended.
+  bool setRows(const QList<ProcessSample> &rows, const NeverQuitNames &neverQuit,
+               const QSet<std::int64_t> &ended = {});
   const QList<ProcessSample> &rows() const { return rows_; }
   bool isShownProtected(int row) const { return protected_.value(row); }
   // The row of the pid, or -1.
@@ -46,6 +60,7 @@ public:
 private:
   QList<ProcessSample> rows_;
   QList<bool> protected_;
+  QList<bool> ended_;
   QList<QString> names_;
   QList<QString> groups_;
   QLocale locale_;

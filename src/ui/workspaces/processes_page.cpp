@@ -1,6 +1,7 @@
 #include "ui/workspaces/processes_page.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -80,13 +82,17 @@ QSize ProcessRowDelegate::sizeHint(const QStyleOptionViewItem &option,
 void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const {
   const int column = index.column();
+  // A row kept after its process ended shows its last figures greyed.
+  const bool ended = index.data(ProcessTableModel::endedRole).toBool();
+  QStyleOptionViewItem row = option;
+  if (ended) row.state &= ~QStyle::State_Enabled;
   if (column != ProcessTableModel::process && column != ProcessTableModel::action) {
     // The system UI families draw digits at one width, so columns line up.
-    QStyledItemDelegate::paint(painter, option, index);
+    QStyledItemDelegate::paint(painter, row, index);
     return;
   }
   // The row background and selection, without text.
-  QStyleOptionViewItem background = option;
+  QStyleOptionViewItem background = row;
   initStyleOption(&background, index);
   background.text.clear();
   const QWidget *widget = option.widget;
@@ -110,7 +116,9 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         oneLineText(index.data().toString()), Qt::ElideRight, qMax(0, area.width() - capsuleWidth));
     painter->save();
     const bool selected = option.state & QStyle::State_Selected;
-    const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor text =
+        option.palette.color(ended ? QPalette::Disabled : option.palette.currentColorGroup(),
+                             selected ? QPalette::HighlightedText : QPalette::Text);
     painter->setFont(nameFont);
     painter->setPen(text);
     const QRect nameRect(area.left(), top, nameMetrics.horizontalAdvance(name),
@@ -145,7 +153,7 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     button.iconSize = QSize(12, 12);
     button.fontMetrics = smallMetrics();
     button.palette = option.palette;
-    const bool enabled = which == Button::review || !isProtected;
+    const bool enabled = which == Button::review || !(isProtected || ended);
     button.state = enabled ? (QStyle::State_Enabled | QStyle::State_Raised) : QStyle::State_None;
     // The style draws a title in the palette's current group: a button that
     // cannot act takes the disabled colours, as a disabled widget does.
@@ -170,7 +178,8 @@ bool ProcessRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
         return true;
       }
       if (buttonRect(option.rect, Button::quit).contains(at)) {
-        if (!index.data(ProcessTableModel::protectedRole).toBool())
+        if (!index.data(ProcessTableModel::protectedRole).toBool() &&
+            !index.data(ProcessTableModel::endedRole).toBool())
           emit pressed(index.row(), Button::quit);
         return true;
       }
@@ -279,6 +288,8 @@ ProcessesPage::ProcessesPage(SystemMonitor &monitor, QWidget *parent)
           [this](const QString &text) { monitor_.assignProcessFilter(text); });
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &ProcessesPage::onSelectionChanged);
+  // The pointer leaving the table lets the ranking back in.
+  table_->installEventFilter(this);
   connect(delegate, &ProcessRowDelegate::pressed, this,
           [this](int row, ProcessRowDelegate::Button button) {
             if (row < 0 || row >= model_->rows().size()) return;
@@ -292,17 +303,45 @@ ProcessesPage::ProcessesPage(SystemMonitor &monitor, QWidget *parent)
   sync();
 }
 
+// Where the pointer is, rather than only whether the table was told it came
+// in: a dialog over the window takes the pointer's entry from the table and
+// leaves the pointer where it was, and the page scrolls the table under a
+// pointer that never moved. A pointer over another application's window is
+// not aimed at a row.
+bool ProcessesPage::pointerOnTable() const {
+  if (!table_->isVisible()) return false;
+  if (table_->underMouse()) return true;
+  return table_->isActiveWindow() && table_->rect().contains(table_->mapFromGlobal(QCursor::pos()));
+}
+
+bool ProcessesPage::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == table_ && event->type() == QEvent::Leave && model_->rows() != ranked_) sync();
+  return WorkspacePage::eventFilter(watched, event);
+}
+
 void ProcessesPage::sync() {
   const auto &snapshot = monitor_.snapshot();
-  const QList<ProcessSample> rows =
-      snapshot ? visibleProcesses(snapshot->topProcesses, monitor_.processFilter())
-               : QList<ProcessSample>{};
+  ranked_ = snapshot ? visibleProcesses(snapshot->topProcesses, monitor_.processFilter())
+                     : QList<ProcessSample>{};
+  // The user's own change of filter shows its matches at once; a refresh
+  // under a resting pointer keeps every row where it is.
+  const bool filterChanged = monitor_.processFilter() != shownFilter_;
+  shownFilter_ = monitor_.processFilter();
+  QList<ProcessSample> rows;
+  if (!filterChanged && pointerOnTable() && snapshot && !model_->rows().isEmpty()) {
+    QList<ProcessSample> current = snapshot->topProcesses;
+    current += monitor_.latestProcesses();
+    rows = rowsKeptInPlace(model_->rows(), current, ended_);
+  } else {
+    ended_.clear();
+    rows = ranked_;
+  }
   QScrollBar *scroll = table_->verticalScrollBar();
   const int scrollValue = scroll->value();
   {
     // Restoring the drawn state writes nothing back to the store.
     const QSignalBlocker blocker(table_->selectionModel());
-    model_->setRows(rows, NeverQuitNames(monitor_.protectedAppNames()));
+    model_->setRows(rows, NeverQuitNames(monitor_.protectedAppNames()), ended_);
     const auto pid = monitor_.selectedPID();
     const int row = pid ? model_->rowOf(*pid) : -1;
     const QModelIndex wanted = row >= 0 ? model_->index(row, 0) : QModelIndex();
@@ -316,7 +355,10 @@ void ProcessesPage::sync() {
     }
   }
   table_->viewport()->update();
-  if (scroll->value() != scrollValue) scroll->setValue(scrollValue);
+  if (filterChanged)
+    showFirstMatches();
+  else if (scroll->value() != scrollValue)
+    scroll->setValue(scrollValue);
 
   const QString time =
       snapshot
@@ -325,12 +367,27 @@ void ProcessesPage::sync() {
                                    .time(),
                                timeOfDayFormat())
           : QString();
-  setLabelText(count_, QString::number(rows.size()) +
+  setLabelText(count_, QString::number(ranked_.size()) +
                            QStringLiteral(" visible processes · updated ") + time);
   if (filter_->text() != monitor_.processFilter()) {
     const QSignalBlocker blocker(filter_);
     filter_->setText(monitor_.processFilter());
   }
+}
+
+void ProcessesPage::showFirstMatches() {
+  table_->verticalScrollBar()->setValue(0);
+  QScrollArea *page = nullptr;
+  for (QWidget *w = parentWidget(); w && !page; w = w->parentWidget())
+    page = qobject_cast<QScrollArea *>(w);
+  if (!page || !page->widget() || !page->widget()->isAncestorOf(this)) return;
+  // From the filter field down, with a little air above it: the user sees
+  // what was typed beside what it found. A page that already shows them
+  // stays where it is.
+  QWidget *section = table_->parentWidget();
+  const int top = qMax(0, section->mapTo(page->widget(), QPoint(0, 0)).y() - 10);
+  QScrollBar *pageScroll = page->verticalScrollBar();
+  if (top < pageScroll->value()) pageScroll->setValue(top);
 }
 
 void ProcessesPage::onSelectionChanged() {
@@ -356,11 +413,12 @@ void ProcessesPage::quitProcess(const ProcessSample &process) {
 }
 
 void ProcessesPage::selectTopRow() {
-  if (model_->rows().isEmpty()) {
+  // The busiest visible process, also while rows are held under the pointer.
+  if (ranked_.isEmpty()) {
     monitor_.assignLastAction(QStringLiteral("No process is available to select."));
     return;
   }
-  const ProcessSample process = model_->rows().first();
+  const ProcessSample process = ranked_.first();
   monitor_.assignSelectedPID(process.pid);
   monitor_.assignSelectedAppImpactName(process.appGroupName());
   monitor_.assignOptimizeStep(stepText(process));

@@ -4,7 +4,14 @@
 // in one table, ranked by impact, narrowed by the filter, with per-row
 // Review and Quit. The table is one view over its own model; the Review and
 // Quit buttons of a row are painted by a delegate, not made as widgets.
+//
+// A row never changes its process under a resting pointer: while the
+// pointer is over the table, a refresh renews each row's figures in place
+// and neither moves, adds nor drops a row, so a Review or Quit aimed at a
+// row acts on the process the row showed. The ranking comes back as the
+// pointer leaves the table.
 
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include "ui/workspaces/workspace_page.h"
@@ -46,12 +53,24 @@ public:
   void quitProcess(const ProcessSample &process);
   void selectTopRow();
 
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+  bool pointerOnTable() const;
   void onSelectionChanged();
+  // After a change of filter: the table from its first row, and those rows
+  // in the page's view when the page had been scrolled past them.
+  void showFirstMatches();
 
   SystemMonitor &monitor_;
   ProcessTableModel *model_;
   QTableView *table_;
   QLabel *count_;
   QLineEdit *filter_;
+  // The visible rows in ranking order, as of the last sync.
+  QList<ProcessSample> ranked_;
+  // Rows held in place whose process has ended.
+  QSet<std::int64_t> ended_;
+  QString shownFilter_;
 };

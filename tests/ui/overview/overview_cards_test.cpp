@@ -9,6 +9,7 @@
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
+#include "support/window_harness.h"
 #include "ui/kit/card_summary.h"
 #include "ui/kit/disk_autopilot_card.h"
 #include "ui/kit/recording_update_check.h"
@@ -43,6 +44,7 @@ struct Window {
     doubles.clock->set(kNow);
     monitor = std::make_unique<SystemMonitor>(doubles.services());
     window = std::make_unique<MainWindow>(*monitor, updates);
+    window->resize(kTestWindowSize);
     window->show();
     QCoreApplication::processEvents();
   }

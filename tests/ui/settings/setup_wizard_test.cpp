@@ -9,6 +9,7 @@
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "support/layout_checks.h"
+#include "support/window_harness.h"
 #include "ui/kit/app_badge.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/recording_update_check.h"
@@ -36,6 +37,7 @@ struct Start {
     doubles.clock->set(kNow);
     monitor = std::make_unique<SystemMonitor>(doubles.services());
     window = std::make_unique<MainWindow>(*monitor, updates);
+    window->resize(kTestWindowSize);
     window->show();
     layout_checks::settleLayout();
   }

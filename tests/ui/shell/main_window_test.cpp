@@ -13,6 +13,7 @@
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
+#include "support/window_harness.h"
 #include "ui/kit/confirmation_dialog.h"
 #include "ui/kit/performance_graph.h"
 #include "ui/kit/recording_update_check.h"
@@ -63,6 +64,7 @@ struct Harness {
         MemoryPressureInput{MemoryTextFormat::procMeminfo, meminfo()});
     monitor = std::make_unique<SystemMonitor>(doubles.services());
     window = std::make_unique<MainWindow>(*monitor, updates);
+    window->resize(kTestWindowSize);
     window->show();
     QCoreApplication::processEvents();
   }
@@ -561,6 +563,7 @@ TEST(MainWindow, TheFirstPaintComesBeforeTheFirstPageAndTheWizard) {
   ASSERT_TRUE(monitor.showSetupWizard());
   RecordingUpdateCheck updates;
   MainWindow window(monitor, updates);
+  window.resize(kTestWindowSize);
   monitor.start();
   window.show();
   DetailPane *pane = window.detailPane();

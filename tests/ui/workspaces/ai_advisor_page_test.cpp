@@ -21,6 +21,7 @@
 #include "support/layout_checks.h"
 #include "support/local_http_server.h"
 #include "support/store_steps.h"
+#include "support/window_harness.h"
 #include "ui/kit/confirmation_dialog.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/recording_update_check.h"
@@ -63,6 +64,7 @@ struct AdvisorWindow {
     monitor = std::make_unique<SystemMonitor>(services);
     QCoreApplication::sendPostedEvents(); // the start-up key probe
     window = std::make_unique<MainWindow>(*monitor, updates);
+    window->resize(kTestWindowSize);
     window->show();
     monitor->assignSnapshot(sample());
     monitor->assignSelectedRoute(AppRoute::aiAdvisor);

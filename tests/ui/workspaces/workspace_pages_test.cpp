@@ -92,10 +92,12 @@ struct Harness : WindowHarness {
       pids << table->model()->index(row, ProcessTableModel::pid).data().toString();
     return pids;
   }
-  void clickRowButton(QTableView *table, int row, ProcessRowDelegate::Button button) {
+  static QPoint rowButton(QTableView *table, int row, ProcessRowDelegate::Button button) {
     const QRect cell = table->visualRect(table->model()->index(row, ProcessTableModel::action));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                      ProcessRowDelegate::buttonRect(cell, button).center());
+    return ProcessRowDelegate::buttonRect(cell, button).center();
+  }
+  void clickRowButton(QTableView *table, int row, ProcessRowDelegate::Button button) {
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowButton(table, row, button));
   }
 };
 
@@ -248,6 +250,172 @@ TEST(ProcessesPage, SelectionScrollAndHiddenSelectionSurviveARefresh) {
   page->selectTopRow();
   EXPECT_EQ(h.monitor->lastAction(), "No process is available to select.");
   EXPECT_EQ(h.monitor->selectedPID(), 1007);
+}
+
+// A row's Review and Quit act on the process the row showed as the pointer
+// came to rest on it: while the pointer is over the table, a refresh renews
+// the figures in place and moves no process to another row.
+TEST(ProcessesPage, ARefreshUnderARestingPointerMovesNoProcess) {
+  using Button = ProcessRowDelegate::Button;
+  for (const Button button : {Button::review, Button::quit}) {
+    SCOPED_TRACE(button == Button::review ? "Review" : "Quit");
+    Harness h;
+    const ProcessSample compiler = process(14453, 98.1, 1.3, 300, "/usr/lib/gcc/cc1plus");
+    const ProcessSample spinner = process(8784, 97.4, 0, 10, "/opt/spin/busy_spinner");
+    const ProcessSample worker = process(23544, 31.8, 0, 10, "/opt/render/render_worker");
+    h.publish({compiler, spinner, worker});
+    QTableView *table = h.processesPage()->table();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(h.tablePids(table), (QStringList{"14453", "8784", "23544"}));
+
+    // The pointer rests on the spinner's button; the next sample ranks the
+    // spinner first.
+    const QPoint aim = Harness::rowButton(table, 1, button);
+    QTest::mouseMove(table->viewport(), aim);
+    ProcessSample calmer = compiler;
+    calmer.cpu = 12;
+    ProcessSample busier = spinner;
+    busier.cpu = 99.5;
+    h.publish({calmer, busier, worker});
+    EXPECT_EQ(h.tablePids(table), (QStringList{"14453", "8784", "23544"}));
+    EXPECT_EQ(table->model()->index(1, ProcessTableModel::cpu).data().toString(), "99.5%")
+        << "the figures are the new sample's";
+    EXPECT_TRUE(h.text("processes.count").startsWith("3 visible processes"));
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, aim);
+    EXPECT_EQ(h.monitor->selectedPID(), 8784);
+    if (button == Button::quit) {
+      ASSERT_TRUE(h.monitor->pendingConfirmation().has_value());
+      EXPECT_EQ(h.monitor->pendingConfirmation()->title, "Quit busy_spinner?");
+      h.monitor->cancelPendingConfirmation();
+    } else {
+      EXPECT_EQ(h.monitor->optimizeStep(),
+                "2. busy_spinner is selected for review from CPU + Memory Processes.");
+    }
+
+    // The keyboard walks the rows as they stand.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Up);
+    EXPECT_EQ(h.monitor->selectedPID(), 14453);
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(h.monitor->selectedPID(), 8784);
+
+    // Select Top Row still takes the busiest process.
+    h.processesPage()->selectTopRow();
+    EXPECT_EQ(h.monitor->selectedPID(), 8784);
+
+    // Once the pointer leaves the table, the ranking comes back, and the
+    // selection stays with its process. (A dialog over the table took the
+    // pointer's entry; the pointer's next move over the table gives it back.)
+    QTest::mouseMove(table->viewport(), aim + QPoint(0, 3));
+    QTest::mouseMove(h.find("processes.filter"));
+    EXPECT_EQ(h.tablePids(table), (QStringList{"8784", "23544", "14453"}));
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table->selectionModel()->selectedRows().first().row(), 0);
+  }
+}
+
+// Under a resting pointer, a process that ended keeps its row, greyed, with
+// a Quit that does nothing, and so does one whose number another program
+// took; a process that joins the list waits for the pointer to leave.
+TEST(ProcessesPage, AnEndedProcessKeepsItsRowUntilThePointerLeaves) {
+  const ProcessSample first = process(501, 60, 1, 100, "/opt/a/alpha");
+  const ProcessSample ended = process(502, 40, 1, 100, "/opt/b/bravo");
+  const ProcessSample last = process(503, 20, 1, 100, "/opt/c/charlie");
+  const ProcessSample newcomer = process(504, 50, 1, 100, "/opt/d/delta");
+  const struct {
+    const char *name;
+    QList<ProcessSample> next;
+  } cases[] = {
+      {"ended", {first, last, newcomer}},
+      {"number taken by another program",
+       {first, process(502, 45, 1, 100, "/opt/e/echo"), last, newcomer}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.publish({first, ended, last});
+    QTableView *table = h.processesPage()->table();
+    QCoreApplication::processEvents();
+    const QPoint aim = Harness::rowButton(table, 1, ProcessRowDelegate::Button::quit);
+    QTest::mouseMove(table->viewport(), aim);
+    h.publish(c.next);
+    EXPECT_EQ(h.tablePids(table), (QStringList{"501", "502", "503"}));
+    EXPECT_EQ(table->model()->index(1, 0).data().toString(), "bravo");
+    EXPECT_TRUE(table->model()->index(1, 0).data(ProcessTableModel::endedRole).toBool());
+    EXPECT_FALSE(table->model()->index(0, 0).data(ProcessTableModel::endedRole).toBool());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, aim);
+    EXPECT_FALSE(h.monitor->pendingConfirmation().has_value());
+
+    QTest::mouseMove(h.find("processes.filter"));
+    EXPECT_EQ(h.tablePids(table).size(), c.next.size());
+    EXPECT_EQ(h.tablePids(table).first(), "501");
+    EXPECT_TRUE(h.tablePids(table).contains("504"));
+    EXPECT_FALSE(table->model()->index(1, 0).data(ProcessTableModel::endedRole).toBool());
+  }
+}
+
+// A filter typed while the pointer rests over the table is the user's own
+// change: its matches show at once.
+TEST(ProcessesPage, AFilterTypedUnderARestingPointerAppliesAtOnce) {
+  Harness h;
+  h.publish({process(501, 60, 1, 100, "/opt/a/alpha"), process(502, 40, 1, 100, "/opt/b/bravo")});
+  QTableView *table = h.processesPage()->table();
+  QCoreApplication::processEvents();
+  QTest::mouseMove(table->viewport(),
+                   Harness::rowButton(table, 0, ProcessRowDelegate::Button::quit));
+  QTest::keyClicks(h.find<QLineEdit>("processes.filter"), "bra");
+  EXPECT_EQ(h.tablePids(table), (QStringList{"502"}));
+}
+
+// With the page and the table scrolled to their ends, a filter brings its
+// first matches, and the field it was typed in, into the page's view; a
+// page that already shows them stays where it is.
+TEST(ProcessesPage, TheFiltersFirstMatchesAreInThePagesView) {
+  QList<ProcessSample> rows;
+  for (int i = 0; i < 120; ++i)
+    rows << process(
+        1000 + i, 120 - i, 0.1, 10,
+        QString::fromLatin1(i % 40 == 7 ? "/opt/render%1/bin" : "/opt/app%1/bin").arg(i));
+  const struct {
+    const char *filter;
+    int matches;
+    bool scrolled;
+  } cases[] = {{"render", 3, true}, {"app1", 31, true}, {"render", 3, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.filter) + (c.scrolled ? " scrolled" : " at the top"));
+    Harness h;
+    h.publish(rows);
+    QTableView *table = h.processesPage()->table();
+    QScrollArea *page = h.window->detailPane()->routePage(AppRoute::load);
+    ASSERT_NE(page, nullptr);
+    QCoreApplication::processEvents();
+    QScrollBar *pageScroll = page->verticalScrollBar();
+    if (c.scrolled) {
+      pageScroll->setValue(pageScroll->maximum());
+      table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+      QCoreApplication::processEvents();
+    }
+    const int before = pageScroll->value();
+    const auto inView = [&](QWidget *widget, QRect rect) {
+      rect.moveTopLeft(widget->mapTo(page->viewport(), rect.topLeft()));
+      return page->viewport()->rect().contains(rect);
+    };
+    ASSERT_EQ(inView(table->viewport(), table->visualRect(table->model()->index(0, 0))),
+              !c.scrolled);
+
+    auto *filter = h.find<QLineEdit>("processes.filter");
+    QTest::keyClicks(filter, c.filter);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(table->model()->rowCount(), c.matches);
+    for (int row = 0; row < 3; ++row)
+      EXPECT_TRUE(inView(table->viewport(), table->visualRect(table->model()->index(row, 0))))
+          << "row " << row;
+    EXPECT_TRUE(inView(filter, filter->rect()));
+    if (!c.scrolled) {
+      EXPECT_EQ(pageScroll->value(), before);
+    }
+  }
 }
 
 TEST(OperationTargetBar, EmptyAbsentAndClearedTargets) {
