@@ -4,6 +4,7 @@
 #include "model/outside_text.h"
 #include "model/values.h"
 #include "monitor/system_monitor.h"
+#include "platform/xdg_paths.h"
 
 #include <QMetaObject>
 #include <cmath>
@@ -31,6 +32,7 @@ QString receiptTitle(bool automatic) {
 
 QString SystemMonitor::userCachesFolderPath() const {
   if (!services_.userCaches.path.isEmpty()) return services_.userCaches.path;
+  if (services_.homePath.isEmpty()) return {};
   return services_.homePath + QStringLiteral("/.cache");
 }
 
@@ -48,7 +50,10 @@ void SystemMonitor::noteCachesSettingOnce() {
 }
 
 QString SystemMonitor::shownUserCachesFolder() const {
-  return abbreviatingHome(userCachesFolderPath(), services_.homePath);
+  const QString folder = userCachesFolderPath();
+  if (folder.isEmpty())
+    return QStringLiteral("the caches folder (whose path is not valid UTF-8 text)");
+  return abbreviatingHome(folder, services_.homePath);
 }
 
 AITrustRecord SystemMonitor::diskCleanupTrustRecord() const {
@@ -151,9 +156,20 @@ void SystemMonitor::reviewOldCacheFiles(std::function<void(const DiskCleanupPlan
 void SystemMonitor::scanOldCacheFiles(std::int64_t capBytes, double ageDays,
                                       std::function<void(const DiskCleanupPlan &)> completion) {
   noteCachesSettingOnce();
+  const QString folder = userCachesFolderPath();
+  if (folder.isEmpty()) {
+    // Scanning an empty path would find nothing and say there was nothing to
+    // find.
+    const QString sentence =
+        QStringLiteral(
+            "Disk Autopilot cleans nothing: the caches folder cannot be named, because ") +
+        unnamedFolderReason() + u'.';
+    assignDiskAutopilotStatus(sentence);
+    report(sentence);
+    return;
+  }
   // Everything the walk needs is copied here; the worker reads no store state.
   const std::uint64_t number = ++cacheScansStarted_;
-  const QString folder = userCachesFolderPath();
   const double cutoff = services_.clock->now() - ageDays * kSecondsPerDay;
   const std::shared_ptr<std::atomic<bool>> cancelled = diskWorkCancelled_;
   const std::function<void()> observer = diskWalkObserver_;

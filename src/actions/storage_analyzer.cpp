@@ -1,11 +1,21 @@
 #include "actions/large_files.h"
 #include "monitor/system_monitor.h"
+#include "platform/xdg_paths.h"
 #include "platform/xdg_user_dirs.h"
 
 #include <QMetaObject>
 
 void SystemMonitor::analyzeStorage() {
   if (storageAnalyzerBusy()) return;
+  if (services_.homePath.isEmpty()) {
+    // No personal folder can be named, so a search would find nothing and
+    // say there was nothing to find.
+    const QString sentence =
+        QStringLiteral("The personal folders cannot be analyzed: ") + unnamedFolderReason() + u'.';
+    assignStorageAnalyzerStatus(sentence);
+    recordActivity(QStringLiteral("Storage Analyzer"), sentence);
+    return;
+  }
   // The personal folders as this desktop names them (one small file read);
   // where each really leads is looked at on the worker.
   analyzeLargePersonalFiles(largeFileAnalysisRoots(readXdgUserFolders(services_.homePath)),

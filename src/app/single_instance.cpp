@@ -1,6 +1,7 @@
 #include "app/single_instance.h"
 
 #include "platform/set_aside.h"
+#include "platform/xdg_paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -66,7 +67,8 @@ QString SingleInstance::serverName(const QString &settingsFile) {
       QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16));
   // The runtime folder is the user's own; the shared temporary folder gets
   // the user id in the name as well.
-  QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  // By its bytes: a name that is not valid text would, as text, be another's.
+  QString runtime = pathFromBytes(qgetenv("XDG_RUNTIME_DIR")).value_or(QString());
   if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime) || !QFileInfo(runtime).isDir())
     runtime = QDir::tempPath();
   return runtime + QStringLiteral("/tarnwick-%1-%2").arg(::getuid()).arg(digest);

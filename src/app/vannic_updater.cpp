@@ -73,7 +73,9 @@ VannicUpdater::Configuration VannicUpdater::buildConfiguration(const QString &ho
   configuration.downloadHost = QStringLiteral(TARNWICK_UPDATE_DOWNLOAD_HOST);
   configuration.runningBuild = QStringLiteral(TARNWICK_BUILD_NUMBER);
   configuration.runningVersion = QStringLiteral(TARNWICK_VERSION);
-  configuration.downloadFolder = xdgCacheHome(home) + QStringLiteral("/tarnwick/updates");
+  const QString caches = xdgCacheHome(home);
+  if (!caches.isEmpty())
+    configuration.downloadFolder = caches + QStringLiteral("/tarnwick/updates");
   return configuration;
 }
 
@@ -250,7 +252,13 @@ void VannicUpdater::failDownload(const UpdateError &error) {
 void VannicUpdater::downloadAndVerify(const UpdateRelease &release) {
   setState(State::downloading);
   const QString folder = configuration_.downloadFolder;
-  if (folder.isEmpty() || !makePrivateFolder(folder)) {
+  if (folder.isEmpty()) {
+    failDownload(UpdateError{QStringLiteral("The folder for downloaded installers cannot be "
+                                            "named, because ") +
+                             unnamedFolderReason("XDG_CACHE_HOME") + u'.'});
+    return;
+  }
+  if (!makePrivateFolder(folder)) {
     failDownload(UpdateError{QStringLiteral("Could not prepare the folder %1.").arg(folder)});
     return;
   }

@@ -40,7 +40,8 @@ public:
     // The running build as text (parsed strictly) and its display version.
     QString runningBuild;
     QString runningVersion;
-    // A per-user private folder that receives verified installers.
+    // A per-user private folder that receives verified installers; empty
+    // when its path is not valid text, and then nothing is downloaded.
     QString downloadFolder;
     // Bounds of the two transfers, so a broken or hostile server can fill
     // neither memory nor the disk, nor keep the updater busy for ever. An

@@ -15,11 +15,12 @@ ProcessSample::ProcessSample(std::int64_t pid, double cpu, double memoryPercent,
 bool ProcessSample::operator==(const ProcessSample &other) const {
   return fieldEquals(pid, other.pid) && fieldEquals(cpu, other.cpu) &&
          fieldEquals(memoryPercent, other.memoryPercent) && fieldEquals(rssMB, other.rssMB) &&
-         fieldEquals(command, other.command) && fieldEquals(arguments, other.arguments);
+         fieldEquals(command, other.command) && fieldEquals(arguments, other.arguments) &&
+         fieldEquals(kernelThread, other.kernelThread);
 }
 
 std::size_t ProcessSample::hash() const {
-  return hashFields(pid, cpu, memoryPercent, rssMB, command, arguments);
+  return hashFields(pid, cpu, memoryPercent, rssMB, command, arguments, kernelThread);
 }
 
 AppImpact::AppImpact(QString name, std::int64_t processCount, double totalCPU, double totalMemoryMB,

@@ -19,6 +19,9 @@ struct ProcessSample {
   double rssMB = 0;
   QString command;
   QString arguments;
+  // Marked by the kernel as one of its own threads, whatever its name; set
+  // by the process-list reader where the host tells (Linux's /proc).
+  bool kernelThread = false;
 
   ProcessSample() = default;
   ProcessSample(std::int64_t pid, double cpu, double memoryPercent, double rssMB, QString command,

@@ -1,8 +1,10 @@
+#include "model/home_path.h"
 #include "model/values.h"
 #include "monitor/report.h"
 #include "monitor/system_monitor.h"
 
 #include "platform/export_file.h"
+#include "platform/xdg_paths.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -27,7 +29,8 @@ void SystemMonitor::exportDiagnostics() {
   const QString filePath =
       folder + QLatin1Char('/') + diagnosticsFileName(services_.clock->now(), services_.timeZone);
 
-  std::optional<QString> failure = createFolderWithParents(folder);
+  std::optional<QString> failure = reportsFolderProblem();
+  if (!failure) failure = createFolderWithParents(folder);
   if (!failure) failure = writeExportedFile(filePath, text->toUtf8());
   if (failure) {
     report(QStringLiteral("Could not export diagnostics: ") + *failure);
@@ -38,7 +41,17 @@ void SystemMonitor::exportDiagnostics() {
 }
 
 QString SystemMonitor::defaultReportsFolder() const {
+  if (services_.documentsPath.isEmpty()) return {};
   return services_.documentsPath + QStringLiteral("/Tarnwick Reports");
+}
+
+std::optional<QString> SystemMonitor::reportsFolderProblem() const {
+  const QString folder = reportsFolder();
+  if (folder.isEmpty())
+    return unnamedFolderReason() + QStringLiteral(", so the reports folder in it cannot be named.");
+  if (lostBytesInDecoding(folder))
+    return QStringLiteral("the reports folder's path %1 is not valid UTF-8 text.").arg(folder);
+  return std::nullopt;
 }
 
 bool SystemMonitor::setReportsFolder(const QString &path) {

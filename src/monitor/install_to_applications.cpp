@@ -90,26 +90,34 @@ QString writeLauncherEntry(const QString &entryPath, const QString &iconPath,
 
 } // namespace
 
+// Each of these is empty when the folder it lies in cannot be named.
+
 QString SystemMonitor::applicationsFolder() const {
+  if (services_.homePath.isEmpty()) return {};
   return services_.homePath + QStringLiteral("/.local/opt");
 }
 
 QString SystemMonitor::installedAppPath() const {
-  return applicationsFolder() + u'/' + installedAppName();
+  const QString folder = applicationsFolder();
+  return folder.isEmpty() ? QString() : folder + u'/' + installedAppName();
 }
 
 QString SystemMonitor::installedExecutablePath() const {
-  return installedAppPath() + QStringLiteral("/tarnwick");
+  const QString app = installedAppPath();
+  return app.isEmpty() ? QString() : app + QStringLiteral("/tarnwick");
 }
 
 QString SystemMonitor::launcherEntryPath() const {
-  return xdgDataHome(services_.homePath) + QStringLiteral("/applications/") + launchAgentLabel() +
-         QStringLiteral(".desktop");
+  const QString data = xdgDataHome(services_.homePath);
+  if (data.isEmpty()) return {};
+  return data + QStringLiteral("/applications/") + launchAgentLabel() + QStringLiteral(".desktop");
 }
 
 QString SystemMonitor::launcherIconPath() const {
-  return xdgDataHome(services_.homePath) + QStringLiteral("/icons/hicolor/scalable/apps/") +
-         launchAgentLabel() + QStringLiteral(".svg");
+  const QString data = xdgDataHome(services_.homePath);
+  if (data.isEmpty()) return {};
+  return data + QStringLiteral("/icons/hicolor/scalable/apps/") + launchAgentLabel() +
+         QStringLiteral(".svg");
 }
 
 void SystemMonitor::installToApplications() {
@@ -125,6 +133,12 @@ void SystemMonitor::installToApplications() {
   const QString destination = installedAppPath();
   const QString entryPath = launcherEntryPath();
   const QString iconPath = launcherIconPath();
+  if (destination.isEmpty() || entryPath.isEmpty()) {
+    report(QStringLiteral("Install did not complete. The folders to install into cannot be named, "
+                          "because ") +
+           unnamedFolderReason(destination.isEmpty() ? nullptr : "XDG_DATA_HOME") + u'.');
+    return;
+  }
   for (const QString &path : {program, destination, entryPath}) {
     if (lostBytesInDecoding(path)) {
       report(QStringLiteral("Install did not complete. The path %1 is not valid UTF-8 text.")

@@ -10,9 +10,12 @@
 
 namespace {
 
-// The entry's folder and the program it starts, each named by a path that
-// must mean the file it names.
+// The entry's folder (or the entry) and the program it starts, each named by
+// a path that must mean the file it names.
 std::optional<QString> undecodablePath(const QStringList &paths) {
+  if (paths.first().isEmpty())
+    return QStringLiteral("the autostart folder cannot be named, because ") +
+           unnamedFolderReason("XDG_CONFIG_HOME") + u'.';
   for (const QString &path : paths)
     if (lostBytesInDecoding(path))
       return QStringLiteral("the path %1 is not valid UTF-8 text.").arg(path);
@@ -25,12 +28,17 @@ std::optional<QString> undecodablePath(const QStringList &paths) {
 // entry in it, so the entry's presence is the whole switch: there is nothing
 // to load or unload in the running session.
 
+// Both empty when the settings folder cannot be named.
+
 QString SystemMonitor::launchAgentFolder() const {
-  return xdgConfigHome(services_.homePath) + QStringLiteral("/autostart");
+  const QString config = xdgConfigHome(services_.homePath);
+  return config.isEmpty() ? QString() : config + QStringLiteral("/autostart");
 }
 
 QString SystemMonitor::launchAgentPath() const {
-  return launchAgentFolder() + u'/' + launchAgentLabel() + QStringLiteral(".desktop");
+  const QString folder = launchAgentFolder();
+  return folder.isEmpty() ? QString()
+                          : folder + u'/' + launchAgentLabel() + QStringLiteral(".desktop");
 }
 
 void SystemMonitor::enableLaunchAtLogin() {

@@ -6,10 +6,10 @@
 #include "platform/linux_process_launcher.h"
 #include "platform/os_release.h"
 #include "platform/user_caches.h"
+#include "platform/xdg_paths.h"
+#include "platform/xdg_user_dirs.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QStandardPaths>
 #include <QThread>
 #include <pwd.h>
 #include <unistd.h>
@@ -52,10 +52,13 @@ MonitorServices MonitorServices::production(const QStringList &arguments) {
   services.openAI = std::make_shared<OpenAIClient>();
   services.trash = std::make_shared<FreedesktopTrash>();
   services.arguments = arguments;
-  services.homePath = QDir::homePath();
+  services.homePath = homeFolderPath();
   services.processViewer = std::make_shared<DesktopProcessViewer>(services.homePath);
   services.applicationFilePath = QCoreApplication::applicationFilePath();
-  services.documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  // The Documents folder as user-dirs.dirs names it; where it names none
+  // (one set to the home folder switches it off), the home folder.
+  const QString documents = readXdgUserFolders(services.homePath).documents;
+  services.documentsPath = documents.isEmpty() ? services.homePath : documents;
   services.userCaches = userCachesFolder(services.homePath);
   services.userName = loginName();
   services.operatingSystemName = hostOperatingSystemName();

@@ -55,13 +55,19 @@ struct MonitorServices {
 
   // The launch arguments, program name first.
   QStringList arguments;
+  // The home folder, from the bytes of HOME; empty when they are not valid
+  // UTF-8 text, since as text they would name another folder beside it.
+  // Nothing is read or made below an empty home.
   QString homePath;
   // The running program's executable; Install copies the folder that holds
   // it. Empty when it cannot be told.
   QString applicationFilePath;
+  // Where the reports folder lies by default: the Documents folder, else the
+  // home folder; empty with an empty home.
   QString documentsPath;
   // The user's caches folder (an empty path means ".cache" in the home
-  // folder), and why $XDG_CACHE_HOME was passed over for it, if it was.
+  // folder, and none with an empty home), and why $XDG_CACHE_HOME was passed
+  // over for it, if it was.
   UserCachesFolder userCaches;
   QString userName;
   // The running system as people know it ("Debian GNU/Linux 12 (bookworm)"),

@@ -200,8 +200,13 @@ public:
     return QStringLiteral("Tarnwick.storageAnalysisBookmark");
   }
   static QString reportsFolderKey() { return QStringLiteral("Tarnwick.reportsFolder"); }
-  // "Tarnwick Reports" in the Documents folder, until the user picks another.
+  // "Tarnwick Reports" in the Documents folder, until the user picks another;
+  // empty when the home folder's path is not valid text.
   QString defaultReportsFolder() const;
+  // Why nothing can be exported into the reports folder, as the end of a
+  // sentence: a folder that cannot be named, or one whose path lost bytes
+  // in decoding and would name another folder. Nothing when exports may go.
+  std::optional<QString> reportsFolderProblem() const;
 
   // The keychain item that holds the user's OpenAI key.
   static QString keychainService() { return QStringLiteral("local.pellix.tarnwick"); }

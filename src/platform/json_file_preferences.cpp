@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/preference_value.h"
 #include "platform/set_aside.h"
+#include "platform/xdg_paths.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -390,16 +391,9 @@ void JsonFilePreferences::flush() {
 QString JsonFilePreferences::defaultFilePath() {
   // From the variables' bytes: a name that is not valid UTF-8 decodes to
   // U+FFFD, which encodes again as another folder's name, beside the home.
-  QByteArray base = qgetenv("XDG_CONFIG_HOME");
-  QString below = QStringLiteral("/tarnwick/preferences.json");
-  if (!base.startsWith('/')) {
-    base = qgetenv("HOME");
-    below.prepend(QStringLiteral("/.config"));
-    if (base.isEmpty()) return QDir::homePath() + below;
-  }
-  const QString folder = QFile::decodeName(base);
-  if (QFile::encodeName(folder) != base) return {};
-  return QDir::cleanPath(folder) + below;
+  const QString folder = xdgConfigHome(homeFolderPath());
+  if (folder.isEmpty()) return {};
+  return folder + QStringLiteral("/tarnwick/preferences.json");
 }
 
 void JsonFilePreferences::load() {

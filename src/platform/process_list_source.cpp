@@ -407,6 +407,7 @@ ProcessListReading ProcProcessListSource::readProcessList(const CommandTextRunne
       if (row.command.isEmpty()) row.command = QString::fromUtf8(stat->name);
     }
     row.startTicks = stat->startTicks;
+    row.kernelThread = stat->isKernelThread();
     entryRead.seen = Seen{.busyTicks = stat->busyTicks,
                           .startTicks = stat->startTicks,
                           .threads = stat->threads,

@@ -24,6 +24,10 @@ struct ProcessRow {
   // When the kernel started it, in clock ticks since boot, where the source
   // can tell: what sets it apart from a later process given the same number.
   std::optional<std::uint64_t> startTicks = std::nullopt;
+  // Whether the kernel marks it as one of its own threads (PF_KTHREAD), which
+  // no signal ends. Only the kernel's flag says so: a process may give itself
+  // any name, "[kworker/0:1]" included.
+  bool kernelThread = false;
 
   bool operator==(const ProcessRow &) const = default;
 };
@@ -113,7 +117,8 @@ struct ProcHost {
 // as the start of the next window. No figure is more than the process's
 // threads can use (100 each) or more than the processors online can.
 // The command is the executable's path (/proc/PID/exe), else an absolute
-// argv[0], else the name from the stat line; kernel threads are "[name]".
+// argv[0], else the name from the stat line; kernel threads are "[name]" and
+// carry the kernel's flag.
 // Processes that end while being read are left out. A process's command is
 // looked up once and kept while its pid, start time and name stay the same
 // (an exec renames it), so a steady pass reads one file per process. On a

@@ -100,7 +100,10 @@ QStringList absoluteFolders(const QString &list, const QString &suffix) {
 } // namespace
 
 QStringList xdgApplicationFolders(const QString &home) {
-  QStringList folders{QDir(xdgDataHome(home)).filePath(QStringLiteral("applications"))};
+  QStringList folders;
+  // Left out when its path is not valid text: as text it names another folder.
+  if (const QString dataHome = xdgDataHome(home); !dataHome.isEmpty())
+    folders.append(QDir(dataHome).filePath(QStringLiteral("applications")));
   QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
   QStringList system = absoluteFolders(dataDirs, QStringLiteral("applications"));
   if (system.isEmpty())

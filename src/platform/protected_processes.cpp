@@ -92,7 +92,7 @@ ProtectedProcessSet ProtectedProcessSet::linuxDesktop() {
               QStringLiteral("tarnwick"),
           },
           {QStringLiteral("/usr/lib/systemd/"), QStringLiteral("/lib/systemd/"),
-           QStringLiteral("/usr/libexec/"), QStringLiteral("[")}};
+           QStringLiteral("/usr/libexec/")}};
 }
 
 const ProtectedProcessSet &ProtectedProcessSet::host() {

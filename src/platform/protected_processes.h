@@ -17,8 +17,8 @@ struct ProtectedProcessSet {
   // A Linux desktop's: init and the service manager, the display server, the
   // desktop shell and window manager, the session and display managers, the
   // message bus, audio and portal services, login and polkit services, the
-  // keyring daemon and this program; the folders of system daemons; and
-  // kernel threads, which are listed as "[name]".
+  // keyring daemon and this program; and the folders of system daemons.
+  // Kernel threads are protected under any set, by the kernel's flag.
   static ProtectedProcessSet linuxDesktop();
   // The set of the host this program runs on.
   static const ProtectedProcessSet &host();

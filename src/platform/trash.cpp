@@ -2,6 +2,7 @@
 
 #include "platform/trash_folders.h"
 #include "platform/trash_writer.h"
+#include "platform/xdg_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,7 +192,6 @@ TrashResult FreedesktopTrash::moveEntryToTrash(int folderFd, const QByteArray &n
 }
 
 QString homeTrashFolder(const QString &home) {
-  const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-  if (QDir::isAbsolutePath(dataHome)) return QDir::cleanPath(dataHome + QStringLiteral("/Trash"));
-  return QDir::cleanPath(home + QStringLiteral("/.local/share/Trash"));
+  const QString dataHome = xdgDataHome(home);
+  return dataHome.isEmpty() ? QString() : QDir::cleanPath(dataHome + QStringLiteral("/Trash"));
 }

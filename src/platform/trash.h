@@ -63,5 +63,5 @@ private:
 };
 
 // The home Trash folder of the freedesktop layout: $XDG_DATA_HOME/Trash, or
-// ~/.local/share/Trash.
+// ~/.local/share/Trash; empty when that path is not valid UTF-8 text.
 QString homeTrashFolder(const QString &home);

@@ -1,15 +1,15 @@
 #include "platform/trash_folders.h"
 
+#include "platform/xdg_paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -18,21 +18,6 @@ constexpr int kMaxDepth = 4096;
 
 QString shown(const QByteArray &path) {
   return QFile::decodeName(path);
-}
-
-// The home folder as the kernel spells it: HOME when absolute, else the
-// account database.
-QByteArray homeBytes() {
-  const QByteArray home = qgetenv("HOME");
-  if (home.startsWith('/')) return home;
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd *found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_dir)
-    return QByteArray(found->pw_dir);
-  return QByteArray("/");
 }
 
 // Every missing folder of `path`, made for the owner only.
@@ -181,7 +166,7 @@ QString trashFolderFailure(int errorCode, const QByteArray &folderPath,
 
 QByteArray homeTrashPath() {
   QByteArray data = qgetenv("XDG_DATA_HOME");
-  if (!data.startsWith('/')) data = homeBytes() + "/.local/share";
+  if (!data.startsWith('/')) data = homeFolderBytes() + "/.local/share";
   while (data.size() > 1 && data.endsWith('/'))
     data.chop(1);
   return (data == "/" ? QByteArray() : data) + "/Trash";

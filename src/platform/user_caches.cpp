@@ -3,6 +3,7 @@
 #include "platform/xdg_paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -24,6 +25,7 @@ bool isOrHolds(const QString &folder, const QString &inner) {
 UserCachesFolder chooseUserCachesFolder(const QString &configured, const QString &home,
                                         const XdgUserFolders &userFolders, const QString &dataHome,
                                         const QString &configHome) {
+  if (home.isEmpty()) return {};
   const QString fallback = QDir::cleanPath(home + QStringLiteral("/.cache"));
   if (configured.isEmpty()) return {fallback, {}, {}};
   QString why;
@@ -65,6 +67,14 @@ UserCachesFolder chooseUserCachesFolder(const QString &configured, const QString
 }
 
 UserCachesFolder userCachesFolder(const QString &home) {
-  return chooseUserCachesFolder(qEnvironmentVariable("XDG_CACHE_HOME"), home,
-                                readXdgUserFolders(home), xdgDataHome(home), xdgConfigHome(home));
+  const QByteArray configured = qgetenv("XDG_CACHE_HOME");
+  const std::optional<QString> named = pathFromBytes(configured);
+  UserCachesFolder folder =
+      chooseUserCachesFolder(named.value_or(QString()), home, readXdgUserFolders(home),
+                             xdgDataHome(home), xdgConfigHome(home));
+  if (!named && !folder.path.isEmpty()) {
+    folder.passedOverSetting = QFile::decodeName(configured);
+    folder.passedOverBecause = QStringLiteral("its path is not valid UTF-8 text");
+  }
+  return folder;
 }

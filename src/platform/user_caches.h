@@ -22,11 +22,15 @@ struct UserCachesFolder {
 // names below the home folder), and one that is or holds the app data or
 // settings folder (`dataHome`, `configHome`; the Trash lies in the former),
 // since a cleanup there would reach the user's own files. Folders are
-// compared after resolving links where they exist.
+// compared after resolving links where they exist. An empty `home` (one
+// whose path is not valid UTF-8 text) names no caches folder at all: neither
+// the default nor the checks of the setting can be made.
 UserCachesFolder chooseUserCachesFolder(const QString &configured, const QString &home,
                                         const XdgUserFolders &userFolders, const QString &dataHome,
                                         const QString &configHome);
 
 // The same for the running user: $XDG_CACHE_HOME, the personal folders as
-// user-dirs.dirs names them, and the XDG data and settings folders.
+// user-dirs.dirs names them, and the XDG data and settings folders. A
+// setting whose path is not valid UTF-8 text is passed over too: as text it
+// would name another folder.
 UserCachesFolder userCachesFolder(const QString &home);

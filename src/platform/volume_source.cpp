@@ -1,6 +1,7 @@
 #include "platform/volume_source.h"
 
-#include <QDir>
+#include "platform/xdg_paths.h"
+
 #include <QFile>
 #include <sys/statvfs.h>
 
@@ -17,9 +18,10 @@ std::optional<std::uint64_t> bytesOf(std::uint64_t blocks, std::uint64_t blockSi
 StatvfsVolumeSource::StatvfsVolumeSource(QString folder) : folder_(std::move(folder)) {}
 
 std::optional<VolumeCapacity> StatvfsVolumeSource::readHomeVolumeCapacity() {
-  const QString folder = folder_.isEmpty() ? QDir::homePath() : folder_;
+  // The home folder by its bytes: a name that is not valid text still names it.
+  const QByteArray folder = folder_.isEmpty() ? homeFolderBytes() : QFile::encodeName(folder_);
   struct statvfs info {};
-  if (statvfs(QFile::encodeName(folder).constData(), &info) != 0) return std::nullopt;
+  if (statvfs(folder.constData(), &info) != 0) return std::nullopt;
   // f_frsize is the unit of the block counts; some old file systems leave it 0.
   const std::uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
   const std::uint64_t usedBlocks = info.f_blocks >= info.f_bfree ? info.f_blocks - info.f_bfree : 0;

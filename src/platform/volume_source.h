@@ -23,7 +23,7 @@ public:
   virtual std::optional<VolumeCapacity> readHomeVolumeCapacity() = 0;
 };
 
-// statvfs of the home folder ($HOME through QDir::homePath(), or a given
+// statvfs of the home folder (by the bytes of HOME, or a given
 // folder). statvfs of the folder itself, rather than of a mount point found by
 // name, stays right under bind mounts. Available space is f_bavail: the
 // blocks reserved for root are not the user's to fill.

@@ -110,21 +110,27 @@ XdgUserFolders xdgUserFoldersFromText(const QByteArray &text, const QString &hom
     if (!entry) continue;
     for (const auto &role : roles) {
       if (entry->name != role.name) continue;
-      const QString value = QFile::decodeName(entry->value);
-      const QString path = cleaned(entry->relative ? root + u'/' + value : value);
-      folders.*role.folder = holdsTheHome(path, root) ? QString() : path;
+      // A name that is not valid UTF-8 would, as text, be another folder's.
+      const std::optional<QString> value = pathFromBytes(entry->value);
+      const QString path =
+          value ? cleaned(entry->relative ? root + u'/' + *value : *value) : QString();
+      folders.*role.folder = !value || holdsTheHome(path, root) ? QString() : path;
     }
   }
   return folders;
 }
 
 XdgUserFolders readXdgUserFolders(const QString &home) {
-  const QByteArray path =
-      QFile::encodeName(xdgConfigHome(home) + QStringLiteral("/user-dirs.dirs"));
+  // A home that cannot be named holds no folder that can.
+  if (home.isEmpty()) return {};
+  const QString config = xdgConfigHome(home);
+  const QByteArray path = config.isEmpty()
+                              ? QByteArray()
+                              : QFile::encodeName(config + QStringLiteral("/user-dirs.dirs"));
   QByteArray text;
   // Non-blocking, and only a regular file is read: a FIFO planted at the
   // name must not hold the caller for ever. A link is fine (dotfile managers).
-  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {

@@ -13,8 +13,9 @@
 // folder; a folder set to the home folder itself, the root folder or a folder
 // above the home folder is switched off and left empty, since it holds every
 // other folder (and other accounts' files) and is no personal folder of that
-// kind. That is judged here by the written path; where a folder really leads
-// is judged by FoldersHoldingTheHome, where the folders are searched.
+// kind, and so is one whose name is not valid UTF-8 text. That is judged here
+// by the written path; where a folder really leads is judged by
+// FoldersHoldingTheHome, where the folders are searched.
 struct XdgUserFolders {
   QString desktop;
   QString documents;
@@ -33,7 +34,8 @@ struct XdgUserFolders {
 XdgUserFolders xdgUserFoldersFromText(const QByteArray &text, const QString &home);
 
 // The folders of the user whose home is `home`, from the file when it can be
-// read, else the English defaults. Blocking only for one small file read.
+// read, else the English defaults; none for an empty `home`. Blocking only
+// for one small file read.
 XdgUserFolders readXdgUserFolders(const QString &home);
 
 // The home folder and every folder above it up to the root, by the home's

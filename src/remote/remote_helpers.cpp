@@ -96,14 +96,16 @@ void SystemMonitor::copyLocalPublicKey() {
 void SystemMonitor::exportRemoteSetupScript() {
   const QString folder = reportsFolder();
   const QString filePath = QDir(folder).filePath(remoteSetupScriptFileName());
-  std::optional<QString> failure;
+  std::optional<QString> failure = reportsFolderProblem();
   // The default folder is made as the diagnostics export makes it, so the
   // script works on a fresh account; a folder the user chose is never
   // created, and a relative one would land wherever the program started.
-  if (folder == defaultReportsFolder() && QDir::isAbsolutePath(folder))
-    failure = createFolderWithParents(folder);
-  else if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
-    failure = QStringLiteral("The reports folder ") + folder + QStringLiteral(" does not exist.");
+  if (!failure) {
+    if (folder == defaultReportsFolder() && QDir::isAbsolutePath(folder))
+      failure = createFolderWithParents(folder);
+    else if (!QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
+      failure = QStringLiteral("The reports folder ") + folder + QStringLiteral(" does not exist.");
+  }
   if (!failure)
     failure = writeExportedFile(filePath, remoteSetupScriptText().toUtf8(),
                                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |

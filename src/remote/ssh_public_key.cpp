@@ -26,6 +26,8 @@ std::optional<QString> readKeyFile(const QString &path) {
 } // namespace
 
 std::optional<QString> localSSHPublicKey(const QString &homePath) {
+  // An empty path would read the working folder's .ssh.
+  if (homePath.isEmpty()) return std::nullopt;
   const QDir home(homePath);
   for (const char *name : {".ssh/id_ed25519.pub", ".ssh/id_rsa.pub"})
     if (auto key = readKeyFile(home.filePath(QString::fromLatin1(name)))) return key;

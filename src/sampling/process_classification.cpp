@@ -84,15 +84,15 @@ std::optional<QLatin1StringView> matchedGroup(QStringView displayName) {
   return firstRuleHit(UnicodeLowered{displayName.toString().toLower()});
 }
 
-// The form the process list gives a kernel thread (told by the kernel's own
-// flag, whatever the thread is named): "[name]". No signal ends one.
-bool isKernelThreadCommand(const QString &command) {
+// The form the process list gives a kernel thread: "[name]", shown whole.
+// Only the shown name follows it; protection follows the kernel's flag, since
+// any process may name itself so.
+bool isBracketedName(const QString &command) {
   return command.size() > 2 && command.startsWith(u'[') && command.endsWith(u']');
 }
 
 // Protection that depends on the command alone, not on who is asking.
 bool protectedByNameOrPath(const QString &command, const ProtectedProcessSet &protection) {
-  if (isKernelThreadCommand(command)) return true;
   const QStringView name = displayNameView(command);
   for (const QString &protectedName : protection.names) {
     if (name == protectedName) return true;
@@ -103,12 +103,12 @@ bool protectedByNameOrPath(const QString &command, const ProtectedProcessSet &pr
   return false;
 }
 
-// Protection by number: this program, and PID 1, the init of the pid
-// namespace this program sees under whatever name (a container's tini or
+// Protection by what the process is, whatever its name: this program; PID 1,
+// the init of the pid namespace this program sees (a container's tini or
 // dumb-init, a shell started as init), whose end takes every other process
-// of the namespace with it.
-bool protectedByNumber(std::int64_t pid, const ProcessIdentity &identity) {
-  return pid == identity.ownPid || pid == 1;
+// of the namespace with it; and a kernel thread, which no signal ends.
+bool protectedByIdentity(const ProcessSample &process, const ProcessIdentity &identity) {
+  return process.pid == identity.ownPid || process.pid == 1 || process.kernelThread;
 }
 
 struct Member {
@@ -169,7 +169,7 @@ QString appGroupName(const QString &displayName) {
 }
 
 QStringView displayNameView(const QString &command) {
-  if (isKernelThreadCommand(command)) return command;
+  if (isBracketedName(command)) return command;
   QStringView path(command);
   while (path.endsWith(u'/'))
     path.chop(1);
@@ -179,7 +179,7 @@ QStringView displayNameView(const QString &command) {
 }
 
 bool hasBuiltInProtection(const ProcessSample &process, const ProcessIdentity &identity) {
-  return protectedByNumber(process.pid, identity) ||
+  return protectedByIdentity(process, identity) ||
          protectedByNameOrPath(process.command, identity.protection);
 }
 
@@ -255,7 +255,7 @@ QList<AppImpact> makeAppImpacts(const QList<ProcessSample> &processes,
     }
     groupOf.push_back(facts->group);
     unplaced.push_back(
-        Member{&process, facts->protectedByNameOrPath || protectedByNumber(process.pid, identity)});
+        Member{&process, facts->protectedByNameOrPath || protectedByIdentity(process, identity)});
   }
 
   // Lay the members out group after group in one array (a counting sort,

@@ -40,7 +40,8 @@ QString appGroupName(const QString &displayName);
 QStringView displayNameView(const QString &command);
 
 // The built-in protection with an explicit identity: this program, PID 1 and
-// kernel threads ("[name]") under any set, and the set's names and folders.
+// kernel threads (by the kernel's flag the sample carries, never by a
+// "[name]") under any set, and the set's names and folders.
 // ProcessSample::isProtected is this with ProcessIdentity::current().
 bool hasBuiltInProtection(const ProcessSample &process, const ProcessIdentity &identity);
 

@@ -68,7 +68,9 @@ VannicSystemMetricsReader::sampleProcesses(QHash<std::int64_t, std::uint64_t> *s
   for (const ProcessRow &row : reading.rows) {
     if (startTicks && row.startTicks) startTicks->insert(row.pid, *row.startTicks);
     const QString command = shownCommand(row.pid, row.command);
-    samples.append(ProcessSample(row.pid, row.cpu, row.memoryPercent, row.rssMB, command, command));
+    ProcessSample &sample =
+        samples.emplace_back(row.pid, row.cpu, row.memoryPercent, row.rssMB, command, command);
+    sample.kernelThread = row.kernelThread;
   }
   return samples;
 }

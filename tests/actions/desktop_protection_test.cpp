@@ -1,6 +1,10 @@
 #include "action_store.h"
 #include "platform/recorded_process_list_source.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,8 +26,19 @@ const char *const kSessionCommands[] = {
     "/usr/lib/systemd/systemd-logind",
     "/lib/systemd/systemd",
     "/sbin/init",
-    "[kworker/2:0-events]",
 };
+
+// Each session process as the process list gives it, and a kernel thread as
+// the kernel marks it.
+QList<ProcessSample> sessionProcesses() {
+  QList<ProcessSample> processes;
+  for (const char *command : kSessionCommands)
+    processes.append(processRow(700, QString::fromUtf8(command), 95));
+  ProcessSample thread = processRow(700, QStringLiteral("[kworker/2:0-events]"), 95);
+  thread.kernelThread = true;
+  processes.append(thread);
+  return processes;
+}
 
 SystemSnapshot topOf(const ProcessSample &process) {
   SystemSnapshot snapshot;
@@ -34,9 +49,8 @@ SystemSnapshot topOf(const ProcessSample &process) {
 } // namespace
 
 TEST(DesktopProtection, SessionProcessesAreRefusedAndNeverSelected) {
-  for (const char *command : kSessionCommands) {
-    SCOPED_TRACE(command);
-    const ProcessSample process = processRow(700, QString::fromUtf8(command), 95);
+  for (const ProcessSample &process : sessionProcesses()) {
+    SCOPED_TRACE(process.command.toStdString());
     ActionStore s;
     s.doubles.protectedProcesses = ProtectedProcessSet::linuxDesktop();
     SystemMonitor &m = s.make();
@@ -62,7 +76,7 @@ TEST(DesktopProtection, ASampledPassTargetsTheBusiestOrdinaryApp) {
   s.doubles.processList = std::make_shared<RecordedProcessListSource>(QList<ProcessRow>{
       {41, 95, 4, 600, QStringLiteral("/usr/bin/gnome-shell")},
       {42, 60, 2, 300, QStringLiteral("/usr/lib/xorg/Xorg")},
-      {43, 30, 1, 10, QStringLiteral("[kswapd0]")},
+      {43, 30, 1, 10, QStringLiteral("[kswapd0]"), std::nullopt, true},
       {44, 8, 3, 500, QStringLiteral("/usr/lib/firefox/firefox")},
   });
   SystemMonitor &m = s.make();
@@ -109,4 +123,52 @@ TEST(DesktopProtection, PidOneIsRefusedWhateverItsName) {
     EXPECT_EQ(m.lastAction(), QStringLiteral("Top process is protected: ") + init.displayName() +
                                   QStringLiteral(". Select another process to optimize."));
   }
+}
+
+// Over a /proc tree: a process of the user's own that named itself like a
+// kernel thread, its executable unreadable, may be quit like any other; the
+// kernel's thread of the same name, flagged by the kernel, may not.
+TEST(DesktopProtection, AKernelThreadIsKnownByTheKernelsFlagNotByItsName) {
+  QTemporaryDir proc;
+  ASSERT_TRUE(proc.isValid());
+  const auto write = [&](const QString &relative, const QByteArray &text) {
+    QDir(proc.path()).mkpath(QFileInfo(proc.filePath(relative)).path());
+    QFile file(proc.filePath(relative));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  };
+  write("meminfo", "MemTotal: 1048576 kB\n");
+  write("uptime", "1000.00 3000.00\n");
+  // Pid, name and the flags field (PF_KTHREAD is 0x00200000); the rest as a
+  // sleeping process started at 10 s that has used 50 ticks. The numbers are
+  // far from this test's own.
+  const auto stat = [](int pid, const char *name, unsigned flags) {
+    return QByteArray::number(pid) + " (" + name + ") S 2 0 0 0 -1 " + QByteArray::number(flags) +
+           " 0 0 0 0 50 0 0 0 20 0 1 0 1000 0 64 0\n";
+  };
+  write("3999901/stat", stat(3999901, "[kworker/9:9]", 0x00400100));
+  write("3999901/cmdline", "");
+  write("3999902/stat", stat(3999902, "kworker/9:9", 0x04208060));
+
+  ActionStore s;
+  s.doubles.protectedProcesses = ProtectedProcessSet::linuxDesktop();
+  ProcHost host;
+  host.root = proc.path();
+  host.monotonicSeconds = [] { return 10.0; };
+  s.doubles.processList = std::make_shared<ProcProcessListSource>(host);
+  SystemMonitor &m = s.make();
+  m.refresh();
+  s.settle();
+  ASSERT_EQ(m.latestProcesses().size(), 2);
+
+  m.assignSelectedPID(3999901);
+  m.requestQuitSelectedProcess();
+  ASSERT_TRUE(m.pendingConfirmation()) << m.lastAction().toStdString();
+  EXPECT_EQ(m.pendingConfirmation()->pid, 3999901);
+  m.cancelPendingConfirmation();
+
+  m.assignSelectedPID(3999902);
+  m.requestQuitSelectedProcess();
+  EXPECT_EQ(m.lastAction(), u"Refused to quit protected process [kworker/9:9].");
+  EXPECT_FALSE(m.pendingConfirmation());
 }

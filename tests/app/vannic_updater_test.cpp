@@ -5,6 +5,8 @@
 #include "platform/opener.h"
 #include "platform/recording_opener.h"
 #include "platform/settable_clock.h"
+#include "platform/xdg_paths.h"
+#include "support/home_by_bytes.h"
 #include "support/scratch_file_system.h"
 #include "support/update_feed_server.h"
 
@@ -441,6 +443,42 @@ TEST_F(Updater, AFullDiskFailsTheDownloadWithItsReason) {
   EXPECT_TRUE(text.contains(folder_)) << text.toStdString();
   EXPECT_TRUE(opener_->opened().isEmpty());
   EXPECT_TRUE(QDir(folder_).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Where the caches folder's path is not valid text, verified installers have
+// no folder: the download is refused before it starts, with the reason, and
+// nothing is made beside the home (as text the folder would lie there).
+TEST_F(Updater, AnInstallerFolderNamedInNoValidTextRefusesTheDownload) {
+  const struct {
+    QByteArray home;
+    QByteArray cacheHome;
+    const char *reason;
+  } cases[] = {
+      {"home\xff", {}, "the home folder's path (HOME) is not valid UTF-8 text"},
+      {"home", "cache\xfe", "the path in XDG_CACHE_HOME is not valid UTF-8 text"},
+  };
+  server_.serve(kDownload, 200, kInstaller);
+  serveFeed(6, digestOf(kInstaller));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.reason);
+    const HomeByBytes home(c.home, {}, {}, c.cacheHome);
+    ASSERT_TRUE(home.isValid());
+    *alerts_ = RecordingAlertPresenter();
+    const QString downloads = VannicUpdater::buildConfiguration(homeFolderPath()).downloadFolder;
+    make("5", true, [&](VannicUpdater::Configuration &configuration) {
+      configuration.downloadFolder = downloads;
+    });
+    downloadOffered();
+    ASSERT_EQ(titles().last(), "Update verification failed");
+    EXPECT_EQ(alerts_->alerts().last().text,
+              QStringLiteral("The installer was not opened because it could not be downloaded "
+                             "and verified.\n\nThe folder for downloaded installers cannot be "
+                             "named, because ") +
+                  c.reason + u'.');
+    EXPECT_EQ(home.besideTheHome(), QList<QByteArray>{c.home});
+    EXPECT_TRUE(opener_->opened().isEmpty());
+  }
+  EXPECT_EQ(server_.requests(kDownload), 0);
 }
 
 // The feed is bounded too. A user's check during a stuck automatic one is

@@ -113,6 +113,9 @@ TEST_F(FakeProc, CommandsMemoryAndLifetimeCPU) {
   process(102, statLine(102, "Isolated Web Co", 0, 90000), {}, "relative-argv0\0");
   process(103, statLine(103, "", 0, 90000)); // renamed to nothing, still listed
   process(2, statLine(2, "kworker/0:1H", 0, 3, 0, 0x00208040));
+  // A user's process that named itself like a kernel thread, its executable
+  // unreadable (not dumpable): named so, but never flagged as one.
+  process(105, statLine(105, "[kworker/9:9]", 0, 90000));
   write("104/cmdline", "gone-before-its-stat-was-read"); // ended mid-read: skipped
   write("self/stat", statLine(100, "app", 0, 0));        // not a pid folder
 
@@ -120,7 +123,7 @@ TEST_F(FakeProc, CommandsMemoryAndLifetimeCPU) {
   const ProcessListReading reading = reader.readProcessList({});
   EXPECT_EQ(reading.format, ProcessListFormat::rows);
   const auto rows = byPid(reading);
-  ASSERT_EQ(rows.size(), 5u);
+  ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows.at(100).command, "/opt/My App/bin/app");
   EXPECT_DOUBLE_EQ(rows.at(100).cpu, 20.0);
   EXPECT_DOUBLE_EQ(rows.at(100).rssMB, 10.0);
@@ -129,6 +132,9 @@ TEST_F(FakeProc, CommandsMemoryAndLifetimeCPU) {
   EXPECT_EQ(rows.at(102).command, "Isolated Web Co");
   EXPECT_EQ(rows.at(103).command, "");
   EXPECT_EQ(rows.at(2).command, "[kworker/0:1H]");
+  EXPECT_EQ(rows.at(105).command, "[kworker/9:9]");
+  for (const auto &[pid, row] : rows)
+    EXPECT_EQ(row.kernelThread, pid == 2) << pid;
 }
 
 TEST_F(FakeProc, RecentCPUSincePreviousReadingAndPidReuse) {

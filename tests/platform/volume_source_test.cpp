@@ -1,4 +1,5 @@
 #include "platform/volume_source.h"
+#include "support/home_by_bytes.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,6 +20,16 @@ TEST(VolumeSource, StatvfsOfAFolderGivesBothFigures) {
 
 TEST(VolumeSource, AFolderThatIsGoneCannotBeQueried) {
   EXPECT_FALSE(StatvfsVolumeSource("/nonexistent/home").readHomeVolumeCapacity());
+}
+
+// By the bytes of HOME: as text, a name that is not valid UTF-8 would name
+// another folder, which does not exist.
+TEST(VolumeSource, TheHomeFolderIsQueriedByItsBytes) {
+  HomeByBytes home("home\xff");
+  ASSERT_TRUE(home.isValid());
+  const std::optional<VolumeCapacity> capacity = StatvfsVolumeSource().readHomeVolumeCapacity();
+  ASSERT_TRUE(capacity && capacity->totalBytes);
+  EXPECT_GT(*capacity->totalBytes, 0u);
 }
 
 } // namespace

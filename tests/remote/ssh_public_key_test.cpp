@@ -83,4 +83,16 @@ TEST(LocalSSHPublicKey, AcceptsAHomePathWithATrailingSlash) {
   EXPECT_EQ(localSSHPublicKey(home.filePath("missing")), std::nullopt);
 }
 
+// An empty home path is a home that cannot be named, not the working folder.
+TEST(LocalSSHPublicKey, AnEmptyHomeReadsNoKeyFromTheWorkingFolder) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(QDir(folder.path()).mkdir(".ssh"));
+  make(folder.filePath(".ssh/id_rsa.pub"), {Kind::file, rsa});
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.path()));
+  const std::optional<QString> key = localSSHPublicKey(QString());
+  QDir::setCurrent(saved);
+  EXPECT_EQ(key, std::nullopt);
+}
+
 } // namespace

@@ -29,6 +29,13 @@ ProcessSample process(std::int64_t pid, const QString &command, double cpu = 0, 
   return ProcessSample(pid, cpu, 0, rssMB, command, command);
 }
 
+// A row the kernel marks as its own thread, listed as "[name]".
+ProcessSample kernelThread(std::int64_t pid, const QString &command, double cpu = 0) {
+  ProcessSample sample = process(pid, command, cpu);
+  sample.kernelThread = true;
+  return sample;
+}
+
 std::int64_t pidOf(const ProcessSample &p) {
   return p.pid;
 }
@@ -131,8 +138,6 @@ TEST(Classification, LinuxDesktopProtection) {
   };
   const Case cases[] = {
       {1, "/sbin/init", true},
-      {2, "[kthreadd]", true},
-      {3, "[kworker/0:1H-kblockd]", true},
       {4, "/usr/lib/systemd/systemd", true},
       {5, "/lib/systemd/systemd-journald", true},
       {6, "/usr/lib/xorg/Xorg", true},
@@ -157,47 +162,55 @@ TEST(Classification, LinuxDesktopProtection) {
   for (const Case &c : cases)
     EXPECT_EQ(hasBuiltInProtection(process(c.pid, c.command), kLinuxIdentity), c.isProtected)
         << c.command;
+  for (const ProcessSample &thread :
+       {kernelThread(2, "[kthreadd]"), kernelThread(3, "[kworker/0:1H-kblockd]")})
+    EXPECT_TRUE(hasBuiltInProtection(thread, kLinuxIdentity)) << thread.command.toStdString();
   // A kernel thread keeps its bracketed name whole, slash included.
-  EXPECT_EQ(process(3, "[kworker/0:1H-kblockd]").displayName(), "[kworker/0:1H-kblockd]");
+  EXPECT_EQ(kernelThread(3, "[kworker/0:1H-kblockd]").displayName(), "[kworker/0:1H-kblockd]");
 }
 
 // PID 1 is the init of the pid namespace this program sees (a container's
 // tini or dumb-init, a shell started as init): its end takes every other
 // process of the namespace with it. Kernel threads cannot be signalled
-// away. Both are protected under any set of names, an empty one included.
+// away. Both are protected under any set of names, an empty one included;
+// a kernel thread is known by the kernel's flag, never by a bracketed name,
+// which any process may give itself.
 TEST(Classification, PidOneAndKernelThreadsAreProtectedWhateverTheirNames) {
   struct Case {
-    std::int64_t pid;
-    const char *command;
+    ProcessSample process;
     bool isProtected;
   };
   const Case cases[] = {
-      {1, "/sbin/tini", true},
-      {1, "/usr/bin/dumb-init", true},
-      {1, "/bin/bash", true},
-      {1, "node", true},
-      {7, "/sbin/tini", false},
-      {2, "[kthreadd]", true},
-      {300, "[kworker/0:1H-kblockd]", true},
-      {2, "/app/server", false}, // a container's second process is an ordinary one
+      {process(1, "/sbin/tini"), true},
+      {process(1, "/usr/bin/dumb-init"), true},
+      {process(1, "/bin/bash"), true},
+      {process(1, "node"), true},
+      {process(7, "/sbin/tini"), false},
+      {kernelThread(2, "[kthreadd]"), true},
+      {kernelThread(300, "[kworker/0:1H-kblockd]"), true},
+      {kernelThread(301, "kworker/1:0"), true}, // the flag, whatever the name
+      {process(2, "/app/server"), false},       // a container's second process is an ordinary one
+      {process(302, "[kworker/9:9]"), false},   // a user process named like a kernel thread
+      {process(303, "[x"), false},
+      {process(304, "[]"), false},
   };
   for (const ProcessIdentity &identity :
        {ProcessIdentity{kOwnPid, {}}, kIdentity, kLinuxIdentity}) {
     for (const Case &c : cases)
-      EXPECT_EQ(hasBuiltInProtection(process(c.pid, c.command), identity), c.isProtected)
-          << c.pid << " " << c.command;
+      EXPECT_EQ(hasBuiltInProtection(c.process, identity), c.isProtected)
+          << c.process.pid << " " << c.process.command.toStdString();
   }
-  for (const char *notAKernelThread : {"[x", "[]"})
-    EXPECT_FALSE(hasBuiltInProtection(process(301, notAKernelThread), ProcessIdentity{kOwnPid, {}}))
-        << notAKernelThread;
-  // The grouping pass counts them the same way.
+  // The grouping pass counts them the same way, also when a user process
+  // shares a kernel thread's name (and so its command).
   const QList<AppImpact> impacts =
       makeAppImpacts({process(1, "/sbin/tini", 1, 1), process(40, "/sbin/tini", 0, 1),
-                      process(41, "[kswapd0]", 9, 0)},
+                      kernelThread(41, "[kswapd0]", 9), kernelThread(42, "[kworker/9:9]", 20),
+                      process(43, "[kworker/9:9]", 5)},
                      NeverQuitNames(), ProcessIdentity{kOwnPid, {}});
-  ASSERT_EQ(impacts.size(), 2);
+  ASSERT_EQ(impacts.size(), 3);
   EXPECT_EQ(impacts[0], AppImpact("tini", 2, 1, 2, 40, 1));
   EXPECT_EQ(impacts[1], AppImpact("[kswapd0]", 1, 9, 0, 41, 1));
+  EXPECT_EQ(impacts[2], AppImpact("[kworker/9:9]", 2, 25, 0, 43, 1));
 }
 
 TEST(Classification, IsProtectedRecognisesThisVeryProcess) {

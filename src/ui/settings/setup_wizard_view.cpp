@@ -17,11 +17,17 @@ QString sshUserStepDetail(const QString &sshUsername) {
 }
 
 QString installStepDetail(const QString &shownInstallFolder) {
+  if (shownInstallFolder.isEmpty())
+    return QStringLiteral("Tarnwick cannot be installed here: the home folder's path is not "
+                          "valid UTF-8 text.");
   return QStringLiteral("Use the File menu to copy Tarnwick to ") + shownInstallFolder +
          QStringLiteral(" and enable launch at login.");
 }
 
 QString diagnosticsStepDetail(const QString &shownReportsFolder) {
+  if (shownReportsFolder.isEmpty())
+    return QStringLiteral("Reports cannot be exported: the home folder's path is not valid UTF-8 "
+                          "text.");
   return QStringLiteral("Use Export to save reports in ") + shownReportsFolder + QLatin1Char('.');
 }
 

@@ -14,7 +14,7 @@ class SystemMonitor;
 // The SSH User step's detail for the current user name.
 QString sshUserStepDetail(const QString &sshUsername);
 // The Install and Diagnostics steps' details, naming the folders really
-// used ("~" for the home folder).
+// used ("~" for the home folder); an empty folder is one that cannot be named.
 QString installStepDetail(const QString &shownInstallFolder);
 QString diagnosticsStepDetail(const QString &shownReportsFolder);
 
