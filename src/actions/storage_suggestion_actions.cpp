@@ -1,4 +1,5 @@
 #include "actions/shown_file.h"
+#include "model/home_path.h"
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 #include "platform/file_copy.h"
@@ -74,6 +75,15 @@ void SystemMonitor::backUpStorageSuggestion(const StorageOptimizationSuggestion 
       [self, suggestion](std::optional<QString> folder) {
         if (!self || !folder || folder->isEmpty()) return;
         SystemMonitor &monitor = *self;
+        // A folder whose name's bytes are no valid text comes back with
+        // them replaced: encoded again it names another folder.
+        if (lostBytesInDecoding(*folder)) {
+          monitor.backupFailed(
+              QStringLiteral("the chosen folder's path is not valid UTF-8 text; choose another "
+                             "folder"),
+              suggestion);
+          return;
+        }
         // The source as the analysis saw it: its name's bytes, which need
         // not be valid UTF-8, also name the copy.
         const QByteArray source = suggestion.file.path;

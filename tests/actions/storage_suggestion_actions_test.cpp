@@ -110,6 +110,30 @@ TEST_F(StorageSuggestionActions, BackupIntoItsOwnFolderGetsAStampedNameAndNeverO
   EXPECT_EQ(m.storageAnalyzerStatus(), u"marker");
 }
 
+// The folder dialog hands back a folder named in no valid text with its bad
+// bytes replaced; encoded again, that text names another folder.
+TEST_F(StorageSuggestionActions, AChosenFolderNamedInNoValidTextIsRefused) {
+  SystemMonitor &m = make();
+  m.setFolderChooser(chooser_);
+  const QByteArray folder = QFile::encodeName(home()) + "/caf\xff";
+  ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+  const QString asText = QFile::decodeName(folder);
+  // The folder the replaced text would name, as if something had made it.
+  const QByteArray elsewhere = QFile::encodeName(asText);
+  ASSERT_NE(elsewhere, folder);
+  ASSERT_EQ(::mkdir(elsewhere.constData(), 0700), 0);
+  chooser_->setAnswer(asText);
+
+  const StorageOptimizationSuggestion s = listFile(m, QStringLiteral("movie.mkv"));
+  m.backUpStorageSuggestion(s);
+  store_.settle();
+  EXPECT_EQ(m.storageAnalyzerStatus(),
+            u"Backup failed: the chosen folder's path is not valid UTF-8 text; choose another "
+            u"folder");
+  EXPECT_TRUE(QDir(QFile::decodeName(elsewhere)).isEmpty());
+  EXPECT_TRUE(activityDetails(QStringLiteral("Backup Receipt")).isEmpty());
+}
+
 TEST_F(StorageSuggestionActions, ConfirmedMoveGoesToTheRealTrashAndDropsTheRow) {
   SystemMonitor &m = make();
   const StorageOptimizationSuggestion s = listFile(m, QStringLiteral("Setup.dmg"), kThreshold);
