@@ -3,16 +3,19 @@
 #include "platform/secret_scrubbing.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSemaphore>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
+#include <QThread>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -33,6 +36,101 @@ std::optional<QString> strictUtf8(const QByteArray &bytes) {
   return text;
 }
 
+// Every transfer runs on one thread kept for the program's life, through one
+// network access manager made there on first use. A manager's end would wait
+// at most five seconds for its connection thread; one still busy then (a
+// flood being read on a loaded machine) is left to delete itself through an
+// event loop of the thread that made the manager, and a worker thread runs
+// none, so it was lost, and the worker was held for those seconds. Never
+// ended, the manager makes its connection thread once and waits on nothing.
+struct TransferHome {
+  QThread thread;
+  // Lives on `thread`; so do the manager and every reply.
+  QObject *context = nullptr;
+  QNetworkAccessManager *manager = nullptr;
+};
+
+TransferHome &transferHome() {
+  static TransferHome *const home = [] {
+    auto *made = new TransferHome;
+    made->thread.setObjectName(QStringLiteral("OpenAI transfers"));
+    made->context = new QObject;
+    made->context->moveToThread(&made->thread);
+    made->thread.start();
+    return made;
+  }();
+  return *home;
+}
+
+// One request's outcome, written on the transfer thread before `ended` is
+// released and read by the waiting worker after.
+struct Transfer {
+  QSemaphore ended;
+  bool tooLarge = false;
+  bool timedOut = false;
+  std::optional<QString> transportError;
+  int status = 0;
+  std::optional<QByteArray> data;
+};
+
+// On the transfer thread: posts the request and ends the transfer once,
+// when the reply finishes, passes the limit or outlives the wait.
+void run(TransferHome &home, const std::shared_ptr<Transfer> &transfer,
+         const QNetworkRequest &request, const QByteArray &body, std::chrono::milliseconds wait) {
+  if (!home.manager) home.manager = new QNetworkAccessManager(home.context);
+  QObject *const context = home.context;
+  QNetworkReply *reply = home.manager->post(request, body);
+  // The body is taken as it arrives and never past the limit, whatever the
+  // server says its length is or keeps sending.
+  reply->setReadBufferSize(256 * 1024);
+  auto *deadline = new QTimer(reply);
+  deadline->setSingleShot(true);
+  auto received = std::make_shared<QByteArray>();
+  const auto end = [transfer, reply, deadline, context] {
+    deadline->stop();
+    QObject::disconnect(reply, nullptr, context, nullptr);
+    QObject::disconnect(deadline, nullptr, context, nullptr);
+    if (!reply->isFinished()) reply->abort();
+    reply->deleteLater();
+    transfer->ended.release();
+  };
+  const auto refuse = [transfer, end] {
+    transfer->tooLarge = true;
+    end();
+  };
+  // False once the reply passed the limit and the transfer ended.
+  const auto take = [reply, received, refuse] {
+    if (received->size() + reply->bytesAvailable() > OpenAIClient::replyBodyLimit) {
+      refuse();
+      return false;
+    }
+    *received += reply->readAll();
+    return true;
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, context, [reply, refuse] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > OpenAIClient::replyBodyLimit) refuse();
+  });
+  QObject::connect(reply, &QNetworkReply::readyRead, context, [take] { take(); });
+  QObject::connect(
+      reply, &QNetworkReply::finished, context, [transfer, reply, received, take, end] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        transfer->status = status.isValid() ? status.toInt() : 0;
+        if (reply->error() != QNetworkReply::NoError && !status.isValid()) {
+          transfer->transportError = reply->errorString();
+        } else {
+          if (!take()) return;
+          transfer->data = *received;
+        }
+        end();
+      });
+  QObject::connect(deadline, &QTimer::timeout, context, [transfer, end] {
+    // Too late: whatever comes now is never read.
+    transfer->timedOut = true;
+    end();
+  });
+  deadline->start(wait);
+}
 } // namespace
 
 AIRequestResult AIRequestResult::success(QString text) {
@@ -154,65 +252,20 @@ AIRequestResult OpenAIClient::send(const QString &key, const QString &model, con
   request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
   request.setRawHeader("Content-Type", "application/json");
 
-  // This runs on a pool thread with no event loop of its own: what the
-  // manager and its reply leave to deleteLater (its connection thread among
-  // them) is deleted here, after them, instead of waiting for the thread to
-  // end, which may be never before the program exits.
-  struct DeleteWhatWasLeft {
-    ~DeleteWhatWasLeft() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-  } deleteWhatWasLeft;
-  // A manager of this thread's own, so the transfer runs on the loop below
-  // and ends with this call.
-  QNetworkAccessManager manager;
-  QEventLoop loop;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QNetworkReply *reply = manager.post(request, *body);
-  // The body is taken as it arrives and never past the limit, whatever the
-  // server says its length is or keeps sending.
-  reply->setReadBufferSize(256 * 1024);
-  QByteArray received;
-  bool tooLarge = false;
-  const auto refuse = [&] {
-    tooLarge = true;
-    QObject::disconnect(reply, nullptr, &loop, nullptr);
-    reply->abort();
-    loop.quit();
-  };
-  const auto take = [&] {
-    if (tooLarge) return;
-    if (received.size() + reply->bytesAvailable() > replyBodyLimit) return refuse();
-    received += reply->readAll();
-  };
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!tooLarge && length.isValid() && length.toLongLong() > replyBodyLimit) refuse();
-  });
-  QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  deadline.start(wait_);
-  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (tooLarge) return AIRequestResult::failure(kTooLarge);
-
-  if (!reply->isFinished()) {
-    // Too late: whatever comes now is never read.
-    QObject::disconnect(reply, nullptr, &loop, nullptr);
-    reply->abort();
+  const std::shared_ptr<Transfer> transfer = std::make_shared<Transfer>();
+  TransferHome &home = transferHome();
+  QMetaObject::invokeMethod(
+      home.context,
+      [&home, transfer, request, body = *body, wait = wait_] {
+        run(home, transfer, request, body, wait);
+      },
+      Qt::QueuedConnection);
+  // The transfer ends itself at the wait; the margin is only for a transfer
+  // thread kept from running at all, and then what it writes later goes to a
+  // transfer no one reads.
+  if (!transfer->ended.tryAcquire(1, static_cast<int>(wait_.count()) + 5000))
     return AIRequestResult::failure(kDidNotComplete);
-  }
-
-  const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-  std::optional<QString> transportError;
-  std::optional<QByteArray> data;
-  if (reply->error() != QNetworkReply::NoError && !statusAttribute.isValid())
-    transportError = reply->errorString();
-  else {
-    take();
-    if (tooLarge) return AIRequestResult::failure(kTooLarge);
-    data = received;
-  }
-  // The manager owns the reply and ends it with this call.
-  return resultOfTransfer(transportError, status, data, key);
+  if (transfer->tooLarge) return AIRequestResult::failure(kTooLarge);
+  if (transfer->timedOut) return AIRequestResult::failure(kDidNotComplete);
+  return resultOfTransfer(transfer->transportError, transfer->status, transfer->data, key);
 }
