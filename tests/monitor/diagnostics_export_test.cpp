@@ -138,7 +138,9 @@ TEST(DiagnosticsExport, ALinkOrAFullDiskFailsAndChangesNothing) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write("precious");
     }
-    if (!full) ASSERT_TRUE(QFile::link(target, disk.filePath(name)));
+    if (!full) {
+      ASSERT_TRUE(QFile::link(target, disk.filePath(name)));
+    }
     Exporter exporter(disk.path());
     if (full) disk.fill();
 

@@ -137,10 +137,10 @@ TEST(MetricsReader, HomeVolumeFiguresInGigabytes) {
     double totalGB;
     double freeGB;
   } cases[] = {
-      {VolumeCapacity{500 * 1073741824ULL, 1073741824ULL * 3 / 2}, 500.0, 1.5},
+      {VolumeCapacity{500 * 1073741824ULL, 1073741824ULL * 3 / 2, std::nullopt}, 500.0, 1.5},
       // Half a reading is no reading: the volume stays unknown.
-      {VolumeCapacity{500 * 1073741824ULL, std::nullopt}, 0.0, 0.0},
-      {VolumeCapacity{std::nullopt, 1073741824ULL}, 0.0, 0.0},
+      {VolumeCapacity{500 * 1073741824ULL, std::nullopt, std::nullopt}, 0.0, 0.0},
+      {VolumeCapacity{std::nullopt, 1073741824ULL, std::nullopt}, 0.0, 0.0},
       {std::nullopt, 0.0, 0.0},
   };
   for (const auto &c : cases) {

@@ -93,7 +93,9 @@ TEST(DiskAutopilotCard, TrustLabelAndScore) {
     EXPECT_EQ(trust.percent, c.percent);
     EXPECT_EQ(trust.unlocked, c.unlocked);
     EXPECT_EQ(diskTrustLabel(trust), c.label);
-    if (!c.record) EXPECT_EQ(trust.record.lastUpdated, 1234);
+    if (!c.record) {
+      EXPECT_EQ(trust.record.lastUpdated, 1234);
+    }
   }
 }
 
@@ -169,7 +171,9 @@ TEST(RecommendationsCard, ElevatedAtTheThresholdAndNamesWhereToStart) {
     EXPECT_EQ(advice.title, c.elevated ? "Review Cleanup Options" : "System Looks Stable");
     EXPECT_EQ(advice.systemImage,
               c.elevated ? "exclamationmark.triangle.fill" : "checkmark.seal.fill");
-    if (c.elevated) EXPECT_EQ(advice.detail, c.detail);
+    if (c.elevated) {
+      EXPECT_EQ(advice.detail, c.detail);
+    }
     EXPECT_EQ(advice.remoteAlerts, 0);
   }
   using S = RemoteHealth::Status;
