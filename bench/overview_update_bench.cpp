@@ -21,6 +21,7 @@
 #include <ctime>
 #include <vector>
 
+#include "median.h"
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/recording_update_check.h"
@@ -240,13 +241,6 @@ double processSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The Overview's notch and the same notch of a bare Qt scroll area of the
