@@ -34,6 +34,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "median.h"
+
 extern char **environ;
 
 namespace {
@@ -161,13 +163,6 @@ void BM_FirstPaint(benchmark::State &state) {
     inApp += run.inAppMilliseconds;
   }
   state.counters["in_app_ms"] = benchmark::Counter(inApp, benchmark::Counter::kAvgIterations);
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The program and the bare window (and an earlier build, when named) started

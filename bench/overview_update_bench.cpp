@@ -8,12 +8,20 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFrame>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUuid>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <vector>
 
+#include "median.h"
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/recording_update_check.h"
@@ -171,20 +179,97 @@ void WindowFullRepaint(benchmark::State &state) {
 }
 BENCHMARK(WindowFullRepaint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// One wheel notch of the Overview page, down and then back up at its ends,
-// painted through the backing store as the window shows it.
-void WindowPageScrollStep(benchmark::State &state) {
-  Window w;
-  QScrollBar *bar = w.window->detailPane()->routePage(AppRoute::overview)->verticalScrollBar();
-  const int notch = 3 * bar->singleStep();
-  int step = notch;
-  for (auto _ : state) {
+// One wheel notch of `bar`, down and then back up at its ends, with
+// everything it sets off: the move, the repaint and the flush.
+struct Notches {
+  QScrollBar *bar;
+  int step;
+  explicit Notches(QScrollBar *scrolled) : bar(scrolled), step(3 * scrolled->singleStep()) {}
+  void next() {
     if (bar->value() + step > bar->maximum() || bar->value() + step < bar->minimum()) step = -step;
     bar->setValue(bar->value() + step);
     QApplication::processEvents();
   }
+};
+
+// One wheel notch of the Overview page, painted through the backing store as
+// the window shows it.
+void WindowPageScrollStep(benchmark::State &state) {
+  Window w;
+  Notches notches(w.window->detailPane()->routePage(AppRoute::overview)->verticalScrollBar());
+  for (auto _ : state)
+    notches.next();
 }
 BENCHMARK(WindowPageScrollStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// A bare Qt scroll area of a page's size, scrolling a column of the page's
+// height made of plain framed boxes of text and buttons, in Qt's own looks.
+struct BareScrollArea {
+  QScrollArea area;
+
+  explicit BareScrollArea(const QScrollArea &page) {
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *column = new QWidget;
+    auto *stack = new QVBoxLayout(column);
+    stack->setContentsMargins(20, 20, 20, 20);
+    stack->setSpacing(18);
+    const int height = page.widget()->height();
+    int filled = 40;
+    for (int box = 0; filled < height; ++box) {
+      auto *frame = new QFrame;
+      frame->setFrameShape(QFrame::StyledPanel);
+      auto *inside = new QVBoxLayout(frame);
+      inside->addWidget(new QLabel(QStringLiteral("Box %1").arg(box)));
+      for (int line = 0; line < 4; ++line)
+        inside->addWidget(new QLabel(
+            QStringLiteral("A line of text that says something about box %1.").arg(box)));
+      inside->addWidget(new QPushButton(QStringLiteral("Action")));
+      frame->setFixedHeight(std::min(200, height - filled));
+      stack->addWidget(frame);
+      filled += frame->height() + 18;
+    }
+    stack->addStretch(1);
+    area.setWidget(column);
+    area.resize(page.size());
+    area.show();
+    QApplication::processEvents();
+  }
+};
+
+double processSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The Overview's notch and the same notch of a bare Qt scroll area of the
+// same size, one of each per iteration, so both meet the same machine load.
+// Counters: the medians of each one's process CPU per notch, in
+// milliseconds, and the Overview's over the bare area's.
+void WindowPageScrollStepBesideBareScrollArea(benchmark::State &state) {
+  Window w;
+  QScrollArea *page = w.window->detailPane()->routePage(AppRoute::overview);
+  BareScrollArea bare(*page);
+  Notches overview(page->verticalScrollBar());
+  Notches plain(bare.area.verticalScrollBar());
+  std::vector<double> overviewMs;
+  std::vector<double> bareMs;
+  for (auto _ : state) {
+    const double start = processSeconds();
+    overview.next();
+    const double between = processSeconds();
+    plain.next();
+    const double end = processSeconds();
+    overviewMs.push_back((between - start) * 1000);
+    bareMs.push_back((end - between) * 1000);
+    state.SetIterationTime(between - start);
+  }
+  state.counters["overview_ms"] = median(overviewMs);
+  state.counters["bare_ms"] = median(bareMs);
+  state.counters["ratio"] = median(overviewMs) / std::max(1e-6, median(bareMs));
+}
+BENCHMARK(WindowPageScrollStepBesideBareScrollArea)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

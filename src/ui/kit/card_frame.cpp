@@ -16,6 +16,19 @@
 namespace {
 // The raster engine keeps a fill of fewer than 96 rows on the calling thread.
 constexpr int kRowsPerBand = 64;
+
+// The squares at the card's corners that the rounded shape cuts into.
+QRegion cornerSquares(const QRect &card) {
+  const int corner = qCeil(kCardCornerRadius);
+  const QSize square(corner, corner);
+  QRegion corners;
+  corners += QRect(card.topLeft(), square);
+  corners += QRect(QPoint(card.right() + 1 - corner, card.top()), square);
+  corners += QRect(QPoint(card.left(), card.bottom() + 1 - corner), square);
+  corners += QRect(QPoint(card.right() + 1 - corner, card.bottom() + 1 - corner), square);
+  return corners & card;
+}
+
 } // namespace
 
 QPainterPath cardShape(const QRectF &rect) {
@@ -25,11 +38,20 @@ QPainterPath cardShape(const QRectF &rect) {
 }
 
 void paintCardBackground(QPainter &painter, const QRect &rect, const QRegion &area) {
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  // At one device pixel to the unit an opaque body covers every pixel of
+  // the card's straight edges between its corners: there it is the plain
+  // fill, copied straight, and the shape is filled at the corners only.
+  QRegion shaped = area & rect;
+  if (CardFrame::hasOpaqueBody() && ratio == 1.0) {
+    const QRegion straight = shaped - cornerSquares(rect);
+    paintCardFill(painter, rect, straight);
+    shaped -= straight;
+  }
   // The shape filled with a picture of the body: a texture at whole pixels is
   // copied pixel for pixel, wherever the fill's runs start.
-  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const QPainterPath shape = cardShape(rect);
-  for (const QRect &shown : area &rect) {
+  for (const QRect &shown : shaped) {
     for (int top = shown.top(); top <= shown.bottom(); top += kRowsPerBand) {
       const QRect part(shown.left(), top, shown.width(),
                        std::min(kRowsPerBand, shown.bottom() + 1 - top));
@@ -56,6 +78,19 @@ void paintCardFill(QPainter &painter, const QRect &card, const QRegion &area) {
 QRect cardFillArea(const QRect &card) {
   const int corner = qCeil(kCardCornerRadius);
   return card.adjusted(corner, corner, -corner, -corner);
+}
+
+QRegion cardBodiesOver(const QWidget &holder, const QWidget &under) {
+  QRegion hidden;
+  if (!CardFrame::hasOpaqueBody() || !holder.isVisible()) return hidden;
+  const QWidget *window = under.window();
+  const QPoint origin = under.mapTo(window, QPoint(0, 0));
+  for (const CardFrame *card : holder.findChildren<const CardFrame *>()) {
+    if (!card->isVisible()) continue;
+    const QRegion seen = card->visibleRegion() & cardFillArea(card->rect());
+    if (!seen.isEmpty()) hidden += seen.translated(card->mapTo(window, QPoint(0, 0)) - origin);
+  }
+  return hidden;
 }
 
 void paintCardOutline(QPainter &painter, const QRectF &rect) {

@@ -27,6 +27,12 @@ QRect cardFillArea(const QRect &card);
 // The background of the card at `card` over `area`, a part of its fill area:
 // the same pixels paintCardBackground gives there.
 void paintCardFill(QPainter &painter, const QRect &card, const QRegion &area);
+// What the bodies of the cards shown inside `holder` hide of `under`, a
+// widget that lies beneath them, in `under`'s coordinates: each card's fill
+// area where it can be seen. Empty unless the bodies are opaque. Whatever
+// repaints a part of `under` repaints the cards over it in the same pass, so
+// `under` need not paint there.
+QRegion cardBodiesOver(const QWidget &holder, const QWidget &under);
 
 class CardFrame : public QFrame {
   Q_OBJECT

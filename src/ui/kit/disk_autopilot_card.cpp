@@ -13,6 +13,7 @@
 #include "ui/kit/accessible_roles.h"
 #include "ui/kit/card_parts.h"
 #include "ui/kit/card_section_title.h"
+#include "ui/kit/kept_progress_bar.h"
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/label_slot.h"
 #include "ui/kit/overview_cards_model.h"
@@ -42,7 +43,7 @@ DiskAutopilotCard::DiskAutopilotCard(SystemMonitor &monitor, QWidget *parent,
       findOffenders_(
           symbolButton(this, QStringLiteral("Find Offenders"), QStringLiteral("chart.bar.xaxis"))),
       emergency_(new QPushButton(QStringLiteral("Emergency Stop"), this)),
-      trustBar_(new QProgressBar(this)),
+      trustBar_(new KeptProgressBar(this)),
       rules_(textLabel(this, identifier + QStringLiteral(".rules"),
                        SystemStyle::font(Style::Caption), SystemStyle::secondary(), true)),
       areas_(new QWidget(this)),

@@ -28,27 +28,35 @@ quint64 KeptScrollBar::stateKey() const {
 
 void KeptScrollBar::paintEvent(QPaintEvent *event) {
   QPainter painter(this);
-  picture_.paint(painter, *this, event->rect(), stateKey(), [this](QPainter &canvas) {
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    option.subControls = QStyle::SC_All;
-    // The part under the pointer is hovered, or pressed while a button is
-    // held; a dragged handle stays pressed wherever the pointer goes.
-    QStyle::SubControl active = QStyle::SC_None;
-    bool pressed = false;
-    if (isSliderDown()) {
-      active = QStyle::SC_ScrollBarSlider;
-      pressed = true;
-    } else if (underMouse()) {
-      active = style()->hitTestComplexControl(QStyle::CC_ScrollBar, &option,
-                                              mapFromGlobal(QCursor::pos()), this);
-      pressed = QGuiApplication::mouseButtons() & Qt::LeftButton;
-    }
-    option.activeSubControls = active;
-    if (pressed && active != QStyle::SC_None) option.state |= QStyle::State_Sunken;
-    style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &canvas, this);
-    ++drawCount_;
-  });
+  // Drawn a band of rows at a time: the style fills the page-tall groove and
+  // handle, which the raster engine would otherwise hand to its worker
+  // threads on every notch of the wheel, at a cost far above the fill's.
+  bool drawn = false;
+  picture_.paint(
+      painter, *this, event->rect(), stateKey(),
+      [&](QPainter &canvas) {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        // The part under the pointer is hovered, or pressed while a button is
+        // held; a dragged handle stays pressed wherever the pointer goes.
+        QStyle::SubControl active = QStyle::SC_None;
+        bool pressed = false;
+        if (isSliderDown()) {
+          active = QStyle::SC_ScrollBarSlider;
+          pressed = true;
+        } else if (underMouse()) {
+          active = style()->hitTestComplexControl(QStyle::CC_ScrollBar, &option,
+                                                  mapFromGlobal(QCursor::pos()), this);
+          pressed = QGuiApplication::mouseButtons() & Qt::LeftButton;
+        }
+        option.activeSubControls = active;
+        if (pressed && active != QStyle::SC_None) option.state |= QStyle::State_Sunken;
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &canvas, this);
+        drawn = true;
+      },
+      /*opaque=*/false, /*inBands=*/true);
+  if (drawn) ++drawCount_;
 }
 
 void KeptScrollBar::changeEvent(QEvent *event) {

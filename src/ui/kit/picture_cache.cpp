@@ -79,6 +79,20 @@ void paintInBands(QPainter &painter, const QRegion &area, const std::function<vo
   }
 }
 
+void paintImageInBands(QImage &image, const std::function<void(QPainter &)> &paint) {
+  // The band is the engine's system clip, which every clip a painter sets
+  // stays inside.
+  QPaintEngine *engine = image.paintEngine();
+  if (!engine) return;
+  for (int top = 0; top < image.height(); top += kRowsPerBand) {
+    engine->setSystemClip(
+        QRegion(0, top, image.width(), std::min(kRowsPerBand, image.height() - top)));
+    QPainter painter(&image);
+    paint(painter);
+  }
+  engine->setSystemClip(QRegion());
+}
+
 void copyPixels(const QImage &from, QImage &into) {
   if (into.size() != from.size() || into.format() != from.format() ||
       into.bytesPerLine() != from.bytesPerLine() || !into.isDetached())
@@ -88,7 +102,7 @@ void copyPixels(const QImage &from, QImage &into) {
 }
 
 void PictureCache::paint(QPainter &painter, const QWidget &widget, const QRect &dirty, quint64 key,
-                         const std::function<void(QPainter &)> &draw, bool opaque) {
+                         const std::function<void(QPainter &)> &draw, bool opaque, bool inBands) {
   const qreal ratio = widget.devicePixelRatioF();
   const QSize pixels = (QSizeF(widget.size()) * ratio).toSize();
   if (pixels.isEmpty()) return;
@@ -98,8 +112,12 @@ void PictureCache::paint(QPainter &painter, const QWidget &widget, const QRect &
     picture_ = QImage(pixels, format);
     picture_.setDevicePixelRatio(ratio);
     picture_.fill(opaque ? Qt::black : Qt::transparent);
-    QPainter canvas(&picture_);
-    draw(canvas);
+    if (inBands) {
+      paintImageInBands(picture_, draw);
+    } else {
+      QPainter canvas(&picture_);
+      draw(canvas);
+    }
     key_ = key;
   }
   const QRect part = dirty & widget.rect();

@@ -33,6 +33,13 @@ void drawImageOnPaintingThread(QPainter &painter, const QPointF &topLeft, const 
 // machine costs more than the fill; painted a band at a time, a large fill
 // stays on the painting thread without keeping a picture of it.
 void paintInBands(QPainter &painter, const QRegion &area, const std::function<void()> &paint);
+// Calls `paint` once for each band of a few dozen rows of `image`, with a
+// painter of its own that can touch that band alone, for the same reason. A
+// style that sets a clip of its own replaces a painter's clip and would then
+// paint its translucent lines once for every band; the band holds whatever
+// clip the drawing sets, so every pixel is painted as in one pass (but for
+// antialiased edges, whose coverage may come out a level apart).
+void paintImageInBands(QImage &image, const std::function<void(QPainter &)> &paint);
 
 // Copies every pixel of `from` into `into`, which keeps its buffer when it
 // already has `from`'s size and format. A kept drawing that starts each
@@ -49,8 +56,10 @@ public:
   // widget's size or pixel ratio changed. An `opaque` drawing (one that covers
   // every pixel with opaque paint) is kept without an alpha channel, and a
   // copy of it onto the window is a plain copy of rows rather than a blend.
+  // A drawing `inBands` is made by paintImageInBands.
   void paint(QPainter &painter, const QWidget &widget, const QRect &dirty, quint64 key,
-             const std::function<void(QPainter &)> &draw, bool opaque = false);
+             const std::function<void(QPainter &)> &draw, bool opaque = false,
+             bool inBands = false);
   // The next paint draws the picture anew (after a palette or style change).
   void invalidate() { picture_ = QImage(); }
 

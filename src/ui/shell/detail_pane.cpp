@@ -14,6 +14,7 @@
 
 #include "monitor/system_monitor.h"
 #include "ui/kit/busy_indicator.h"
+#include "ui/kit/card_frame.h"
 #include "ui/kit/card_shadow.h"
 #include "ui/kit/exact_gradient.h"
 #include "ui/kit/kept_scroll_bar.h"
@@ -41,10 +42,15 @@ namespace {
 // in a pass of its own, and a widget asked to repaint while that pass runs
 // (an item view carrying out its pending relayout as it is painted) is then
 // painted whole, past the scroll area that shows only part of it.
+//
+// Under a card's opaque body it paints nothing: the card paints every pixel
+// there in the same pass, and on every notch of the wheel the page's cards
+// cover most of the area.
 class DetailBackground : public QWidget {
 public:
-  DetailBackground(QWidget *parent, std::function<void()> painted)
-      : QWidget(parent), painted_(std::move(painted)) {
+  DetailBackground(QWidget *parent, std::function<void()> painted,
+                   std::function<QRegion(const QWidget &)> hidden)
+      : QWidget(parent), painted_(std::move(painted)), hidden_(std::move(hidden)) {
     markOpaque();
   }
 
@@ -53,7 +59,7 @@ protected:
     if (painted_) std::exchange(painted_, nullptr)();
     QPainter painter(this);
     ExactGradient::paint(painter, rect(), TarnTheme::windowBackground(),
-                         TarnTheme::backgroundGradient(), event->region());
+                         TarnTheme::backgroundGradient(), event->region() - hidden_(*this));
   }
   void changeEvent(QEvent *event) override {
     QWidget::changeEvent(event);
@@ -67,6 +73,8 @@ private:
 
   // Told once, at the first paint.
   std::function<void()> painted_;
+  // What the widgets over it hide of it.
+  std::function<QRegion(const QWidget &)> hidden_;
 };
 
 // The scrolled column of a page. Its height comes from the height its texts
@@ -112,7 +120,12 @@ DetailPane::DetailPane(SystemMonitor &monitor, QWidget *parent)
   auto *area = new QWidget(this);
   auto *layers = new QStackedLayout(area);
   layers->setStackingMode(QStackedLayout::StackAll);
-  layers->addWidget(new DetailBackground(area, [this] { onFirstPaint(); }));
+  layers->addWidget(new DetailBackground(
+      area, [this] { onFirstPaint(); },
+      [this](const QWidget &background) {
+        const QWidget *page = pages_->currentWidget();
+        return page ? cardBodiesOver(*page, background) : QRegion();
+      }));
   layers->addWidget(pages_);
   layers->setCurrentWidget(pages_);
   pages_->addWidget(progress_);

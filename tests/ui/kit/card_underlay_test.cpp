@@ -7,10 +7,13 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 
+#include "support/system_palettes.h"
 #include "ui/kit/card_frame.h"
 #include "ui/kit/card_underlay.h"
+#include "ui/kit/exact_gradient.h"
 #include "ui/kit/live_text_label.h"
 #include "ui/kit/performance_graph.h"
 #include "ui/kit/theme.h"
@@ -173,6 +176,48 @@ TEST(CardFrame, LooksAsDrawnWholeWhereverItRepaints) {
   card->repaint(QRect(40, 40, 120, 30)); // under a label inside
   card->repaint(QRect(0, 150, 80, 50));  // across the rim and a corner
   EXPECT_EQ(largestChannelDifference(shown(), whole), 0);
+}
+
+// However the body is split between straight copies and the rounded shape,
+// it shows the pixels of the shape filled with the body's picture a band at
+// a time, as it was always drawn: in a light and a dark palette, over the
+// whole card and over a band across its rim.
+TEST(CardFrame, BodyIsTheRoundedShapeFilledWithItsPicture) {
+  const QRect card(4, 4, 173, 91);
+  const QRect rimBand(0, 30, 60, 20);
+  for (const QPalette &colours : {QApplication::palette(), system_palettes::dark()}) {
+    const system_palettes::Scoped palette(colours);
+    for (const QRect &area : {card, rimBand}) {
+      SCOPED_TRACE(testing::Message() << "base " << qPrintable(TarnTheme::textBackground().name())
+                                      << ", area " << area.x() << "," << area.y());
+      const auto painted = [&](const std::function<void(QPainter &)> &paint) {
+        QImage image(card.size() + QSize(8, 8), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(area);
+        paint(painter);
+        return image;
+      };
+      const QImage drawn =
+          painted([&](QPainter &painter) { paintCardBackground(painter, card, area); });
+      const QImage shape = painted([&](QPainter &painter) {
+        const QRect shown = area & card;
+        for (int top = shown.top(); top <= shown.bottom(); top += 16) {
+          const QRect part(shown.left(), top, shown.width(),
+                           std::min(16, shown.bottom() + 1 - top));
+          QBrush body(ExactGradient::image(card, TarnTheme::textBackground(),
+                                           TarnTheme::backgroundGradient(), part));
+          body.setTransform(QTransform::fromTranslate(part.x(), part.y()));
+          painter.save();
+          painter.setClipRect(part, Qt::IntersectClip);
+          painter.fillPath(cardShape(card), body);
+          painter.restore();
+        }
+      });
+      EXPECT_EQ(largestChannelDifference(drawn, shape), 0);
+    }
+  }
 }
 
 // A widget keeps its drawing over the card only while the key under it

@@ -92,3 +92,42 @@ TEST(PictureCache, AnOpaqueDrawingShowsTheSameWithoutAlpha) {
   };
   EXPECT_EQ(shown(true), shown(false));
 }
+
+// Drawn a band at a time, a drawing that sets clips of its own and lays
+// translucent fills and lines over the whole image, as a style draws a
+// control, gives the pixels of one pass, at whole and fractional pixel
+// ratios, on images shorter and far taller than a band.
+TEST(PaintImageInBands, GivesThePixelsOfOnePass) {
+  const auto drawing = [](QPainter &painter) {
+    const QRect all(0, 0, 60, 400);
+    painter.setClipRect(all.adjusted(2, 5, -3, -7));
+    QLinearGradient fade(0, 0, 0, 400);
+    fade.setColorAt(0, QColor(0, 90, 200, 120));
+    fade.setColorAt(1, QColor(200, 40, 0, 160));
+    painter.fillRect(all, fade);
+    painter.setClipping(false);
+    painter.setPen(QColor(0, 0, 0, 70));
+    painter.drawRect(all.adjusted(1, 1, -2, -2));
+    painter.drawLine(0, 0, 60, 400);
+  };
+  for (const qreal ratio : {1.0, 2.0, 1.5}) {
+    for (const int height : {30, 400}) {
+      SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", height " << height);
+      const QSize pixels = (QSizeF(60, height) * ratio).toSize();
+      QImage once(pixels, QImage::Format_ARGB32_Premultiplied);
+      once.setDevicePixelRatio(ratio);
+      once.fill(Qt::transparent);
+      QImage banded = once;
+      {
+        QPainter painter(&once);
+        drawing(painter);
+      }
+      paintImageInBands(banded, drawing);
+      EXPECT_EQ(banded, once);
+      // The image's engine keeps no band as its clip.
+      banded.fill(Qt::transparent);
+      QPainter(&banded).fillRect(QRect(0, 0, 60, height), Qt::red);
+      EXPECT_EQ(banded.pixel(banded.width() - 1, banded.height() - 1), QColor(Qt::red).rgba());
+    }
+  }
+}
