@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPaintEvent>
 #include <QTest>
@@ -132,16 +134,21 @@ void expectStepsMatchAFullRepaint(BareOverview &h) {
 // In each palette, switched while the window shows as a desktop switches
 // its mode: the steps repaint the indicator's own pixels and nothing else,
 // and each step on screen equals the same step painted with the whole window;
-// so too once the window, and with it the card, has been resized.
+// so too once the window, and with it the card and the indicator's place on
+// it, has changed size (to and from a 1366x768 screen's). With
+// $TARNWICK_SCREENSHOTS set, the window in each palette is left there for a
+// person to look at.
 TEST(TopAppMemoryBusyLayout, EachStepRepaintsTheIndicatorAloneAndOnlyItsPixels) {
   BareOverview h;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
   ASSERT_NE(h.busy, nullptr);
-  ASSERT_FALSE(h.busy->visibleRegion().isEmpty()) << "the indicator is out of view";
   ASSERT_TRUE(h.busy->isTurning());
+  const QSize sizes[] = {kTestWindowSize, QSize(1366, 768)};
+  int sized = 0;
   for (const system_palettes::Named &palette : system_palettes::lightAndDark()) {
     SCOPED_TRACE(palette.name);
     system_palettes::Scoped scoped(palette.palette);
+    ASSERT_FALSE(h.busy->visibleRegion().isEmpty()) << "the indicator is out of view";
     // Whatever the palette change left to paint lands first.
     h.waitSteps(2);
     for (int i = 0; i < 5; ++i)
@@ -159,14 +166,23 @@ TEST(TopAppMemoryBusyLayout, EachStepRepaintsTheIndicatorAloneAndOnlyItsPixels) 
     const PaintLog::Entry busy = log.entries.value(h.busy);
     EXPECT_GE(busy.paints, 6);
     EXPECT_EQ(busy.area, QRegion(h.busy->rect()));
-
     expectStepsMatchAFullRepaint(h);
+
+    // A whole turn, drawn over the card as it is, then the other size.
+    h.waitSteps(BusyIndicator::spokes);
+    sized = 1 - sized;
+    h.window->resize(sizes[sized]);
+    expectStepsMatchAFullRepaint(h);
+
+    const QString folder = qEnvironmentVariable("TARNWICK_SCREENSHOTS");
+    if (!folder.isEmpty())
+      screen_checks::onScreen(h.window.get())
+          .save(QDir(folder).filePath(QStringLiteral("top-app-memory-busy-%1-%2x%3-%4.png")
+                                          .arg(QLatin1String(palette.name))
+                                          .arg(h.window->width())
+                                          .arg(h.window->height())
+                                          .arg(QGuiApplication::platformName())));
   }
-  // A whole turn, drawn over the card as it is; then a narrower window,
-  // where the card and the indicator's place on it change.
-  h.waitSteps(BusyIndicator::spokes);
-  h.window->resize(1100, 760);
-  expectStepsMatchAFullRepaint(h);
 }
 
 // Hidden with its window, or minimised, it stops; shown again, it turns. On
