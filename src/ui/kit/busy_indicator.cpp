@@ -1,7 +1,6 @@
 #include "ui/kit/busy_indicator.h"
 
 #include <QEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QtMath>
@@ -44,10 +43,26 @@ const QImage &BusyIndicator::frame(int step) {
   return image;
 }
 
-void BusyIndicator::paintEvent(QPaintEvent *event) {
+const QImage &BusyIndicator::frameOverCard(int step) {
+  const CardUnderlay::Key key = underlay_.key(*this);
+  if (key != framesOverCardKey_) {
+    framesOverCard_ = {};
+    framesOverCardKey_ = key;
+  }
+  QImage &drawing = framesOverCard_[static_cast<std::size_t>(step)];
+  if (underlay_.drawingFits(drawing, *this, key)) return drawing;
+  drawing = underlay_.startDrawing(*this);
+  QPainter painter(&drawing);
+  painter.drawImage(QPointF(0, 0), frame(step));
+  return drawing;
+}
+
+void BusyIndicator::paintEvent(QPaintEvent *) {
   QPainter painter(this);
-  underlay_.paint(painter, *this, event->rect());
-  painter.drawImage(QPointF(0, 0), frame(step_));
+  // On a card the step is one copy of a picture without an alpha channel:
+  // the card's fill is not painted again under every step, nor the spokes
+  // blended over it.
+  painter.drawImage(QPointF(0, 0), underlay_.card() ? frameOverCard(step_) : frame(step_));
 }
 
 void BusyIndicator::showEvent(QShowEvent *event) {
@@ -63,7 +78,10 @@ void BusyIndicator::hideEvent(QHideEvent *event) {
 
 void BusyIndicator::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
-  if (changesLook(event)) frames_ = {};
+  if (changesLook(event)) {
+    frames_ = {};
+    framesOverCard_ = {};
+  }
 }
 
 void BusyIndicator::timerEvent(QTimerEvent *event) {

@@ -4,8 +4,9 @@
 // a spoke at a time. A busy indicator can stay up for as long as the machine
 // gives it nothing to show (no app group large enough, say), so it is built
 // to cost next to nothing: it turns only while shown, a few steps a second,
-// each step copies a picture drawn once, and on a card it copies the card's
-// kept body under itself so that a step repaints nothing behind it.
+// each step copies a picture drawn once, and on a card that picture already
+// holds the card's body under the spokes: the indicator is opaque there, so
+// a step repaints nothing behind it, and paints with one plain copy of rows.
 
 #include <QBasicTimer>
 #include <QImage>
@@ -37,11 +38,16 @@ protected:
   void timerEvent(QTimerEvent *event) override;
 
 private:
+  // The spokes alone, on transparent pixels.
   const QImage &frame(int step);
+  // The spokes over the card's body, for an indicator on a card.
+  const QImage &frameOverCard(int step);
 
   int diameter_;
   int step_ = 0;
   QBasicTimer timer_;
   CardUnderlay underlay_;
   std::array<QImage, spokes> frames_;
+  std::array<QImage, spokes> framesOverCard_;
+  CardUnderlay::Key framesOverCardKey_;
 };
