@@ -1,4 +1,5 @@
 #include "ui/kit/card_parts.h"
+#include "ui/kit/palette_follower.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +21,7 @@ QLabel *textLabel(QWidget *parent, const QString &name, const QFont &font, const
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
+  followApplicationPalette(label);
   return label;
 }
 
@@ -29,6 +31,7 @@ void setTextColor(QWidget *widget, const QColor &color) {
   palette.setColor(QPalette::WindowText, color);
   palette.setColor(QPalette::ButtonText, color);
   widget->setPalette(palette);
+  followApplicationPalette(widget);
 }
 
 ElidingLabel *elidingLabel(QWidget *parent, const QString &name, const QFont &font,
@@ -42,6 +45,7 @@ ElidingLabel *elidingLabel(QWidget *parent, const QString &name, const QFont &fo
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
+  followApplicationPalette(label);
   return label;
 }
 

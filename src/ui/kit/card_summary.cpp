@@ -1,4 +1,5 @@
 #include "ui/kit/card_summary.h"
+#include "ui/kit/palette_follower.h"
 
 #include <QLabel>
 #include <QResizeEvent>
@@ -70,6 +71,7 @@ SummaryCard::SummaryCard(const QString &title, const QString &value, const QStri
   QPalette secondary = detail_->palette();
   secondary.setColor(QPalette::WindowText, SystemStyle::secondary());
   detail_->setPalette(secondary);
+  followApplicationPalette(detail_);
 
   stack->addWidget(title_);
   // The value changes with the samples; only its height matters to the card.

@@ -1,4 +1,5 @@
 #include "ui/kit/kit_widgets.h"
+#include "ui/kit/palette_follower.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,6 +183,7 @@ void setForeground(QWidget *widget, const QColor &color) {
   palette.setColor(QPalette::WindowText, color);
   palette.setColor(QPalette::Text, color);
   widget->setPalette(palette);
+  followApplicationPalette(widget);
 }
 
 // ElidingLabel
@@ -649,5 +651,6 @@ QFrame *dividerLine(QWidget *parent) {
   QPalette palette = line->palette();
   palette.setColor(QPalette::WindowText, SystemStyle::quaternary());
   line->setPalette(palette);
+  followApplicationPalette(line);
   return line;
 }

@@ -108,8 +108,8 @@ int iconSideFor(const QSize &size) {
 // greys them as Qt always does.
 class SymbolIconEngine final : public QIconEngine {
 public:
-  SymbolIconEngine(const QString &name, const QBrush &brush)
-      : state_(std::make_shared<State>(State{name, brush, {}, {}})) {}
+  SymbolIconEngine(const QString &name, const QBrush &brush, bool followsPalette = false)
+      : state_(std::make_shared<State>(State{name, brush, followsPalette, {}, {}})) {}
 
   QIconEngine *clone() const override { return new SymbolIconEngine(state_); }
   QString key() const override { return QStringLiteral("tarnwick.symbol"); }
@@ -152,6 +152,9 @@ private:
   struct State {
     QString name;
     QBrush brush;
+    // Drawn in the window text colour of the application's palette in use,
+    // and drawn anew when the palette changes.
+    bool followsPalette;
     QIcon drawn;
     QList<int> drawnSides;
   };
@@ -159,6 +162,14 @@ private:
   explicit SymbolIconEngine(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
   void draw(int side) {
+    if (state_->followsPalette) {
+      const QColor text = QGuiApplication::palette().color(QPalette::WindowText);
+      if (state_->brush.color() != text) {
+        state_->brush = text;
+        state_->drawn = QIcon();
+        state_->drawnSides.clear();
+      }
+    }
     if (state_->drawnSides.contains(side)) return;
     state_->drawnSides.append(side);
     state_->drawn.addPixmap(symbolPixmap(state_->name, side, state_->brush));
@@ -174,7 +185,8 @@ QIcon symbolIcon(const QString &name, const QBrush &brush) {
 }
 
 QIcon symbolIcon(const QString &name) {
-  return symbolIcon(name, QGuiApplication::palette().color(QPalette::WindowText));
+  return QIcon(
+      new SymbolIconEngine(name, QGuiApplication::palette().color(QPalette::WindowText), true));
 }
 
 void setLabelSymbol(QLabel *label, const QString &name, int size, const QBrush &brush) {

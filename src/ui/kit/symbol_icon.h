@@ -20,7 +20,8 @@ bool hasSymbol(const QString &name);
 QPixmap symbolPixmap(const QString &name, int size, const QBrush &brush,
                      qreal devicePixelRatio = 1.0);
 
-// An icon in the application's text colour, for buttons and list rows.
+// An icon in the text colour of the application palette in use, for buttons
+// and list rows: it is drawn anew in the new colour when the palette changes.
 QIcon symbolIcon(const QString &name);
 QIcon symbolIcon(const QString &name, const QBrush &brush);
 

@@ -1,4 +1,5 @@
 #include "ui/overview/gauge_card.h"
+#include "ui/kit/palette_follower.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -33,6 +34,7 @@ void setTextColor(QLabel *label, const QColor &color) {
   if (palette.color(QPalette::WindowText) == color) return;
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
+  followApplicationPalette(label);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ui/overview/gauges_section.h"
+#include "ui/kit/palette_follower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,6 +46,7 @@ GaugesSection::GaugesSection(QWidget *parent)
   QPalette secondary = pressureText_->palette();
   secondary.setColor(QPalette::WindowText, SystemStyle::secondary());
   pressureText_->setPalette(secondary);
+  followApplicationPalette(pressureText_);
   // An empty sentence still keeps its line, so the row does not jump.
   pressureText_->setMinimumHeight(pressureText_->fontMetrics().height());
   stack->addWidget(inLabelSlot(pressureText_));

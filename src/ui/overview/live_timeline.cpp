@@ -1,4 +1,5 @@
 #include "ui/overview/live_timeline.h"
+#include "ui/kit/palette_follower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,7 @@ QLabel *plainLabel(QWidget *parent, const QString &name, SystemStyle::TextStyle 
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
+  followApplicationPalette(label);
   return label;
 }
 

@@ -1,4 +1,5 @@
 #include "ui/overview/live_timeline_stat_cell.h"
+#include "ui/kit/palette_follower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@ TimelineStatCell::TimelineStatCell(const QString &label, const QColor &dotColor,
   QPalette secondary = caption->palette();
   secondary.setColor(QPalette::WindowText, SystemStyle::secondary());
   caption->setPalette(secondary);
+  followApplicationPalette(caption);
   caption->setText(label);
 
   value_->setObjectName(QStringLiteral("timeline.stat.value"));

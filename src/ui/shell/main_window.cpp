@@ -1,4 +1,5 @@
 #include "ui/shell/main_window.h"
+#include "ui/kit/palette_follower.h"
 
 #include <QEvent>
 #include <QScreen>
@@ -39,6 +40,7 @@ MainWindow::MainWindow(SystemMonitor &monitor, UpdateCheck &updates, QWidget *pa
   palette.setColor(QPalette::Window, TarnTheme::windowBackground());
   palette.setColor(QPalette::Highlight, TarnTheme::tint());
   setPalette(palette);
+  followApplicationPalette(this);
 
   auto *split = new QSplitter(Qt::Horizontal, this);
   split->setObjectName(QStringLiteral("tarnwick.split"));

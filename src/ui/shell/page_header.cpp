@@ -1,4 +1,5 @@
 #include "ui/shell/page_header.h"
+#include "ui/kit/palette_follower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +38,7 @@ QLabel *styledLabel(QWidget *parent, const char *name, const QFont &font, const 
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
+  followApplicationPalette(label);
   return label;
 }
 
@@ -48,6 +50,7 @@ public:
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, SystemStyle::secondary());
     setPalette(palette);
+    followApplicationPalette(this);
   }
 };
 
@@ -135,6 +138,7 @@ PageHeader::PageHeader(SystemMonitor &monitor, QWidget *parent)
   QPalette secondary = status_->palette();
   secondary.setColor(QPalette::WindowText, SystemStyle::secondary());
   status_->setPalette(secondary);
+  followApplicationPalette(status_);
   threshold_->setObjectName(QStringLiteral("page.threshold"));
   threshold_->setAccessibleName(QStringLiteral("Warning threshold"));
   threshold_->setRange(kThresholdMinimum, kThresholdMaximum);

@@ -1,5 +1,6 @@
 #include "ui/shell/sidebar.h"
 
+#include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,6 +64,11 @@ void Sidebar::choose(AppRoute row) {
   if (sidebarRow(monitor_.selectedRoute()) != row)
     monitor_.assignSelectedRoute(routeForSidebarRow(row));
   sync();
+}
+
+void Sidebar::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (changesLook(event)) sync();
 }
 
 void Sidebar::sync() {

@@ -22,6 +22,10 @@ public:
 
   QSize sizeHint() const override;
 
+protected:
+  // The rows' titles and symbols follow the palette in use.
+  void changeEvent(QEvent *event) override;
+
 private:
   void choose(AppRoute row);
 

@@ -1,5 +1,6 @@
 #include "ui/workspaces/workspace_frame.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -174,16 +175,21 @@ void OperationTargetBar::sync() {
   const bool locked = has && target->isProtected;
   const QString symbol = locked ? QStringLiteral("lock.fill") : QStringLiteral("scope");
   const bool tinted = has && !locked;
-  const QString key = symbol + (tinted ? QStringLiteral(":tint") : QStringLiteral(":secondary"));
+  const QColor colour = tinted ? TarnTheme::tint() : SystemStyle::secondary();
+  const QString key = symbol + QLatin1Char(':') + colour.name(QColor::HexArgb);
   if (symbol_->property("symbolKey").toString() != key) {
-    setLabelSymbol(symbol_, symbol, 14,
-                   tinted ? QBrush(TarnTheme::tint()) : QBrush(SystemStyle::secondary()));
+    setLabelSymbol(symbol_, symbol, 14, colour);
     symbol_->setProperty("symbolKey", key);
   }
   if (!has) return;
   title_->setFullText(target->title);
   detail_->setFullText(target->detail);
   capsule_->setVisible(target->isProtected);
+}
+
+void OperationTargetBar::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (changesLook(event)) sync();
 }
 
 void OperationTargetBar::paintEvent(QPaintEvent *) {

@@ -50,6 +50,8 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
+  // Its symbol follows the palette in use.
+  void changeEvent(QEvent *event) override;
 
 private:
   SystemMonitor &monitor_;
