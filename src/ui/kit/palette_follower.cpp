@@ -8,30 +8,17 @@
 #include <QWidget>
 #include <array>
 
+#include "ui/kit/theme.h"
+
 namespace {
 
-QColor withOpacity(QColor color, double opacity) {
-  color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-  return color;
-}
-
-bool isDark(const QPalette &palette) {
-  return palette.color(QPalette::Window).lightness() < 128;
-}
-
 // The colours the kit takes from a palette, in the order a colour is matched
-// against them (the theme's own functions give the same colours).
+// against them.
 std::array<QColor, 8> coloursOf(const QPalette &palette) {
-  const QColor text = palette.color(QPalette::WindowText);
-  const bool dark = isDark(palette);
-  return {palette.color(QPalette::Window),
-          palette.color(QPalette::Base),
-          withOpacity(text, 0.85),
-          withOpacity(text, 0.5),
-          withOpacity(text, 0.1),
-          dark ? QColor(255, 69, 58) : QColor(255, 59, 48),
-          dark ? QColor(255, 159, 10) : QColor(255, 149, 0),
-          dark ? QColor(50, 215, 75) : QColor(40, 205, 65)};
+  return {palette.color(QPalette::Window),  palette.color(QPalette::Base),
+          SystemStyle::primary(palette),    SystemStyle::secondary(palette),
+          SystemStyle::quaternary(palette), SystemStyle::red(palette),
+          SystemStyle::orange(palette),     SystemStyle::green(palette)};
 }
 
 constexpr std::array kRoles{QPalette::WindowText, QPalette::Text, QPalette::ButtonText,

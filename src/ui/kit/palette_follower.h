@@ -9,11 +9,11 @@
 // colour of the new palette; colours of its own (the tint, a status colour
 // of the theme) stay as they are.
 
+#include <optional>
+
 class QColor;
 class QPalette;
 class QWidget;
-
-#include <optional>
 
 void followApplicationPalette(QWidget *widget);
 

@@ -86,28 +86,50 @@ const QLinearGradient &backgroundGradient() {
 
 namespace SystemStyle {
 
+bool isDark(const QPalette &palette) {
+  return palette.color(QPalette::Window).lightness() < 128;
+}
+QColor red(const QPalette &palette) {
+  return isDark(palette) ? QColor(255, 69, 58) : QColor(255, 59, 48);
+}
+QColor orange(const QPalette &palette) {
+  return isDark(palette) ? QColor(255, 159, 10) : QColor(255, 149, 0);
+}
+QColor green(const QPalette &palette) {
+  return isDark(palette) ? QColor(50, 215, 75) : QColor(40, 205, 65);
+}
+QColor primary(const QPalette &palette) {
+  return withOpacity(palette.color(QPalette::WindowText), 0.85);
+}
+QColor secondary(const QPalette &palette) {
+  return withOpacity(palette.color(QPalette::WindowText), 0.5);
+}
+QColor quaternary(const QPalette &palette) {
+  return withOpacity(palette.color(QPalette::WindowText), 0.1);
+}
+
 bool isDark() {
-  return paletteColor(QPalette::Window).lightness() < 128;
+  return isDark(QGuiApplication::palette());
 }
 
 QColor red() {
-  return isDark() ? QColor(255, 69, 58) : QColor(255, 59, 48);
+  return red(QGuiApplication::palette());
 }
 QColor orange() {
-  return isDark() ? QColor(255, 159, 10) : QColor(255, 149, 0);
+  return orange(QGuiApplication::palette());
 }
 QColor green() {
-  return isDark() ? QColor(50, 215, 75) : QColor(40, 205, 65);
+  return green(QGuiApplication::palette());
 }
 
 QColor primary() {
-  return withOpacity(paletteColor(QPalette::WindowText), 0.85);
+  return primary(QGuiApplication::palette());
 }
 QColor secondary() {
-  return withOpacity(paletteColor(QPalette::WindowText), 0.5);
+  return secondary(QGuiApplication::palette());
 }
 QColor quaternary() {
-  return withOpacity(paletteColor(QPalette::WindowText), 0.1);
+  return quaternary(QGuiApplication::palette());
 }
 
 QFont sizedFont(int pixelSize, QFont::Weight weight) {

@@ -36,6 +36,7 @@ const QLinearGradient &backgroundGradient();
 // the standard red/orange/green (kept apart from the theme's status colours on
 // purpose), the secondary and quaternary foreground styles, and the text styles.
 class QEvent;
+class QPalette;
 
 // A palette or style change: everything a widget keeps drawn is drawn anew.
 bool changesLook(const QEvent *event);
@@ -53,6 +54,15 @@ QColor green();
 QColor primary();
 QColor secondary();
 QColor quaternary();
+
+// The same colours as they are in `palette`.
+bool isDark(const QPalette &palette);
+QColor red(const QPalette &palette);
+QColor orange(const QPalette &palette);
+QColor green(const QPalette &palette);
+QColor primary(const QPalette &palette);
+QColor secondary(const QPalette &palette);
+QColor quaternary(const QPalette &palette);
 
 enum class TextStyle { Body, Headline, Callout, Caption, Caption2 };
 
