@@ -2,7 +2,6 @@
 
 #include "platform/secret_scrubbing.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
