@@ -1,5 +1,6 @@
 #include "ai/openai_client.h"
 
+#include "platform/kept_network_thread.h"
 #include "platform/secret_scrubbing.h"
 
 #include <QJsonArray>
@@ -11,7 +12,6 @@
 #include <QSemaphore>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
-#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -36,29 +36,9 @@ std::optional<QString> strictUtf8(const QByteArray &bytes) {
 }
 
 // Every transfer runs on one thread kept for the program's life, through one
-// network access manager made there on first use. A manager's end would wait
-// at most five seconds for its connection thread; one still busy then (a
-// flood being read on a loaded machine) is left to delete itself through an
-// event loop of the thread that made the manager, and a worker thread runs
-// none, so it was lost, and the worker was held for those seconds. Never
-// ended, the manager makes its connection thread once and waits on nothing.
-struct TransferHome {
-  QThread thread;
-  // Lives on `thread`; so do the manager and every reply.
-  QObject *context = nullptr;
-  QNetworkAccessManager *manager = nullptr;
-};
-
-TransferHome &transferHome() {
-  static TransferHome *const home = [] {
-    auto *made = new TransferHome;
-    made->thread.setObjectName(QStringLiteral("OpenAI transfers"));
-    made->context = new QObject;
-    made->context->moveToThread(&made->thread);
-    made->thread.start();
-    return made;
-  }();
-  return *home;
+// network access manager; see KeptNetworkThread for why neither ever ends.
+KeptNetworkThread &transferThread() {
+  return KeptNetworkThread::named(QStringLiteral("OpenAI transfers"));
 }
 
 // One request's outcome, written on the transfer thread before `ended` is
@@ -74,11 +54,10 @@ struct Transfer {
 
 // On the transfer thread: posts the request and ends the transfer once,
 // when the reply finishes, passes the limit or outlives the wait.
-void run(TransferHome &home, const std::shared_ptr<Transfer> &transfer,
+void run(KeptNetworkThread &home, const std::shared_ptr<Transfer> &transfer,
          const QNetworkRequest &request, const QByteArray &body, std::chrono::milliseconds wait) {
-  if (!home.manager) home.manager = new QNetworkAccessManager(home.context);
-  QObject *const context = home.context;
-  QNetworkReply *reply = home.manager->post(request, body);
+  QObject *const context = home.context();
+  QNetworkReply *reply = home.manager().post(request, body);
   // The body is taken as it arrives and never past the limit, whatever the
   // server says its length is or keeps sending.
   reply->setReadBufferSize(256 * 1024);
@@ -252,9 +231,9 @@ AIRequestResult OpenAIClient::send(const QString &key, const QString &model, con
   request.setRawHeader("Content-Type", "application/json");
 
   const std::shared_ptr<Transfer> transfer = std::make_shared<Transfer>();
-  TransferHome &home = transferHome();
+  KeptNetworkThread &home = transferThread();
   QMetaObject::invokeMethod(
-      home.context,
+      home.context(),
       [&home, transfer, request, body = *body, wait = wait_] {
         run(home, transfer, request, body, wait);
       },

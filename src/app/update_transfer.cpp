@@ -1,5 +1,7 @@
 #include "app/update_transfer.h"
 
+#include "platform/kept_network_thread.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -62,10 +64,12 @@ std::optional<UpdateError> consume(QNetworkReply *reply, TransferState &state,
 }
 
 // One transfer on the current thread; `ended` hears how it ended.
-void run(QNetworkAccessManager &network, const QNetworkRequest &request,
+// The reply is made a child of `owner`, whose end aborts it.
+void run(QNetworkAccessManager &network, QObject *owner, const QNetworkRequest &request,
          const UpdateTransferLimits &limits, const UpdateTransferSink &sink,
          const std::function<void(const std::optional<UpdateError> &)> &ended) {
   QNetworkReply *reply = network.get(request);
+  reply->setParent(owner);
   // The network layer stops reading from the socket while this much waits
   // unread, so a fast sender cannot pile its data up in memory.
   reply->setReadBufferSize(kReadBufferBytes);
@@ -114,11 +118,15 @@ void run(QNetworkAccessManager &network, const QNetworkRequest &request,
   }
 }
 
+// Every transfer runs on one thread kept for the program's life, through one
+// network access manager; see KeptNetworkThread for why neither ever ends.
+KeptNetworkThread &transferThread() {
+  return KeptNetworkThread::named(QStringLiteral("update transfers"));
+}
+
 } // namespace
 
-UpdateTransfers::UpdateTransfers(QObject *parent) : QObject(parent) {
-  thread_.setObjectName(QStringLiteral("update transfers"));
-}
+UpdateTransfers::UpdateTransfers(QObject *parent) : QObject(parent) {}
 
 UpdateTransfers::~UpdateTransfers() {
   if (!home_) return;
@@ -126,31 +134,28 @@ UpdateTransfers::~UpdateTransfers() {
       home_,
       [this] {
         closing_ = true;
-        // Aborts every reply still running; none of them is reported.
+        // Its replies are its children: each is aborted, and none reported.
         delete home_;
       },
       Qt::BlockingQueuedConnection);
-  thread_.quit();
-  thread_.wait();
 }
 
-void UpdateTransfers::start(const QNetworkRequest &request, const UpdateTransferLimits &limits,
+void UpdateTransfers::start(QNetworkRequest request, const UpdateTransferLimits &limits,
                             UpdateTransferSink sink, UpdateTransferDone done) {
+  KeptNetworkThread &kept = transferThread();
   if (!home_) {
-    thread_.start();
     home_ = new QObject;
-    home_->moveToThread(&thread_);
+    home_->moveToThread(kept.context()->thread());
   }
+  // Never to a less safe scheme: a feed or installer must not drop to plain http.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::NoLessSafeRedirectPolicy);
   const quint64 id = ++lastId_;
   waiting_.insert(id, std::move(done));
   QMetaObject::invokeMethod(
       home_,
-      [this, id, request, limits, sink = std::move(sink)] {
-        if (!network_) {
-          network_ = new QNetworkAccessManager(home_);
-          network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-        }
-        run(*network_, request, limits, sink,
+      [this, &kept, id, request, limits, sink = std::move(sink)] {
+        run(kept.manager(), home_, request, limits, sink,
             [this, id](const std::optional<UpdateError> &problem) {
               if (closing_) return;
               QMetaObject::invokeMethod(

@@ -14,11 +14,8 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <functional>
 #include <optional>
-
-class QNetworkAccessManager;
 
 struct UpdateTransferLimits {
   // What the transfer is called in its failure sentences ("The download").
@@ -46,17 +43,15 @@ public:
   // Ends whatever still runs without calling its `done`.
   ~UpdateTransfers() override;
 
-  void start(const QNetworkRequest &request, const UpdateTransferLimits &limits,
+  void start(QNetworkRequest request, const UpdateTransferLimits &limits,
              UpdateTransferSink sink, UpdateTransferDone done);
 
 private:
   void finish(quint64 id, const std::optional<UpdateError> &problem);
 
-  QThread thread_;
-  // Lives on `thread_`; it and the network access it makes are touched only
-  // there.
+  // Lives on the kept transfer thread and is touched only there; this
+  // object's replies are its children.
   QObject *home_ = nullptr;
-  QNetworkAccessManager *network_ = nullptr;
   bool closing_ = false;
   quint64 lastId_ = 0;
   QHash<quint64, UpdateTransferDone> waiting_;
