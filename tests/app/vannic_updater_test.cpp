@@ -68,15 +68,16 @@ protected:
     server_.serve(kFeed, 200, (body + "}").toUtf8());
   }
 
-  void waitUntilIdle(int milliseconds = 10000) {
+  // Bounds only: a loaded machine may take long, a passing run never waits them out.
+  void waitUntilIdle(int milliseconds = 30000) {
     EXPECT_TRUE(QTest::qWaitFor([this] { return updater_->state() == VannicUpdater::State::idle; },
                                 milliseconds));
   }
   // Checks, accepts the offer and waits for the download's end.
-  void downloadOffered(int milliseconds = 10000) {
+  void downloadOffered(int milliseconds = 30000) {
     const qsizetype before = alerts_->alerts().size();
     updater_->checkForUpdates();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts_->alerts().size() > before; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts_->alerts().size() > before; }, 30000));
     ASSERT_EQ(alerts_->alerts().last().buttons.first(), "Download and Verify");
     alerts_->answer(0);
     waitUntilIdle(milliseconds);
@@ -321,6 +322,9 @@ TEST_F(Updater, ADownloadThatWouldNeverEndFailsWithItsReason) {
     UpdateFeedServer::Route route;
     std::optional<qint64> feedSize;
     QString reason;
+    // Only the case about the deadline meets it; the others get one that no
+    // loaded machine comes near, so only what they test can end them.
+    int deadlineMilliseconds = 120000;
   };
   const QList<Case> cases{
       {"endless", route(200, block, Pace::endless), {}, "The download is larger than 4 MiB."},
@@ -343,17 +347,18 @@ TEST_F(Updater, ADownloadThatWouldNeverEndFailsWithItsReason) {
       {"steady but endless",
        route(200, QByteArray(4096, 'x'), Pace::trickle, 20),
        {},
-       "The download did not finish within 3 seconds."},
+       "The download did not finish within 3 seconds.",
+       3000},
   };
-  make("5", true, [](VannicUpdater::Configuration &c) {
-    c.downloadSizeLimit = qint64(4) << 20;
-    c.downloadDeadlineMilliseconds = 3000;
-    c.rateWindowMilliseconds = 1000;
-    c.minimumBytesPerWindow = 1024;
-  });
   int checks = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    make("5", true, [&c](VannicUpdater::Configuration &configuration) {
+      configuration.downloadSizeLimit = qint64(4) << 20;
+      configuration.downloadDeadlineMilliseconds = c.deadlineMilliseconds;
+      configuration.rateWindowMilliseconds = 1000;
+      configuration.minimumBytesPerWindow = 1024;
+    });
     server_.serve(kDownload, c.route);
     serveFeed(6, digestOf(kInstaller), false, c.feedSize);
     downloadOffered();
@@ -505,7 +510,10 @@ TEST_F(Updater, TheFeedIsBoundedAndAUserHearsAboutAStuckCheck) {
   endless.body = QByteArray(64 * 1024, ' ');
   endless.pace = UpdateFeedServer::Pace::endless;
   server_.serve(kFeed, endless);
-  updater.checkForUpdates();
+  // A deadline no loaded machine comes near, so only the size can end it.
+  VannicUpdater &patient =
+      make("5", true, [](VannicUpdater::Configuration &c) { c.feedDeadlineMilliseconds = 120000; });
+  patient.checkForUpdates();
   waitUntilIdle();
   EXPECT_EQ(server_.requests(kFeed), 2);
   EXPECT_TRUE(alerts_->alerts().last().text.endsWith("\n\nThe update feed is larger than 1 MiB."))
