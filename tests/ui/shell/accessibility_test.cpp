@@ -423,6 +423,13 @@ TEST(Accessibility, TheTrayPanelNamesItsBarsAndControls) {
   Harness h;
   MenuBarPanel panel(*h.monitor, {[] {}, [] {}, [] {}});
   panel.popUp(QRect(1380, 3, 22, 22), QRect(0, 28, 1440, 872));
+  // Shown, the panel starts the store's sampling, whose passes would replace
+  // the published state mid-test: the loop ends, its pass lands, and the
+  // state goes in again.
+  h.monitor->stop();
+  h.monitor->waitForBackgroundWork();
+  QCoreApplication::processEvents();
+  fill(*h.monitor);
   QCoreApplication::processEvents();
   QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
   ASSERT_NE(application, nullptr);
