@@ -2,9 +2,9 @@
 
 // The one HTTP link to the OpenAI Responses API. A request is a blocking call
 // made on a worker thread: the transfer itself runs on one thread kept for
-// the program's life, and the call gives up after the client's wait. The base address is fixed
-// when the client is made (never read from the environment or the settings),
-// because the bearer key goes wherever the address points.
+// the program's life, and the call gives up after the client's wait. The base
+// address is fixed when the client is made (never read from the environment
+// or the settings), because the bearer key goes wherever the address points.
 
 #include "model/ai_records.h"
 

@@ -18,10 +18,7 @@ QLabel *textLabel(QWidget *parent, const QString &name, const QFont &font, const
   label->setTextFormat(Qt::PlainText);
   label->setFont(font);
   label->setWordWrap(wraps);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  followApplicationPalette(label);
+  setForeground(label, color);
   return label;
 }
 
@@ -42,10 +39,7 @@ ElidingLabel *elidingLabel(QWidget *parent, const QString &name, const QFont &fo
   label->setObjectName(name);
   label->setFont(font);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  followApplicationPalette(label);
+  setForeground(label, color);
   return label;
 }
 

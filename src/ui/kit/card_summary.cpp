@@ -1,5 +1,4 @@
 #include "ui/kit/card_summary.h"
-#include "ui/kit/palette_follower.h"
 
 #include <QLabel>
 #include <QResizeEvent>
@@ -68,10 +67,7 @@ SummaryCard::SummaryCard(const QString &title, const QString &value, const QStri
   detail_->setTextFormat(Qt::PlainText);
   detail_->setWordWrap(true);
   detail_->setFont(SystemStyle::font(SystemStyle::TextStyle::Callout));
-  QPalette secondary = detail_->palette();
-  secondary.setColor(QPalette::WindowText, SystemStyle::secondary());
-  detail_->setPalette(secondary);
-  followApplicationPalette(detail_);
+  setForeground(detail_, SystemStyle::secondary());
 
   stack->addWidget(title_);
   // The value changes with the samples; only its height matters to the card.

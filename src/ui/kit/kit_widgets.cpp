@@ -648,9 +648,6 @@ QFrame *dividerLine(QWidget *parent) {
   auto *line = new DividerLine(parent);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Plain);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::WindowText, SystemStyle::quaternary());
-  line->setPalette(palette);
-  followApplicationPalette(line);
+  setForeground(line, SystemStyle::quaternary());
   return line;
 }

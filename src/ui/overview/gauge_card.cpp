@@ -1,5 +1,4 @@
 #include "ui/overview/gauge_card.h"
-#include "ui/kit/palette_follower.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -30,11 +29,7 @@ QLabel *plainLabel(QWidget *parent, const QString &name, const QFont &font) {
 }
 
 void setTextColor(QLabel *label, const QColor &color) {
-  QPalette palette = label->palette();
-  if (palette.color(QPalette::WindowText) == color) return;
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  followApplicationPalette(label);
+  if (label->palette().color(QPalette::WindowText) != color) setForeground(label, color);
 }
 
 } // namespace

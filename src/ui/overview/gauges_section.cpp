@@ -1,5 +1,4 @@
 #include "ui/overview/gauges_section.h"
-#include "ui/kit/palette_follower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,10 +42,7 @@ GaugesSection::GaugesSection(QWidget *parent)
   pressureText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   pressureText_->setWordWrap(true);
   pressureText_->setFont(SystemStyle::font(SystemStyle::TextStyle::Callout));
-  QPalette secondary = pressureText_->palette();
-  secondary.setColor(QPalette::WindowText, SystemStyle::secondary());
-  pressureText_->setPalette(secondary);
-  followApplicationPalette(pressureText_);
+  setForeground(pressureText_, SystemStyle::secondary());
   // An empty sentence still keeps its line, so the row does not jump.
   pressureText_->setMinimumHeight(pressureText_->fontMetrics().height());
   stack->addWidget(inLabelSlot(pressureText_));

@@ -1,5 +1,4 @@
 #include "ui/overview/live_timeline.h"
-#include "ui/kit/palette_follower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,10 +22,7 @@ QLabel *plainLabel(QWidget *parent, const QString &name, SystemStyle::TextStyle 
   label->setObjectName(name);
   label->setTextFormat(Qt::PlainText);
   label->setFont(SystemStyle::font(style));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  followApplicationPalette(label);
+  setForeground(label, color);
   return label;
 }
 

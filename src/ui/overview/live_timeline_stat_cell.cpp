@@ -1,5 +1,4 @@
 #include "ui/overview/live_timeline_stat_cell.h"
-#include "ui/kit/palette_follower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,10 +16,7 @@ TimelineStatCell::TimelineStatCell(const QString &label, const QColor &dotColor,
   auto *caption = new QLabel(this);
   caption->setTextFormat(Qt::PlainText);
   caption->setFont(SystemStyle::font(SystemStyle::TextStyle::Caption2));
-  QPalette secondary = caption->palette();
-  secondary.setColor(QPalette::WindowText, SystemStyle::secondary());
-  caption->setPalette(secondary);
-  followApplicationPalette(caption);
+  setForeground(caption, SystemStyle::secondary());
   caption->setText(label);
 
   value_->setObjectName(QStringLiteral("timeline.stat.value"));

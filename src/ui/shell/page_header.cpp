@@ -1,5 +1,4 @@
 #include "ui/shell/page_header.h"
-#include "ui/kit/palette_follower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,10 +34,7 @@ QLabel *styledLabel(QWidget *parent, const char *name, const QFont &font, const 
   label->setObjectName(QString::fromLatin1(name));
   label->setTextFormat(Qt::PlainText);
   label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  followApplicationPalette(label);
+  setForeground(label, color);
   return label;
 }
 
@@ -47,10 +43,7 @@ class VersionBadge : public CapsuleLabel {
 public:
   explicit VersionBadge(QWidget *parent) : CapsuleLabel(parent) {
     setObjectName(QStringLiteral("page.version"));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, SystemStyle::secondary());
-    setPalette(palette);
-    followApplicationPalette(this);
+    setForeground(this, SystemStyle::secondary());
   }
 };
 
@@ -135,10 +128,7 @@ PageHeader::PageHeader(SystemMonitor &monitor, QWidget *parent)
   stack->addLayout(identity);
 
   status_->setFont(SystemStyle::font(SystemStyle::TextStyle::Callout));
-  QPalette secondary = status_->palette();
-  secondary.setColor(QPalette::WindowText, SystemStyle::secondary());
-  status_->setPalette(secondary);
-  followApplicationPalette(status_);
+  setForeground(status_, SystemStyle::secondary());
   threshold_->setObjectName(QStringLiteral("page.threshold"));
   threshold_->setAccessibleName(QStringLiteral("Warning threshold"));
   threshold_->setRange(kThresholdMinimum, kThresholdMaximum);
