@@ -28,11 +28,7 @@ QLabel *panelLabel(QWidget *parent, const QString &name, const QFont &font, bool
   label->setObjectName(name);
   label->setTextFormat(Qt::PlainText);
   label->setFont(font);
-  if (secondary) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, SystemStyle::secondary());
-    label->setPalette(palette);
-  }
+  if (secondary) setForeground(label, SystemStyle::secondary());
   return label;
 }
 

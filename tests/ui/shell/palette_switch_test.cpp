@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/menu_bar_panel.h"
 #include "monitor/system_monitor.h"
 #include "support/system_palettes.h"
 #include "support/window_harness.h"
@@ -80,6 +82,18 @@ TEST(PaletteSwitch, TheColoursTakenFromThePaletteFollowItAndTheWindowsOwnStay) {
   EXPECT_EQ(sameColourIn(light, dark, redLight), QColor(255, 69, 58));
   EXPECT_EQ(sameColourIn(light, dark, light.color(QPalette::Window)), dark.color(QPalette::Window));
   EXPECT_EQ(sameColourIn(light, dark, TarnTheme::tint()), std::nullopt);
+}
+
+// The tray panel is a window of its own: its secondary text follows too.
+TEST(PaletteSwitch, TheTrayPanelsSecondaryTextFollowsTheSwitch) {
+  system_palettes::Scoped before(QApplication::style()->standardPalette());
+  WindowHarness h(kNow);
+  MenuBarPanel panel(*h.monitor, {[] {}, [] {}, [] {}});
+  auto *severity = panel.findChild<QLabel *>(QStringLiteral("menuBar.recommendation.severity"));
+  ASSERT_NE(severity, nullptr);
+  system_palettes::Scoped after(system_palettes::dark());
+  QApplication::processEvents();
+  EXPECT_EQ(severity->palette().color(QPalette::WindowText), SystemStyle::secondary());
 }
 
 TEST(PaletteSwitch, AWindowSwitchedWhileOpenLooksAsOneOpenedInTheNewPalette) {
