@@ -99,15 +99,15 @@ QString processReportLine(const ProcessSample &process, bool redacted) {
       redacted ? redactedText : QString::number(process.pid),
       formatFixed(process.cpu, 1) + QStringLiteral("% CPU"),
       formatFixed(process.rssMB, 0) + QStringLiteral(" MB"),
-      redacted ? process.appGroupName() : process.displayName(),
+      redacted ? redactedGroupName(process.appGroupName()) : process.displayName(),
   });
 }
 
 QString remoteProcessSummary(const RemoteProcess &process, bool redacted) {
   const QString name = displayNameView(process.command).toString();
-  return flattenedOutsideText(redacted ? appGroupName(name) : name) + QLatin1Char(' ') +
-         formatFixed(process.cpu, 1) + QStringLiteral("%/") + formatFixed(process.rssMB, 0) +
-         QStringLiteral("MB");
+  return flattenedOutsideText(redacted ? redactedProcessName(process.command) : name) +
+         QLatin1Char(' ') + formatFixed(process.cpu, 1) + QStringLiteral("%/") +
+         formatFixed(process.rssMB, 0) + QStringLiteral("MB");
 }
 
 QString timeWithSecondsFormat(const QLocale &locale) {
@@ -156,7 +156,7 @@ QString buildPerformanceReport(const ReportInput &input, bool redacted) {
   QStringList apps;
   for (const AppImpact &app : snapshot.appImpacts)
     apps << row({
-        app.name,
+        redacted ? redactedGroupName(app.name) : app.name,
         formatFixed(app.totalCPU, 1) + QStringLiteral("% CPU"),
         formatFixed(app.totalMemoryMB / 1024.0, 1) + QStringLiteral(" GB"),
         QString::number(app.processCount) + QStringLiteral(" processes"),

@@ -84,6 +84,14 @@ QString redactedFreeText(const QString &text, const QString &homePath) {
   return withoutHomeFolders(withoutProcessNumbers(text), homePath);
 }
 
+QString redactedGroupName(const QString &group) {
+  // A process named by its number ("process 4242"), and one shown by its
+  // whole path, give their group that name.
+  QString name = withoutProcessNumbers(group);
+  if (name.startsWith(u'/')) name = name.mid(name.lastIndexOf(u'/') + 1);
+  return name;
+}
+
 QString redactedProcessName(const QString &command) {
-  return appGroupName(displayNameView(command).toString());
+  return redactedGroupName(appGroupName(displayNameView(command).toString()));
 }

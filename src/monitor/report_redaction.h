@@ -13,5 +13,9 @@
 // /root/, ~/ and `homePath`) cut to its last component.
 QString redactedFreeText(const QString &text, const QString &homePath);
 
+// An app group's name with any process number in it read as "redacted", and
+// a group named by a path cut to its last component.
+QString redactedGroupName(const QString &group);
+
 // A process's path or name, as the app group it belongs to.
 QString redactedProcessName(const QString &command);

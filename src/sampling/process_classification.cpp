@@ -84,11 +84,17 @@ std::optional<QLatin1StringView> matchedGroup(QStringView displayName) {
   return firstRuleHit(UnicodeLowered{displayName.toString().toLower()});
 }
 
-// The form the process list gives a kernel thread: "[name]", shown whole.
-// Only the shown name follows it; protection follows the kernel's flag, since
-// any process may name itself so.
-bool isBracketedName(const QString &command) {
-  return command.size() > 2 && command.startsWith(u'[') && command.endsWith(u']');
+// A process the kernel does not flag as its own thread but whose only name
+// is in the kernel-thread form is shown as "process <pid> \"<name>\"" by the
+// reader; that whole text is its name.
+bool isQuotedByNumber(QStringView command) {
+  const QLatin1StringView prefix("process ");
+  if (!command.startsWith(prefix) || !command.endsWith(u'"')) return false;
+  qsizetype at = prefix.size();
+  const qsizetype digits = at;
+  while (at < command.size() && command[at].isDigit())
+    ++at;
+  return at > digits && command.mid(at).startsWith(u" \"") && command.size() >= at + 3;
 }
 
 // Protection that depends on the command alone, not on who is asking.
@@ -168,14 +174,23 @@ QString appGroupName(const QString &displayName) {
   return displayName;
 }
 
+bool isKernelThreadForm(QStringView name) {
+  return name.size() > 2 && name.startsWith(u'[') && name.endsWith(u']');
+}
+
 QStringView displayNameView(const QString &command) {
-  if (isBracketedName(command)) return command;
+  // The form the process list gives a kernel thread, "[name]", is shown whole.
+  // Only the shown name follows it; protection follows the kernel's flag,
+  // since any process may name itself so.
+  if (isKernelThreadForm(command) || isQuotedByNumber(command)) return command;
   QStringView path(command);
   while (path.endsWith(u'/'))
     path.chop(1);
   const qsizetype slash = path.lastIndexOf(u'/');
   const QStringView last = slash < 0 ? path : path.mid(slash + 1);
-  return last.isEmpty() ? QStringView(command) : last;
+  // An executable named "[name]" keeps its folder in view, so it never
+  // passes for a kernel thread.
+  return last.isEmpty() || isKernelThreadForm(last) ? QStringView(command) : last;
 }
 
 bool hasBuiltInProtection(const ProcessSample &process, const ProcessIdentity &identity) {

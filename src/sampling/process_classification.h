@@ -33,10 +33,16 @@ struct ProcessIdentity {
 // lower-cased name; a name no rule claims is its own group, case unchanged.
 QString appGroupName(const QString &displayName);
 
-// The last path component of a command; the command itself when that is empty
-// or when the command is a bracketed kernel-thread name such as
-// "[kworker/0:1H]", whose slash is part of the name. A view into `command`,
-// for hot loops that must not allocate.
+// Whether a name is written as the process list shows a kernel thread:
+// "[kworker/0:1H]".
+bool isKernelThreadForm(QStringView name);
+
+// The last path component of a command; the command itself when that is
+// empty, when the command is a bracketed kernel-thread name such as
+// "[kworker/0:1H]" or a process shown by its number with its own name quoted
+// ("process 4242 \"[kworker/0:1H]\""), whose slashes are part of the name, and
+// when that component alone would pass for a kernel thread's name. A view
+// into `command`, for hot loops that must not allocate.
 QStringView displayNameView(const QString &command);
 
 // The built-in protection with an explicit identity: this program, PID 1 and

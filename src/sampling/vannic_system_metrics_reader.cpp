@@ -5,6 +5,7 @@
 #include "sampling/command_runner.h"
 #include "sampling/memory_pressure_text.h"
 #include "sampling/proc_meminfo_mapping.h"
+#include "sampling/process_classification.h"
 #include "sampling/ps_output_parser.h"
 #include "sampling/sysctl_memsize_parser.h"
 #include "sampling/vm_stat_parser.h"
@@ -22,11 +23,15 @@ double gigabytes(const std::optional<std::uint64_t> &bytes) {
 // A process names itself, so its name is outside text: it is kept on one
 // line, and a blank one (an empty task name while the executable cannot be
 // read) gives way to the process number, which a person can look up and act
-// on.
-QString shownCommand(std::int64_t pid, const QString &command) {
+// on. "[name]" is how the kernel's own threads are shown; a process the
+// kernel does not flag as one, whose only name is written so, is shown by its
+// number with that name quoted, so it never passes for a kernel thread.
+QString shownCommand(std::int64_t pid, const QString &command, bool kernelThread) {
   QString shown = flattenedOutsideText(command);
   if (std::all_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isSpace(); }))
     return QStringLiteral("process ") + QString::number(pid);
+  if (!kernelThread && isKernelThreadForm(shown))
+    return QStringLiteral("process ") + QString::number(pid) + QStringLiteral(" \"") + shown + u'"';
   return shown;
 }
 
@@ -58,8 +63,8 @@ VannicSystemMetricsReader::sampleProcesses(QHash<std::int64_t, std::uint64_t> *s
   if (reading.format == ProcessListFormat::psOutput) {
     samples = parsePsOutput(reading.psOutput);
     for (ProcessSample &sample : samples) {
-      sample.command = shownCommand(sample.pid, sample.command);
-      sample.arguments = shownCommand(sample.pid, sample.arguments);
+      sample.command = shownCommand(sample.pid, sample.command, false);
+      sample.arguments = shownCommand(sample.pid, sample.arguments, false);
     }
     return samples;
   }
@@ -67,7 +72,7 @@ VannicSystemMetricsReader::sampleProcesses(QHash<std::int64_t, std::uint64_t> *s
   if (startTicks) startTicks->reserve(reading.rows.size());
   for (const ProcessRow &row : reading.rows) {
     if (startTicks && row.startTicks) startTicks->insert(row.pid, *row.startTicks);
-    const QString command = shownCommand(row.pid, row.command);
+    const QString command = shownCommand(row.pid, row.command, row.kernelThread);
     ProcessSample &sample =
         samples.emplace_back(row.pid, row.cpu, row.memoryPercent, row.rssMB, command, command);
     sample.kernelThread = row.kernelThread;

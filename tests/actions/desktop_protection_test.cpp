@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -160,12 +161,26 @@ TEST(DesktopProtection, AKernelThreadIsKnownByTheKernelsFlagNotByItsName) {
   m.refresh();
   s.settle();
   ASSERT_EQ(m.latestProcesses().size(), 2);
+  // Only the kernel's own thread is shown in its form; the user's process is
+  // shown by its number, with the name it gave itself quoted.
+  const QString userName = QStringLiteral("process 3999901 \"[kworker/9:9]\"");
+  QHash<std::int64_t, QString> shown;
+  for (const ProcessSample &process : m.latestProcesses())
+    shown.insert(process.pid, process.displayName());
+  EXPECT_EQ(shown.value(3999901), userName);
+  EXPECT_EQ(shown.value(3999902), u"[kworker/9:9]");
 
   m.assignSelectedPID(3999901);
   m.requestQuitSelectedProcess();
   ASSERT_TRUE(m.pendingConfirmation()) << m.lastAction().toStdString();
   EXPECT_EQ(m.pendingConfirmation()->pid, 3999901);
+  EXPECT_EQ(m.pendingConfirmation()->title, QStringLiteral("Quit ") + userName + u'?');
   m.cancelPendingConfirmation();
+  // The AI's report names it by its group, without its number.
+  const std::optional<QString> sent = m.buildReport(true);
+  ASSERT_TRUE(sent);
+  EXPECT_FALSE(sent->contains(u"3999901")) << sent->toStdString();
+  EXPECT_TRUE(sent->contains(u"process redacted \"[kworker/9:9]\"")) << sent->toStdString();
 
   m.assignSelectedPID(3999902);
   m.requestQuitSelectedProcess();

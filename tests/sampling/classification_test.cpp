@@ -98,6 +98,12 @@ TEST(Classification, DisplayNameIsLastPathComponent) {
       {"relative/path//", "path"},
       {"/", "/"}, // no component: the command itself
       {"", ""},
+      // Only the kernel's threads look like "[name]": an executable named so
+      // keeps its folder, and a process shown by its number with its own
+      // name quoted keeps the whole text, slashes included.
+      {"/tmp/.x/[kswapd0]", "/tmp/.x/[kswapd0]"},
+      {"process 4242 \"[kworker/9:9]\"", "process 4242 \"[kworker/9:9]\""},
+      {"process 4242 \"a/b\"", "process 4242 \"a/b\""},
   };
   for (const Case &c : cases) {
     const ProcessSample p = process(1, QString::fromUtf8(c.command));
