@@ -56,6 +56,13 @@ QString SystemMonitor::shownUserCachesFolder() const {
   return abbreviatingHome(folder, services_.homePath);
 }
 
+std::optional<QString> SystemMonitor::cachesUnnamedSentence() const {
+  if (!userCachesFolderPath().isEmpty()) return std::nullopt;
+  return QStringLiteral(
+             "Disk Autopilot cleans nothing: the caches folder cannot be named, because ") +
+         unnamedFolderReason() + u'.';
+}
+
 AITrustRecord SystemMonitor::diskCleanupTrustRecord() const {
   return aiTrustRecords().value(kDiskCleanupType, AITrustRecord());
 }
@@ -67,11 +74,25 @@ void SystemMonitor::setDiskAutopilotEnabled(bool enabled) {
   }
   assignDiskAutopilotEnabled(enabled);
   services_.preferences->setValue(diskAutopilotKey(), enabled);
-  assignDiskAutopilotStatus(enabled
-                                ? QStringLiteral("Watching disk space with staged trust controls.")
-                                : QStringLiteral("Disk Autopilot is off."));
-  report(enabled ? QStringLiteral("Disk Autopilot enabled in %1 mode.").arg(title(aiAutonomyMode()))
-                 : QStringLiteral("Disk Autopilot disabled."));
+  if (!enabled) {
+    assignDiskAutopilotStatus(QStringLiteral("Disk Autopilot is off."));
+    report(QStringLiteral("Disk Autopilot disabled."));
+    return;
+  }
+  const QString mode =
+      QStringLiteral("Disk Autopilot enabled in %1 mode").arg(title(aiAutonomyMode()));
+  // Switched on, it still cannot clean a folder it cannot name: said at once,
+  // not at the first review.
+  if (const std::optional<QString> cannot = cachesUnnamedSentence()) {
+    assignDiskAutopilotStatus(*cannot);
+    report(mode +
+           QStringLiteral(", but it cleans nothing: the caches folder cannot be named, "
+                          "because ") +
+           unnamedFolderReason() + u'.');
+    return;
+  }
+  assignDiskAutopilotStatus(QStringLiteral("Watching disk space with staged trust controls."));
+  report(mode + u'.');
 }
 
 void SystemMonitor::engageEmergencyStop() {
@@ -157,15 +178,11 @@ void SystemMonitor::scanOldCacheFiles(std::int64_t capBytes, double ageDays,
                                       std::function<void(const DiskCleanupPlan &)> completion) {
   noteCachesSettingOnce();
   const QString folder = userCachesFolderPath();
-  if (folder.isEmpty()) {
-    // Scanning an empty path would find nothing and say there was nothing to
-    // find.
-    const QString sentence =
-        QStringLiteral(
-            "Disk Autopilot cleans nothing: the caches folder cannot be named, because ") +
-        unnamedFolderReason() + u'.';
-    assignDiskAutopilotStatus(sentence);
-    report(sentence);
+  // Scanning an empty path would find nothing and say there was nothing to
+  // find.
+  if (const std::optional<QString> cannot = cachesUnnamedSentence()) {
+    assignDiskAutopilotStatus(*cannot);
+    report(*cannot);
     return;
   }
   // Everything the walk needs is copied here; the worker reads no store state.
@@ -219,6 +236,12 @@ void SystemMonitor::presentDiskCleanupReview(const DiskCleanupPlan &plan) {
 
 void SystemMonitor::checkDiskAutopilot(const SystemSnapshot &snapshot) {
   if (!diskAutopilotEnabled()) return;
+  // "Healthy" or "checking" would read as ready to clean; while it cannot,
+  // the status keeps saying why, and no scan is started to say it again.
+  if (const std::optional<QString> cannot = cachesUnnamedSentence()) {
+    assignDiskAutopilotStatus(*cannot);
+    return;
+  }
   // A volume that could not be read says nothing about free space.
   if (!snapshot.disk.isKnown()) return;
   const double freeGB = snapshot.disk.freeGB;

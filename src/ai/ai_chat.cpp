@@ -101,7 +101,8 @@ void SystemMonitor::answerAIChat(const QString &question, const OpenAIKeyLookup 
   if (aiRedactProcessDetails())
     for (AIChatMessage &message : recent)
       if (message.role != kUserRole)
-        message.text = redactedFreeText(message.text, services_.homePath);
+        message.text = redactedFreeText(message.text,
+                                        homeForRedaction(services_.homePath, services_.homeBytes));
   longJobPool().start([this, key = *lookup.key, model, question, report = *payload, recent,
                        conversation = aiChatConversation_] {
     runAIChatRequest(key, model, question, report, recent, conversation);

@@ -48,7 +48,11 @@ QString SystemMonitor::defaultReportsFolder() const {
 std::optional<QString> SystemMonitor::reportsFolderProblem() const {
   const QString folder = reportsFolder();
   if (folder.isEmpty())
-    return unnamedFolderReason() + QStringLiteral(", so the reports folder in it cannot be named.");
+    return (services_.homePath.isEmpty()
+                ? unnamedFolderReason()
+                : QStringLiteral("the Documents folder's path (XDG_DOCUMENTS_DIR in "
+                                 "user-dirs.dirs) is not valid UTF-8 text")) +
+           QStringLiteral(", so the reports folder in it cannot be named.");
   if (lostBytesInDecoding(folder))
     return QStringLiteral("the reports folder's path %1 is not valid UTF-8 text.").arg(folder);
   return std::nullopt;

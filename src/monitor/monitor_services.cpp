@@ -30,6 +30,16 @@ QString loginName() {
   return qEnvironmentVariable("USER");
 }
 
+QString documentsFolderForReports(const QString &home) {
+  // Where user-dirs.dirs names no Documents folder (one set to the home
+  // folder switches it off), the home folder; where it names one in no valid
+  // text, none: as text it would be another folder.
+  const XdgUserFolders personal = readXdgUserFolders(home);
+  if (!personal.documents.isEmpty()) return personal.documents;
+  if (personal.unnamed.contains(QStringLiteral("XDG_DOCUMENTS_DIR"))) return {};
+  return home;
+}
+
 } // namespace
 
 MonitorServices MonitorServices::production(const QStringList &arguments) {
@@ -53,12 +63,10 @@ MonitorServices MonitorServices::production(const QStringList &arguments) {
   services.trash = std::make_shared<FreedesktopTrash>();
   services.arguments = arguments;
   services.homePath = homeFolderPath();
+  services.homeBytes = homeFolderBytes();
   services.processViewer = std::make_shared<DesktopProcessViewer>(services.homePath);
   services.applicationFilePath = QCoreApplication::applicationFilePath();
-  // The Documents folder as user-dirs.dirs names it; where it names none
-  // (one set to the home folder switches it off), the home folder.
-  const QString documents = readXdgUserFolders(services.homePath).documents;
-  services.documentsPath = documents.isEmpty() ? services.homePath : documents;
+  services.documentsPath = documentsFolderForReports(services.homePath);
   services.userCaches = userCachesFolder(services.homePath);
   services.userName = loginName();
   services.operatingSystemName = hostOperatingSystemName();

@@ -18,6 +18,7 @@
 #include "platform/user_caches.h"
 #include "platform/volume_source.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -59,11 +60,16 @@ struct MonitorServices {
   // UTF-8 text, since as text they would name another folder beside it.
   // Nothing is read or made below an empty home.
   QString homePath;
+  // The home folder's bytes, as the kernel spells them. Never used to name a
+  // file: only to find paths under the home in texts already decoded, where
+  // homePath is empty, so that they are redacted all the same.
+  QByteArray homeBytes;
   // The running program's executable; Install copies the folder that holds
   // it. Empty when it cannot be told.
   QString applicationFilePath;
   // Where the reports folder lies by default: the Documents folder, else the
-  // home folder; empty with an empty home.
+  // home folder; empty with an empty home, and where user-dirs.dirs names the
+  // Documents folder in no valid UTF-8 text.
   QString documentsPath;
   // The user's caches folder (an empty path means ".cache" in the home
   // folder, and none with an empty home), and why $XDG_CACHE_HOME was passed

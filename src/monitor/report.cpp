@@ -259,7 +259,7 @@ std::optional<QString> SystemMonitor::buildReport(bool redacted) const {
   input.activityLog = activityLog();
   input.locale = QLocale();
   input.timeZone = services_.timeZone;
-  input.homePath = services_.homePath;
+  input.homePath = homeForRedaction(services_.homePath, services_.homeBytes);
   return buildPerformanceReport(input, redacted);
 }
 

@@ -2,6 +2,8 @@
 
 #include "sampling/process_classification.h"
 
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QRegularExpression>
 #include <algorithm>
@@ -79,6 +81,11 @@ QString withoutHomeFolders(const QString &text, const QString &homePath) {
 }
 
 } // namespace
+
+QString homeForRedaction(const QString &homePath, const QByteArray &homeBytes) {
+  if (!homePath.isEmpty() || homeBytes.isEmpty()) return homePath;
+  return QDir::cleanPath(QFile::decodeName(homeBytes));
+}
 
 QString redactedFreeText(const QString &text, const QString &homePath) {
   return withoutHomeFolders(withoutProcessNumbers(text), homePath);

@@ -190,7 +190,8 @@ void SystemMonitor::loadSettings() {
     assignDiskAutopilotStatus(
         QStringLiteral("Emergency stop is engaged. All automatic actions are off."));
   } else if (diskAutopilotEnabled()) {
-    assignDiskAutopilotStatus(QStringLiteral("Watching disk space with staged trust controls."));
+    assignDiskAutopilotStatus(cachesUnnamedSentence().value_or(
+        QStringLiteral("Watching disk space with staged trust controls.")));
   } else {
     assignDiskAutopilotStatus(QStringLiteral("Disk Autopilot is off."));
   }

@@ -614,6 +614,9 @@ public:
   // as every text that names it shows it.
   QString userCachesFolderPath() const;
   QString shownUserCachesFolder() const;
+  // Why Disk Autopilot can clean nothing, while the caches folder cannot be
+  // named; nothing when it can.
+  std::optional<QString> cachesUnnamedSentence() const;
   // Says once per run, in the activity log, why $XDG_CACHE_HOME was passed over.
   void noteCachesSettingOnce();
   // The "disk_cleanup" trust record, or the zero record.

@@ -94,9 +94,13 @@ QStringList XdgUserFolders::all() const {
 
 XdgUserFolders xdgUserFoldersFromText(const QByteArray &text, const QString &home) {
   const QString root = cleaned(home);
-  XdgUserFolders folders{root + QStringLiteral("/Desktop"),   root + QStringLiteral("/Documents"),
-                         root + QStringLiteral("/Downloads"), root + QStringLiteral("/Music"),
-                         root + QStringLiteral("/Pictures"),  root + QStringLiteral("/Videos")};
+  XdgUserFolders folders{root + QStringLiteral("/Desktop"),
+                         root + QStringLiteral("/Documents"),
+                         root + QStringLiteral("/Downloads"),
+                         root + QStringLiteral("/Music"),
+                         root + QStringLiteral("/Pictures"),
+                         root + QStringLiteral("/Videos"),
+                         {}};
   const struct {
     const char *name;
     QString XdgUserFolders::*folder;
@@ -115,6 +119,9 @@ XdgUserFolders xdgUserFoldersFromText(const QByteArray &text, const QString &hom
       const QString path =
           value ? cleaned(entry->relative ? root + u'/' + *value : *value) : QString();
       folders.*role.folder = !value || holdsTheHome(path, root) ? QString() : path;
+      const QString variable = QStringLiteral("XDG_%1_DIR").arg(QLatin1StringView(role.name));
+      folders.unnamed.removeAll(variable);
+      if (!value) folders.unnamed.append(variable);
     }
   }
   return folders;

@@ -23,6 +23,9 @@ struct XdgUserFolders {
   QString music;
   QString pictures;
   QString videos;
+  // The lines (XDG_DOCUMENTS_DIR, …) whose path is not valid UTF-8 text, so
+  // that a caller can tell such a folder from one switched off.
+  QStringList unnamed;
 
   // The folders that are on, in the order above.
   QStringList all() const;

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -133,4 +134,83 @@ TEST(FoldersFromHomeBytes, XdgFoldersNamedInNoValidTextAreRefusedOrPassedOver) {
       << details.join('\n').toStdString();
 
   EXPECT_EQ(home.besideTheHome(), QList<QByteArray>{"home"});
+}
+
+// What is said where a folder cannot be named is all that happened: switched
+// on, Disk Autopilot says at once that it cannot clean and why, and its status
+// keeps saying so; an export refuses rather than put its file elsewhere; and a
+// home that cannot be named is still found, by its bytes, in the texts the AI
+// is sent.
+TEST(FoldersFromHomeBytes, SentencesSayNoMoreThanHappened) {
+  struct Case {
+    const char *name;
+    QByteArray home;
+    // A user-dirs.dirs written into the config folder, if any.
+    QByteArray userDirs;
+    std::function<void(SystemMonitor &, const HomeByBytes &)> check;
+  };
+  const QString homeWhy = QStringLiteral("the home folder's path (HOME) is not valid UTF-8 text");
+  const std::vector<Case> cases{
+      {"enable with an unnamed home",
+       "home\xff",
+       {},
+       [&](SystemMonitor &m, const HomeByBytes &) {
+         m.setDiskAutopilotEnabled(true);
+         EXPECT_EQ(m.lastAction().toStdString(),
+                   ("Disk Autopilot enabled in Apprentice mode, but it cleans nothing: the caches "
+                    "folder cannot be named, because " +
+                    homeWhy + ".")
+                       .toStdString());
+         const QString status =
+             "Disk Autopilot cleans nothing: the caches folder cannot be named, because " +
+             homeWhy + ".";
+         EXPECT_EQ(m.diskAutopilotStatus().toStdString(), status.toStdString());
+         // A pass with free space to spare is no reason to call it healthy.
+         SystemSnapshot plenty;
+         plenty.disk = DiskSnapshot(500, 400);
+         m.checkDiskAutopilot(plenty);
+         EXPECT_EQ(m.diskAutopilotStatus().toStdString(), status.toStdString());
+       }},
+      {"export with an unnamed Documents", "home",
+       "XDG_DOCUMENTS_DIR=\"$HOME/Dok\xfc"
+       "mente\"\n",
+       [](SystemMonitor &m, const HomeByBytes &home) {
+         for (const auto &[what, run] : std::vector<std::pair<const char *, std::function<void()>>>{
+                  {"diagnostics", [&] { m.exportDiagnostics(); }},
+                  {"remote setup script", [&] { m.exportRemoteSetupScript(); }}}) {
+           SCOPED_TRACE(what);
+           run();
+           EXPECT_TRUE(m.lastAction().endsWith(
+               ": the Documents folder's path (XDG_DOCUMENTS_DIR in user-dirs.dirs) is not "
+               "valid UTF-8 text, so the reports folder in it cannot be named."))
+               << m.lastAction().toStdString();
+         }
+         EXPECT_EQ(home.inTheHome(), QList<QByteArray>{}) << "nothing made in the home";
+       }},
+      {"redaction of a home outside the usual parents",
+       "home\xff",
+       {},
+       [](SystemMonitor &m, const HomeByBytes &home) {
+         const QString under = QFile::decodeName(home.home() + "/Private Projects/plan.txt");
+         m.recordActivity(QStringLiteral("Note"), QStringLiteral("Opened ") + under);
+         const std::optional<QString> sent = m.buildReport(true);
+         ASSERT_TRUE(sent);
+         EXPECT_TRUE(sent->contains(u"Opened plan.txt")) << sent->toStdString();
+         EXPECT_FALSE(sent->contains(u"Private Projects")) << sent->toStdString();
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const HomeByBytes home(c.home, c.userDirs.isEmpty() ? QByteArray() : "config");
+    ASSERT_TRUE(home.isValid());
+    if (!c.userDirs.isEmpty()) {
+      const QByteArray config = home.home().chopped(c.home.size()) + "config";
+      ASSERT_EQ(::mkdir(config.constData(), 0700), 0);
+      QFile file(QFile::decodeName(config + "/user-dirs.dirs"));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.userDirs);
+    }
+    std::unique_ptr<SystemMonitor> monitor = productionStore();
+    c.check(*monitor, home);
+  }
 }

@@ -24,10 +24,9 @@ QString installStepDetail(const QString &shownInstallFolder) {
          QStringLiteral(" and enable launch at login.");
 }
 
-QString diagnosticsStepDetail(const QString &shownReportsFolder) {
-  if (shownReportsFolder.isEmpty())
-    return QStringLiteral("Reports cannot be exported: the home folder's path is not valid UTF-8 "
-                          "text.");
+QString diagnosticsStepDetail(const QString &shownReportsFolder,
+                              const std::optional<QString> &reportsProblem) {
+  if (reportsProblem) return QStringLiteral("Reports cannot be exported: ") + *reportsProblem;
   return QStringLiteral("Use Export to save reports in ") + shownReportsFolder + QLatin1Char('.');
 }
 
@@ -162,5 +161,6 @@ void SetupWizardView::sync() {
   setLabelText(installDetail_,
                installStepDetail(abbreviatingHome(monitor_.applicationsFolder(), home)));
   setLabelText(diagnosticsDetail_,
-               diagnosticsStepDetail(abbreviatingHome(monitor_.reportsFolder(), home)));
+               diagnosticsStepDetail(abbreviatingHome(monitor_.reportsFolder(), home),
+                                     monitor_.reportsFolderProblem()));
 }

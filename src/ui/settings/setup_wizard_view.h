@@ -6,6 +6,7 @@
 // status line and leave the wizard open.
 
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -14,9 +15,11 @@ class SystemMonitor;
 // The SSH User step's detail for the current user name.
 QString sshUserStepDetail(const QString &sshUsername);
 // The Install and Diagnostics steps' details, naming the folders really
-// used ("~" for the home folder); an empty folder is one that cannot be named.
+// used ("~" for the home folder); an empty install folder is one that cannot
+// be named, and `reportsProblem` says why the reports folder cannot be used.
 QString installStepDetail(const QString &shownInstallFolder);
-QString diagnosticsStepDetail(const QString &shownReportsFolder);
+QString diagnosticsStepDetail(const QString &shownReportsFolder,
+                              const std::optional<QString> &reportsProblem);
 
 class SetupWizardView : public QWidget {
   Q_OBJECT
