@@ -145,6 +145,27 @@ TEST(OpenAIClient, SendsTheExactRequest) {
             (QJsonObject{{"verbosity", "low"}}));
 }
 
+// The transfers share one manager for the program's life, whatever key they
+// carry: a cookie an answer sets must not go out with any later request.
+TEST(OpenAIClient, KeepsNoCookieBetweenRequests) {
+  LocalHttpServer server;
+  server.setReply({200,
+                   "OK",
+                   {{"Set-Cookie", "session=abc123; Path=/"}, {"Set-Cookie", "__cf_bm=x; Path=/"}},
+                   R"({"output_text":"ok"})"});
+  const OpenAIClient client(server.baseUrl(), 5s);
+  ASSERT_TRUE(client.send(kKey, "gpt-x", "first", OpenAIVerbosity::low).succeeded());
+  ASSERT_TRUE(
+      client.send("sk-other-9876543210", "gpt-x", "second", OpenAIVerbosity::low).succeeded());
+  const OpenAIClient another(server.baseUrl(), 5s);
+  ASSERT_TRUE(another.send(kKey, "gpt-x", "third", OpenAIVerbosity::low).succeeded());
+
+  const QList<RecordedRequest> requests = server.requests();
+  ASSERT_EQ(requests.size(), 3);
+  for (const RecordedRequest &request : requests)
+    EXPECT_FALSE(request.headers.contains("cookie")) << request.headers.value("cookie").constData();
+}
+
 TEST(OpenAIClient, StopsWaitingAtItsDeadlineAndIgnoresTheLateReply) {
   LocalHttpServer server;
   server.setReply({200, "OK", {}, R"({"output_text":"too late"})", 1500});
