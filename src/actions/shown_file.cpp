@@ -51,7 +51,7 @@ QString shownFolderFailure(int errorCode) {
              : QString::fromLocal8Bit(std::strerror(errorCode));
 }
 
-int openShownFileForReading(const SeenFile &file, QString *why) {
+int openShownFileForReading(const SeenFile &file, QString *why, struct stat *checked) {
   QByteArray name;
   const int folder = openShownFolder(file, &name);
   if (folder < 0) {
@@ -78,5 +78,6 @@ int openShownFileForReading(const SeenFile &file, QString *why) {
     *why = *difference;
     return -1;
   }
+  *checked = info;
   return fd;
 }

@@ -34,5 +34,6 @@ QString shownFolderFailure(int errorCode);
 
 // The file shown, open for reading through its own folder and without
 // following a link, checked on the open descriptor itself. Returns the
-// descriptor, or -1 with the reason set.
-int openShownFileForReading(const SeenFile &file, QString *why);
+// descriptor and, in `checked`, the status that matched the analysis; or -1
+// with the reason set.
+int openShownFileForReading(const SeenFile &file, QString *why, struct stat *checked);

@@ -30,14 +30,16 @@ bool somethingAt(const QByteArray &path) {
 // Copies the suggestion's file as the move reaches it, and only while it is
 // still the file the analysis showed: a copy of another file would be
 // trusted as the backup of this one. The copy keeps no copy of a file that
-// changed while it was read, so the receipt names a whole one.
+// changed after that check, while it was read or before, so the receipt
+// names a whole copy of the file the analysis showed.
 std::optional<QString> copyShownFile(const SeenFile &file, const QByteArray &destination,
                                      const CopyProgress &progress) {
   QString why;
-  const int fd = openShownFileForReading(file, &why);
+  struct stat checked {};
+  const int fd = openShownFileForReading(file, &why, &checked);
   if (fd < 0) return why;
   const std::optional<QString> error =
-      copyOpenFileWithoutReplacing(fd, destination, UnnamedCopy::whereSupported, progress);
+      copyOpenFileWithoutReplacing(fd, checked, destination, UnnamedCopy::whereSupported, progress);
   ::close(fd);
   return error;
 }

@@ -96,13 +96,20 @@ std::optional<QString> copyFileWithoutReplacing(const QByteArray &source,
 std::optional<QString> copyOpenFileWithoutReplacing(int sourceFd, const QByteArray &destination,
                                                     UnnamedCopy unnamed,
                                                     const CopyProgress &progress) {
+  struct stat info {};
+  if (::fstat(sourceFd, &info) != 0) return errnoText(errno);
+  return copyOpenFileWithoutReplacing(sourceFd, info, destination, unnamed, progress);
+}
+
+std::optional<QString> copyOpenFileWithoutReplacing(int sourceFd, const struct stat &info,
+                                                    const QByteArray &destination,
+                                                    UnnamedCopy unnamed,
+                                                    const CopyProgress &progress) {
   const qsizetype slash = destination.lastIndexOf('/');
   const QByteArray name = destination.mid(slash + 1);
   if (slash < 0 || name.isEmpty() || name == "." || name == "..") return errnoText(EINVAL);
   const QByteArray folderPath = slash == 0 ? QByteArray("/") : destination.left(slash);
 
-  struct stat info {};
-  if (::fstat(sourceFd, &info) != 0) return errnoText(errno);
   if (!S_ISREG(info.st_mode)) return QStringLiteral("The item is not a regular file");
   // A regular file reads the same either way; blocking reads are simpler.
   ::fcntl(sourceFd, F_SETFL, ::fcntl(sourceFd, F_GETFL) & ~O_NONBLOCK);

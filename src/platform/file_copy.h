@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 
 // Whether the copy may be written as an unnamed file first. Folders on file
 // systems without O_TMPFILE (FAT, exFAT, NTFS through FUSE) take the named
@@ -38,5 +39,12 @@ std::optional<QString> copyFileWithoutReplacing(const QString &source, const QSt
 // read whole from its start.
 std::optional<QString>
 copyOpenFileWithoutReplacing(int sourceFd, const QByteArray &destination,
+                             UnnamedCopy unnamed = UnnamedCopy::whereSupported,
+                             const CopyProgress &progress = {});
+// The same, the whole copy judged against `seen`: the status of `sourceFd`
+// the caller took and checked, so that a write after that check, even one
+// before the copy began, leaves no copy.
+std::optional<QString>
+copyOpenFileWithoutReplacing(int sourceFd, const struct stat &seen, const QByteArray &destination,
                              UnnamedCopy unnamed = UnnamedCopy::whereSupported,
                              const CopyProgress &progress = {});

@@ -111,6 +111,25 @@ TEST(CopyWithoutReplacing, AFailureHalfWayLeavesNothingBehindWithOrWithoutUnname
   std::signal(SIGXFSZ, previous);
 }
 
+// A caller that checked the open file against what it expects copies it only
+// as it was then: a rewrite after that check, before the copy has read a
+// byte, leaves no copy either.
+TEST(CopyWithoutReplacing, ASourceChangedAfterItWasCheckedLeavesNoCopy) {
+  QTemporaryDir dir;
+  const QByteArray folder = QFile::encodeName(dir.path());
+  write(dir.path() + "/source.bin", QByteArray(300000, 'a'));
+  const int fd = ::open(folder + "/source.bin", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct stat checked {};
+  ASSERT_EQ(::fstat(fd, &checked), 0);
+  rewriteKeepingItsTimes(folder + "/source.bin", "REWRITTEN", 200000);
+  EXPECT_EQ(copyOpenFileWithoutReplacing(fd, checked, folder + "/copy.bin"),
+            u"it changed while it was copied; no copy was kept");
+  ::close(fd);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList{"source.bin"});
+}
+
 TEST(CopyWithoutReplacing, ASourceChangedWhileItIsReadLeavesNoCopy) {
   // Each change comes once the first block is in the copy, as from a
   // download still being written or a program saving over the file.
