@@ -45,7 +45,8 @@ QList<ProcessSample> rowsKeptInPlace(const QList<ProcessSample> &shown,
 ProcessTableModel::ProcessTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 bool ProcessTableModel::setRows(const QList<ProcessSample> &rows, const NeverQuitNames &neverQuit,
-                                const QSet<std::int64_t> &ended) {
+                                const QSet<std::int64_t> &ended,
+                                std::optional<std::int64_t> selected) {
   bool samePids = rows.size() == rows_.size();
   for (qsizetype i = 0; samePids && i < rows.size(); ++i)
     samePids = rows.at(i).pid == rows_.at(i).pid;
@@ -65,6 +66,7 @@ bool ProcessTableModel::setRows(const QList<ProcessSample> &rows, const NeverQui
     groups.append(group);
   }
   locale_ = QLocale();
+  selected_ = selected;
   if (samePids) {
     rows_ = rows;
     protected_ = std::move(flags);
@@ -141,6 +143,14 @@ QVariant ProcessTableModel::data(const QModelIndex &index, int role) const {
   default:
     return {};
   }
+}
+
+Qt::ItemFlags ProcessTableModel::flags(const QModelIndex &index) const {
+  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (index.isValid() && index.row() < ended_.size() && ended_.at(index.row()) &&
+      rows_.at(index.row()).pid != selected_)
+    flags &= ~Qt::ItemIsEnabled;
+  return flags;
 }
 
 QVariant ProcessTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

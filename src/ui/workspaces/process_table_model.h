@@ -9,6 +9,7 @@
 #include <QList>
 #include <QLocale>
 #include <QSet>
+#include <optional>
 
 #include "model/local_records.h"
 
@@ -41,9 +42,11 @@ public:
   explicit ProcessTableModel(QObject *parent = nullptr);
 
   // Returns true when the model was reset (the row set or order changed).
-  // `ended` holds the pids of rows kept after their process ended.
+  // `ended` holds the pids of rows kept after their process ended;
+  // `selected` is the selected process, whose row keeps its selection.
   bool setRows(const QList<ProcessSample> &rows, const NeverQuitNames &neverQuit,
-               const QSet<std::int64_t> &ended = {});
+               const QSet<std::int64_t> &ended = {},
+               std::optional<std::int64_t> selected = std::nullopt);
   const QList<ProcessSample> &rows() const { return rows_; }
   bool isShownProtected(int row) const { return protected_.value(row); }
   // The row of the pid, or -1.
@@ -52,6 +55,9 @@ public:
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;
   QVariant data(const QModelIndex &index, int role) const override;
+  // A row whose process ended is disabled, so the arrow keys pass over it,
+  // unless it is the selected one: a selection it held stays.
+  Qt::ItemFlags flags(const QModelIndex &index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   // Cell texts, also used by the tests.
@@ -61,6 +67,7 @@ private:
   QList<ProcessSample> rows_;
   QList<bool> protected_;
   QList<bool> ended_;
+  std::optional<std::int64_t> selected_;
   QList<QString> names_;
   QList<QString> groups_;
   QLocale locale_;

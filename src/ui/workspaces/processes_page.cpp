@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "model/values.h"
 #include "monitor/system_monitor.h"
@@ -153,7 +154,7 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     button.iconSize = QSize(12, 12);
     button.fontMetrics = smallMetrics();
     button.palette = option.palette;
-    const bool enabled = which == Button::review || !(isProtected || ended);
+    const bool enabled = !ended && (which == Button::review || !isProtected);
     button.state = enabled ? (QStyle::State_Enabled | QStyle::State_Raised) : QStyle::State_None;
     // The style draws a title in the palette's current group: a button that
     // cannot act takes the disabled colours, as a disabled widget does.
@@ -169,6 +170,12 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
 bool ProcessRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
                                      const QStyleOptionViewItem &option, const QModelIndex &index) {
+  // A row whose process ended takes no click: its buttons do nothing, and
+  // the row is not selected (nor a selection it held dropped).
+  if (index.data(ProcessTableModel::endedRole).toBool() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+       event->type() == QEvent::MouseButtonDblClick))
+    return true;
   if (index.column() == ProcessTableModel::action && event->type() == QEvent::MouseButtonRelease) {
     const auto *mouse = static_cast<QMouseEvent *>(event);
     if (mouse->button() == Qt::LeftButton) {
@@ -178,8 +185,7 @@ bool ProcessRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
         return true;
       }
       if (buttonRect(option.rect, Button::quit).contains(at)) {
-        if (!index.data(ProcessTableModel::protectedRole).toBool() &&
-            !index.data(ProcessTableModel::endedRole).toBool())
+        if (!index.data(ProcessTableModel::protectedRole).toBool())
           emit pressed(index.row(), Button::quit);
         return true;
       }
@@ -290,6 +296,10 @@ ProcessesPage::ProcessesPage(SystemMonitor &monitor, QWidget *parent)
           &ProcessesPage::onSelectionChanged);
   // The pointer leaving the table lets the ranking back in.
   table_->installEventFilter(this);
+  // A confirmation raised while the rows are held holds them too.
+  connect(&monitor_, &SystemMonitor::changed, this, [this](SystemMonitor::Property property) {
+    if (property == SystemMonitor::Property::pendingConfirmation) onConfirmationChanged();
+  });
   connect(delegate, &ProcessRowDelegate::pressed, this,
           [this](int row, ProcessRowDelegate::Button button) {
             if (row < 0 || row >= model_->rows().size()) return;
@@ -314,8 +324,76 @@ bool ProcessesPage::pointerOnTable() const {
   return table_->isActiveWindow() && table_->rect().contains(table_->mapFromGlobal(QCursor::pos()));
 }
 
+bool ProcessesPage::rowsHeld() const {
+  if (!table_->isVisible()) return false;
+  return hold_ != Hold::none || pointerOnTable();
+}
+
+bool ProcessesPage::pointerWithinTable() const {
+  return table_->rect().contains(table_->mapFromGlobal(QCursor::pos()));
+}
+
+// The confirmation dialog is window-modal: while it is open the table is not
+// under the pointer, yet the rows the user aimed at must not move beneath
+// it, since the pointer is still where it was when the dialog closes.
+void ProcessesPage::onConfirmationChanged() {
+  if (monitor_.pendingConfirmation()) {
+    if (hold_ == Hold::afterConfirmation || (hold_ == Hold::none && pointerOnTable())) {
+      endHold();
+      hold_ = Hold::confirmation;
+    }
+    return;
+  }
+  if (hold_ != Hold::confirmation) return;
+  // Closed. The table does not learn that the pointer is over it again
+  // until the pointer crosses into it, so the window's pointer moves tell
+  // when it leaves.
+  QWindow *window = table_->window()->windowHandle();
+  if (table_->isVisible() && pointerWithinTable() && window) {
+    hold_ = Hold::afterConfirmation;
+    watchedWindow_ = window;
+    window->installEventFilter(this);
+    return;
+  }
+  endHold();
+  showRankingUnlessHeld();
+}
+
+void ProcessesPage::endHold() {
+  hold_ = Hold::none;
+  if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+  watchedWindow_ = nullptr;
+}
+
+void ProcessesPage::showRankingUnlessHeld() {
+  if (!rowsHeld() && model_->rows() != ranked_) sync();
+}
+
 bool ProcessesPage::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == table_ && event->type() == QEvent::Leave && model_->rows() != ranked_) sync();
+  if (watched == table_ && event->type() == QEvent::Leave) {
+    if (monitor_.pendingConfirmation()) {
+      // A confirmation opening over the window takes the pointer's entry
+      // from the table; the pointer stays where it was.
+      endHold();
+      hold_ = Hold::confirmation;
+    } else {
+      endHold();
+      showRankingUnlessHeld();
+    }
+  } else if (watched == table_ && event->type() == QEvent::Hide) {
+    endHold();
+  } else if (watched == watchedWindow_ && hold_ == Hold::afterConfirmation) {
+    const bool offTable = event->type() == QEvent::MouseMove &&
+                          !table_->rect().contains(table_->mapFromGlobal(
+                              static_cast<QMouseEvent *>(event)->globalPosition().toPoint()));
+    // A confirmation opening over the window takes the pointer's entry from
+    // the window, too.
+    const bool left = event->type() == QEvent::Leave && !monitor_.pendingConfirmation();
+    if (offTable || left) {
+      endHold();
+      showRankingUnlessHeld();
+    }
+  }
   return WorkspacePage::eventFilter(watched, event);
 }
 
@@ -327,8 +405,10 @@ void ProcessesPage::sync() {
   // under a resting pointer keeps every row where it is.
   const bool filterChanged = monitor_.processFilter() != shownFilter_;
   shownFilter_ = monitor_.processFilter();
+  // A pointer that left unseen since a confirmation closed holds nothing.
+  if (hold_ == Hold::afterConfirmation && !pointerWithinTable()) endHold();
   QList<ProcessSample> rows;
-  if (!filterChanged && pointerOnTable() && snapshot && !model_->rows().isEmpty()) {
+  if (!filterChanged && rowsHeld() && snapshot && !model_->rows().isEmpty()) {
     QList<ProcessSample> current = snapshot->topProcesses;
     current += monitor_.latestProcesses();
     rows = rowsKeptInPlace(model_->rows(), current, ended_);
@@ -341,8 +421,8 @@ void ProcessesPage::sync() {
   {
     // Restoring the drawn state writes nothing back to the store.
     const QSignalBlocker blocker(table_->selectionModel());
-    model_->setRows(rows, NeverQuitNames(monitor_.protectedAppNames()), ended_);
     const auto pid = monitor_.selectedPID();
+    model_->setRows(rows, NeverQuitNames(monitor_.protectedAppNames()), ended_, pid);
     const int row = pid ? model_->rowOf(*pid) : -1;
     const QModelIndex wanted = row >= 0 ? model_->index(row, 0) : QModelIndex();
     const QModelIndexList now = table_->selectionModel()->selectedRows();
@@ -367,7 +447,7 @@ void ProcessesPage::sync() {
                                    .time(),
                                timeOfDayFormat())
           : QString();
-  setLabelText(count_, QString::number(ranked_.size()) +
+  setLabelText(count_, QString::number(rows.size()) +
                            QStringLiteral(" visible processes · updated ") + time);
   if (filter_->text() != monitor_.processFilter()) {
     const QSignalBlocker blocker(filter_);

@@ -8,9 +8,13 @@
 // A row never changes its process under a resting pointer: while the
 // pointer is over the table, a refresh renews each row's figures in place
 // and neither moves, adds nor drops a row, so a Review or Quit aimed at a
-// row acts on the process the row showed. The ranking comes back as the
-// pointer leaves the table.
+// row acts on the process the row showed. A confirmation raised while the
+// rows are held (a row's Quit, a menu command) holds them while it is open,
+// and after it closes while the pointer is over the table. The ranking
+// comes back as the pointer leaves the table. A row kept after its process
+// ended is greyed and takes no click.
 
+#include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
 
@@ -19,6 +23,7 @@
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QWindow;
 class ProcessTableModel;
 struct ProcessSample;
 
@@ -58,6 +63,16 @@ protected:
 
 private:
   bool pointerOnTable() const;
+  // The pointer's place is within the table, whatever window is over it.
+  bool pointerWithinTable() const;
+  // A refresh keeps the rows in place: the pointer is over the table, or a
+  // confirmation raised while it was holds them.
+  bool rowsHeld() const;
+  void onConfirmationChanged();
+  // Ends a hold a confirmation left, and stops watching the pointer.
+  void endHold();
+  // The ranking again, when nothing holds the shown rows any longer.
+  void showRankingUnlessHeld();
   void onSelectionChanged();
   // After a change of filter: the table from its first row, and those rows
   // in the page's view when the page had been scrolled past them.
@@ -73,4 +88,11 @@ private:
   // Rows held in place whose process has ended.
   QSet<std::int64_t> ended_;
   QString shownFilter_;
+  // What holds the rows besides a pointer the table knows is over it: a
+  // confirmation raised while they were held, then, once it closed with the
+  // pointer over the table, that pointer until it leaves the table (seen in
+  // the pointer moves of `watchedWindow_`, the table's window).
+  enum class Hold { none, confirmation, afterConfirmation };
+  Hold hold_ = Hold::none;
+  QPointer<QWindow> watchedWindow_;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <optional>
 
 #include "monitor/monitor_doubles.h"
@@ -305,8 +307,8 @@ TEST(ProcessesPage, ARefreshUnderARestingPointerMovesNoProcess) {
     EXPECT_EQ(h.monitor->selectedPID(), 8784);
 
     // Once the pointer leaves the table, the ranking comes back, and the
-    // selection stays with its process. (A dialog over the table took the
-    // pointer's entry; the pointer's next move over the table gives it back.)
+    // selection stays with its process. (The Quit dialog held the rows; a
+    // move within the table keeps them.)
     QTest::mouseMove(table->viewport(), aim + QPoint(0, 3));
     QTest::mouseMove(h.find("processes.filter"));
     EXPECT_EQ(h.tablePids(table), (QStringList{"8784", "23544", "14453"}));
@@ -344,14 +346,278 @@ TEST(ProcessesPage, AnEndedProcessKeepsItsRowUntilThePointerLeaves) {
     EXPECT_EQ(table->model()->index(1, 0).data().toString(), "bravo");
     EXPECT_TRUE(table->model()->index(1, 0).data(ProcessTableModel::endedRole).toBool());
     EXPECT_FALSE(table->model()->index(0, 0).data(ProcessTableModel::endedRole).toBool());
+    EXPECT_TRUE(h.text("processes.count").startsWith("3 visible processes · "))
+        << "the count counts the rows shown";
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, aim);
     EXPECT_FALSE(h.monitor->pendingConfirmation().has_value());
 
     QTest::mouseMove(h.find("processes.filter"));
     EXPECT_EQ(h.tablePids(table).size(), c.next.size());
+    EXPECT_TRUE(h.text("processes.count")
+                    .startsWith(QString::number(c.next.size()) + " visible processes · "));
     EXPECT_EQ(h.tablePids(table).first(), "501");
     EXPECT_TRUE(h.tablePids(table).contains("504"));
     EXPECT_FALSE(table->model()->index(1, 0).data(ProcessTableModel::endedRole).toBool());
+  }
+}
+
+// A greyed row acts on nothing: its Review and Quit look disabled, and no
+// click on it (either button, or the row itself) changes the selection, the
+// operation target or the step text, or raises a confirmation.
+TEST(ProcessesPage, AGreyedRowTakesNoClick) {
+  const ProcessSample first = process(501, 60, 1, 100, "/opt/a/alpha");
+  const ProcessSample ended = process(502, 40, 1, 100, "/opt/b/bravo");
+  const ProcessSample last = process(503, 20, 1, 100, "/opt/c/charlie");
+  const struct {
+    const char *name;
+    std::function<QPoint(QTableView *)> at;
+  } clicks[] = {
+      {"Review",
+       [](QTableView *t) { return Harness::rowButton(t, 1, ProcessRowDelegate::Button::review); }},
+      {"Quit",
+       [](QTableView *t) { return Harness::rowButton(t, 1, ProcessRowDelegate::Button::quit); }},
+      {"the row's name",
+       [](QTableView *t) { return t->visualRect(t->model()->index(1, 0)).center(); }},
+      {"the row's PID",
+       [](QTableView *t) {
+         return t->visualRect(t->model()->index(1, ProcessTableModel::pid)).center();
+       }},
+  };
+  for (const auto &c : clicks) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.publish({first, ended, last});
+    QTableView *table = h.processesPage()->table();
+    QCoreApplication::processEvents();
+    const QString step = h.monitor->optimizeStep();
+    const QString lastAction = h.monitor->lastAction();
+    QTest::mouseMove(table->viewport(), c.at(table));
+    h.publish({first, last});
+    ASSERT_TRUE(table->model()->index(1, 0).data(ProcessTableModel::endedRole).toBool());
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, c.at(table));
+    EXPECT_FALSE(h.monitor->selectedPID().has_value());
+    EXPECT_FALSE(h.monitor->selectedAppImpactName().has_value());
+    EXPECT_EQ(h.monitor->optimizeStep(), step);
+    EXPECT_EQ(h.monitor->lastAction(), lastAction);
+    EXPECT_FALSE(h.monitor->pendingConfirmation().has_value());
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+    EXPECT_TRUE(h.find("operation.empty")->isVisible()) << "the bar has no target";
+  }
+
+  // Drawn: the greyed row's Review is as dim as a refused Quit, and its Quit
+  // is not red; the live rows' buttons are as they were.
+  Harness h;
+  h.publish({first, ended, last});
+  QTableView *table = h.processesPage()->table();
+  QCoreApplication::processEvents();
+  QTest::mouseMove(table->viewport(),
+                   Harness::rowButton(table, 0, ProcessRowDelegate::Button::review));
+  h.publish({first, last});
+  QCoreApplication::processEvents();
+  const QImage shown = table->viewport()->grab().toImage();
+  const auto button = [&](int row, ProcessRowDelegate::Button which) {
+    const QRect cell = table->visualRect(table->model()->index(row, ProcessTableModel::action));
+    return shown.copy(ProcessRowDelegate::buttonRect(cell, which));
+  };
+  const int working = system_palettes::inkContrast(button(0, ProcessRowDelegate::Button::review));
+  EXPECT_LT(system_palettes::inkContrast(button(1, ProcessRowDelegate::Button::review)),
+            working * 2 / 3);
+  EXPECT_FALSE(layout_checks::paintsRed(button(1, ProcessRowDelegate::Button::quit)));
+  EXPECT_TRUE(layout_checks::paintsRed(button(2, ProcessRowDelegate::Button::quit)));
+}
+
+// The arrow keys pass over a greyed row; a row that was selected before its
+// process ended keeps its selection (the target stays), until the keys move on.
+TEST(ProcessesPage, TheArrowKeysPassOverAGreyedRow) {
+  const ProcessSample first = process(501, 60, 1, 100, "/opt/a/alpha");
+  const ProcessSample ended = process(502, 40, 1, 100, "/opt/b/bravo");
+  const ProcessSample last = process(503, 20, 1, 100, "/opt/c/charlie");
+  for (const bool endedWasSelected : {false, true}) {
+    SCOPED_TRACE(endedWasSelected ? "the ended row was selected" : "the first row was selected");
+    Harness h;
+    h.publish({first, ended, last});
+    QTableView *table = h.processesPage()->table();
+    QCoreApplication::processEvents();
+    table->setFocus();
+    table->selectRow(endedWasSelected ? 1 : 0);
+    QTest::mouseMove(table->viewport(), table->visualRect(table->model()->index(2, 0)).center());
+    h.publish({first, last});
+    ASSERT_TRUE(table->model()->index(1, 0).data(ProcessTableModel::endedRole).toBool());
+    if (endedWasSelected) {
+      EXPECT_EQ(h.monitor->selectedPID(), 502);
+      ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+      EXPECT_EQ(table->selectionModel()->selectedRows().first().row(), 1);
+      QTest::keyClick(table, Qt::Key_Up);
+      EXPECT_EQ(h.monitor->selectedPID(), 501);
+    }
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(h.monitor->selectedPID(), 503);
+    QTest::keyClick(table, Qt::Key_Up);
+    EXPECT_EQ(h.monitor->selectedPID(), 501);
+    QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(h.monitor->selectedPID(), 503);
+    QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(h.monitor->selectedPID(), 501);
+    // Typing the greyed row's name does not select it.
+    QTest::keyClicks(table, "bravo");
+    EXPECT_EQ(h.monitor->selectedPID(), 501);
+  }
+}
+
+// A confirmation raised while the rows are held (a row's Quit, or a menu
+// command while the pointer rests on the table) holds them as the resting
+// pointer does: the window-modal dialog takes the pointer's entry from the
+// table, yet the pointer is still where it was. After the dialog closes the
+// rows stay while the pointer is over the table, so a second click at the
+// same spot acts on the same process; the ranking returns once it is off.
+TEST(ProcessesPage, AConfirmationHoldsTheRowsWhileThePointerStaysOnTheTable) {
+  const ProcessSample alpha = process(501, 60, 1, 100, "/opt/alpha/alpha");
+  const ProcessSample bravo = process(502, 40, 1, 100, "/opt/bravo/bravo");
+  const ProcessSample charlie = process(503, 20, 1, 100, "/opt/charlie/charlie");
+  ProcessSample calmer = alpha;
+  calmer.cpu = 30;
+  ProcessSample busier = bravo;
+  busier.cpu = 70;
+  enum class Raise { rowQuit, quitSelectedProcess, quitSelectedAppGroup };
+  const struct {
+    const char *name;
+    Raise raise;
+    const char *title;
+  } cases[] = {
+      {"a row's Quit", Raise::rowQuit, "Quit bravo?"},
+      {"Quit Selected Process", Raise::quitSelectedProcess, "Quit bravo?"},
+      {"Quit Selected App Group", Raise::quitSelectedAppGroup, "Quit bravo?"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.publish({alpha, bravo, charlie});
+    QTableView *table = h.processesPage()->table();
+    QCoreApplication::processEvents();
+    auto *dialog = h.window->findChild<ConfirmationDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    const QPoint aim = Harness::rowButton(table, 1, ProcessRowDelegate::Button::quit);
+    const auto raise = [&](Raise how) {
+      if (how == Raise::rowQuit) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, aim);
+      } else {
+        // What the menu commands call (Ctrl+Backspace for the first), with
+        // the pointer resting on the table.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          Harness::rowButton(table, 1, ProcessRowDelegate::Button::review));
+        QTest::mouseMove(table->viewport(), aim);
+        if (how == Raise::quitSelectedProcess)
+          h.monitor->requestQuitSelectedProcess();
+        else
+          h.monitor->requestQuitSelectedAppGroup();
+      }
+    };
+    QTest::mouseMove(table->viewport(), aim);
+    raise(c.raise);
+    ASSERT_TRUE(h.monitor->pendingConfirmation().has_value());
+    EXPECT_EQ(h.monitor->pendingConfirmation()->title, c.title);
+    QTRY_VERIFY(dialog->isVisible());
+
+    // While the dialog is open, a sample swaps the first two processes.
+    h.publish({calmer, busier, charlie});
+    EXPECT_EQ(h.tablePids(table), (QStringList{"501", "502", "503"}));
+    EXPECT_EQ(table->model()->index(1, ProcessTableModel::cpu).data().toString(), "70.0%");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(h.monitor->pendingConfirmation().has_value());
+    EXPECT_TRUE(h.monitor->lastAction().startsWith(QStringLiteral("Canceled: %1").arg(c.title)));
+    QTRY_VERIFY(!dialog->isVisible());
+
+    // Closed, with the pointer where it was: a refresh still holds the rows,
+    // and a click at the same spot names the same process.
+    h.publish({calmer, busier, charlie});
+    EXPECT_EQ(h.tablePids(table), (QStringList{"501", "502", "503"}));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, aim);
+    ASSERT_TRUE(h.monitor->pendingConfirmation().has_value());
+    EXPECT_EQ(h.monitor->pendingConfirmation()->title, "Quit bravo?");
+    EXPECT_EQ(h.monitor->pendingConfirmation()->pid, 502);
+    QTRY_VERIFY(dialog->isVisible());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->isVisible());
+
+    // A move within the table leaves the pointer over it: still held. Off
+    // the table, the busiest-first order returns at once.
+    QTest::mouseMove(table->viewport(), aim + QPoint(0, 3));
+    h.publish({calmer, busier, charlie});
+    EXPECT_EQ(h.tablePids(table), (QStringList{"501", "502", "503"}));
+    QTest::mouseMove(h.find("processes.filter"));
+    EXPECT_EQ(h.tablePids(table), (QStringList{"502", "501", "503"}));
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table->selectionModel()->selectedRows().first().row(), 0)
+        << "the selection stays with its process";
+  }
+}
+
+// After a confirmation the ranking returns as soon as the pointer is off the
+// table: when it moves off without first crossing the table, when it leaves
+// the window, and when the dialog closes with the pointer elsewhere (it went
+// to the dialog's buttons). A confirmation raised with the pointer away from
+// the table holds nothing.
+TEST(ProcessesPage, AfterAConfirmationTheRankingReturnsOnceThePointerIsOffTheTable) {
+  const ProcessSample alpha = process(501, 60, 1, 100, "/opt/alpha/alpha");
+  const ProcessSample bravo = process(502, 40, 1, 100, "/opt/bravo/bravo");
+  ProcessSample calmer = alpha;
+  calmer.cpu = 30;
+  ProcessSample busier = bravo;
+  busier.cpu = 70;
+  enum class Away { moveOffTheTable, leaveTheWindow, movedDuringTheDialog, neverOnTheTable };
+  const struct {
+    const char *name;
+    Away away;
+  } cases[] = {
+      {"moved off the table", Away::moveOffTheTable},
+      {"left the window", Away::leaveTheWindow},
+      {"moved while the dialog was open", Away::movedDuringTheDialog},
+      {"raised with the pointer away from the table", Away::neverOnTheTable},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.publish({alpha, bravo});
+    QTableView *table = h.processesPage()->table();
+    QCoreApplication::processEvents();
+    auto *dialog = h.window->findChild<ConfirmationDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    const QPoint aim = Harness::rowButton(table, 1, ProcessRowDelegate::Button::quit);
+    QTest::mouseMove(table->viewport(), aim);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, aim);
+    if (c.away == Away::neverOnTheTable) {
+      h.monitor->cancelPendingConfirmation();
+      QTRY_VERIFY(!dialog->isVisible());
+      QTest::mouseMove(h.find("processes.filter"));
+      h.monitor->requestQuitSelectedProcess();
+    }
+    ASSERT_TRUE(h.monitor->pendingConfirmation().has_value());
+    QTRY_VERIFY(dialog->isVisible());
+    if (c.away == Away::movedDuringTheDialog) QTest::mouseMove(h.find("processes.filter"));
+    h.publish({calmer, busier});
+    if (c.away == Away::neverOnTheTable) {
+      EXPECT_EQ(h.tablePids(table), (QStringList{"502", "501"}));
+      continue;
+    }
+    EXPECT_EQ(h.tablePids(table), (QStringList{"501", "502"}));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->isVisible());
+    switch (c.away) {
+    case Away::moveOffTheTable:
+      EXPECT_EQ(h.tablePids(table), (QStringList{"501", "502"}));
+      QTest::mouseMove(h.find("processes.filter"));
+      break;
+    case Away::leaveTheWindow:
+      EXPECT_EQ(h.tablePids(table), (QStringList{"501", "502"}));
+      QCursor::setPos(h.window->frameGeometry().bottomRight() + QPoint(40, 40));
+      QCoreApplication::processEvents();
+      break;
+    default:
+      break;
+    }
+    EXPECT_EQ(h.tablePids(table), (QStringList{"502", "501"}));
+    EXPECT_TRUE(h.text("processes.count").startsWith("2 visible processes · "));
   }
 }
 
