@@ -3,6 +3,7 @@
 #include "app/tarnwick_app.h"
 #include "app/termination_signal_watcher.h"
 
+#include "monitor/system_monitor.h"
 #include "platform/json_file_preferences.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,6 +48,12 @@ int main(int argc, char **argv) {
   installFirstPaintProbeIfAsked(sinceMain);
   app.openMainWindow();
   // Read by an event loop nested in start-up, where quitting had no effect.
-  if (termination.wasRequested()) return 0;
-  return QApplication::exec();
+  const int status = termination.wasRequested() ? 0 : QApplication::exec();
+  // Every job in flight is told to stop and the settings are written; then
+  // the claim is given up before anything waits for the workers, so a launch
+  // made while this copy ends takes over at once and shows its window.
+  app.monitor().beginQuit();
+  JsonFilePreferences::flush();
+  instance.release();
+  return status;
 }

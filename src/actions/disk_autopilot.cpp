@@ -188,23 +188,20 @@ void SystemMonitor::scanOldCacheFiles(std::int64_t capBytes, double ageDays,
   // Everything the walk needs is copied here; the worker reads no store state.
   const std::uint64_t number = ++cacheScansStarted_;
   const double cutoff = services_.clock->now() - ageDays * kSecondsPerDay;
-  const std::shared_ptr<std::atomic<bool>> cancelled = diskWorkCancelled_;
   const std::function<void()> observer = diskWalkObserver_;
-  longJobPool().start([this, number, folder, capBytes, cutoff, cancelled, observer,
+  longJobPool().start([handback = handback_, number, folder, capBytes, cutoff, observer,
                        completion = std::move(completion)] {
     if (observer) observer();
-    const DiskCleanupPlan found = collectOldCacheFiles(folder, capBytes, cutoff, cancelled.get());
-    QMetaObject::invokeMethod(
-        this,
-        [this, number, found, completion] {
-          // A scan that started before the last applied one is stale.
-          if (number < lastAppliedCacheScan_) return;
-          lastAppliedCacheScan_ = number;
-          DiskCleanupPlan plan = found;
-          plan.createdAt = services_.clock->now();
-          completion(plan);
-        },
-        Qt::QueuedConnection);
+    const DiskCleanupPlan found =
+        collectOldCacheFiles(folder, capBytes, cutoff, handback->stopRequested());
+    handback->post([number, found, completion](SystemMonitor &store) {
+      // A scan that started before the last applied one is stale.
+      if (number < store.lastAppliedCacheScan_) return;
+      store.lastAppliedCacheScan_ = number;
+      DiskCleanupPlan plan = found;
+      plan.createdAt = store.services_.clock->now();
+      completion(plan);
+    });
   });
 }
 
@@ -347,18 +344,14 @@ void SystemMonitor::moveCleanupFilesToTrash(const QList<QUrl> &urls, const QList
                                             const AITrustRecord &trust, double capGB) {
   const QString folder = userCachesFolderPath();
   const std::shared_ptr<Trash> trash = services_.trash;
-  const std::shared_ptr<std::atomic<bool>> cancelled = diskWorkCancelled_;
   // A run the user confirmed is an action; an automatic one is background work.
   QThreadPool &pool = automatic ? longJobPool() : actionPool();
-  pool.start([this, urls, files, folder, capBytes, automatic, trust, capGB, trash, cancelled] {
+  pool.start([handback = handback_, urls, files, folder, capBytes, automatic, trust, capGB, trash] {
     const CleanupMoveResult result =
-        moveCleanupFiles(files, folder, capBytes, *trash, cancelled.get());
-    QMetaObject::invokeMethod(
-        this,
-        [this, result, automatic, trust, urls, capGB] {
-          diskCleanupCompletion(result.moved, result.bytes, automatic, trust, urls, capGB);
-        },
-        Qt::QueuedConnection);
+        moveCleanupFiles(files, folder, capBytes, *trash, handback->stopRequested());
+    handback->post([result, automatic, trust, urls, capGB](SystemMonitor &store) {
+      store.diskCleanupCompletion(result.moved, result.bytes, automatic, trust, urls, capGB);
+    });
   });
 }
 

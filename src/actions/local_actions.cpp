@@ -100,39 +100,34 @@ void SystemMonitor::quitShownProcess(const ShownProcess &shown) {
   const std::shared_ptr<ProcessLauncher> launcher = services_.launcher;
   const std::shared_ptr<ProcessListSource> processes = services_.processList;
   const int number = *target;
-  actionPool_->start([this, launcher, processes, number, shown] {
+  actionPool_->start([handback = handback_, launcher, processes, number, shown] {
     const bool held = stillHeld(*processes, number, shown.start);
     const LaunchResult result = held ? sendTerm(*launcher, number) : LaunchResult{};
     const Refusal refusal =
         held ? refusalOf(*processes, number, shown.start, result) : Refusal::unknown;
-    QPointer<SystemMonitor> store(this);
-    QMetaObject::invokeMethod(
-        this,
-        [store, number, shown, held, result, refusal] {
-          if (!store) return;
-          const QString process = QStringLiteral("process ") + QString::number(number);
-          if (!held || refusal == Refusal::ended) {
-            store->report(goneSentence(number, shown.name));
-            store->refresh();
-            return;
-          }
-          if (!result.launched) {
-            store->report(QStringLiteral("Could not quit ") + process + QStringLiteral(": ") +
-                          kKillPath + QStringLiteral(" could not be started."));
-            return;
-          }
-          if (acceptedTerm(result))
-            store->report(QStringLiteral("Asked ") + process + QStringLiteral(" to quit."));
-          else if (refusal == Refusal::notPermitted)
-            store->report(QStringLiteral("Could not quit ") + process +
-                          QStringLiteral(". It belongs to another user, and Tarnwick may not "
-                                         "signal it."));
-          else
-            store->report(QStringLiteral("Could not quit ") + process +
-                          QStringLiteral(". It may be protected."));
-          store->refresh();
-        },
-        Qt::QueuedConnection);
+    handback->post([number, shown, held, result, refusal](SystemMonitor &store) {
+      const QString process = QStringLiteral("process ") + QString::number(number);
+      if (!held || refusal == Refusal::ended) {
+        store.report(goneSentence(number, shown.name));
+        store.refresh();
+        return;
+      }
+      if (!result.launched) {
+        store.report(QStringLiteral("Could not quit ") + process + QStringLiteral(": ") +
+                     kKillPath + QStringLiteral(" could not be started."));
+        return;
+      }
+      if (acceptedTerm(result))
+        store.report(QStringLiteral("Asked ") + process + QStringLiteral(" to quit."));
+      else if (refusal == Refusal::notPermitted)
+        store.report(QStringLiteral("Could not quit ") + process +
+                     QStringLiteral(". It belongs to another user, and Tarnwick may not "
+                                    "signal it."));
+      else
+        store.report(QStringLiteral("Could not quit ") + process +
+                     QStringLiteral(". It may be protected."));
+      store.refresh();
+    });
   });
 }
 
@@ -147,7 +142,7 @@ void SystemMonitor::quitAppGroup(const QString &groupName) {
   }
   const std::shared_ptr<ProcessLauncher> launcher = services_.launcher;
   const std::shared_ptr<ProcessListSource> processes = services_.processList;
-  actionPool_->start([this, launcher, processes, groupName, members] {
+  actionPool_->start([this, handback = handback_, launcher, processes, groupName, members] {
     const bool graceful = quitApplicationGracefully(groupName);
     int accepted = 0;
     if (!graceful) {
@@ -156,25 +151,19 @@ void SystemMonitor::quitAppGroup(const QString &groupName) {
         if (acceptedTerm(sendTerm(*launcher, int(member.pid)))) ++accepted;
       }
     }
-    QPointer<SystemMonitor> store(this);
-    QMetaObject::invokeMethod(
-        this,
-        [store, groupName, graceful, accepted] {
-          if (!store) return;
-          // Claiming the helpers were asked when no signal went out would
-          // read as success; say plainly that nothing was asked.
-          if (graceful)
-            store->report(QStringLiteral("Asked ") + groupName +
-                          QStringLiteral(" to quit gracefully."));
-          else if (accepted > 0)
-            store->report(QStringLiteral("Asked ") + groupName +
-                          QStringLiteral("'s visible processes to quit."));
-          else
-            store->report(QStringLiteral("No process of ") + groupName +
-                          QStringLiteral(" could be asked to quit."));
-          store->refresh();
-        },
-        Qt::QueuedConnection);
+    handback->post([groupName, graceful, accepted](SystemMonitor &store) {
+      // Claiming the helpers were asked when no signal went out would
+      // read as success; say plainly that nothing was asked.
+      if (graceful)
+        store.report(QStringLiteral("Asked ") + groupName + QStringLiteral(" to quit gracefully."));
+      else if (accepted > 0)
+        store.report(QStringLiteral("Asked ") + groupName +
+                     QStringLiteral("'s visible processes to quit."));
+      else
+        store.report(QStringLiteral("No process of ") + groupName +
+                     QStringLiteral(" could be asked to quit."));
+      store.refresh();
+    });
   });
 }
 
@@ -190,30 +179,25 @@ void SystemMonitor::purgeCaches() {
     return;
   }
   const std::shared_ptr<SystemActions> actions = services_.systemActions;
-  actionPool_->start([this, actions] {
+  actionPool_->start([handback = handback_, actions] {
     const CachePurgeResult result = actions->purgeCaches();
-    QPointer<SystemMonitor> store(this);
-    QMetaObject::invokeMethod(
-        this,
-        [store, result] {
-          if (!store) return;
-          if (!result.started) {
-            store->report(QStringLiteral("Could not run purge: ") + result.errorDescription);
-            return;
-          }
-          if (result.succeeded) {
-            store->report(
-                QStringLiteral("Purged reclaimable file caches. Linux may refill them as needed."));
-          } else {
-            // The kernel's own reason: without root it is "Permission denied".
-            const QString reason = result.errorDescription.trimmed();
-            store->report(reason.isEmpty()
-                              ? QStringLiteral("Purge was blocked by Linux.")
-                              : QStringLiteral("Purge was blocked by Linux: ") + reason +
-                                    (reason.endsWith(u'.') ? QString() : QStringLiteral(".")));
-          }
-          store->refresh();
-        },
-        Qt::QueuedConnection);
+    handback->post([result](SystemMonitor &store) {
+      if (!result.started) {
+        store.report(QStringLiteral("Could not run purge: ") + result.errorDescription);
+        return;
+      }
+      if (result.succeeded) {
+        store.report(
+            QStringLiteral("Purged reclaimable file caches. Linux may refill them as needed."));
+      } else {
+        // The kernel's own reason: without root it is "Permission denied".
+        const QString reason = result.errorDescription.trimmed();
+        store.report(reason.isEmpty()
+                         ? QStringLiteral("Purge was blocked by Linux.")
+                         : QStringLiteral("Purge was blocked by Linux: ") + reason +
+                               (reason.endsWith(u'.') ? QString() : QStringLiteral(".")));
+      }
+      store.refresh();
+    });
   });
 }

@@ -144,14 +144,9 @@ void SystemMonitor::openActivityMonitor() {
   // both on a worker, with the outcome said here, so the button never
   // silently does nothing.
   const std::shared_ptr<ProcessViewer> viewer = services_.processViewer;
-  actionPool_->start([this, viewer] {
+  actionPool_->start([handback = handback_, viewer] {
     const ProcessViewerOutcome outcome = viewer->open();
-    QPointer<SystemMonitor> store(this);
-    QMetaObject::invokeMethod(
-        this,
-        [store, outcome] {
-          if (store) store->report(processViewerSentence(outcome));
-        },
-        Qt::QueuedConnection);
+    handback->post(
+        [outcome](SystemMonitor &store) { store.report(processViewerSentence(outcome)); });
   });
 }

@@ -30,15 +30,17 @@ void SystemMonitor::analyzeLargePersonalFiles(const QStringList &roots,
   assignStorageAnalyzerStatus(QStringLiteral("Analyzing large personal files locally…"));
   const double now = services_.clock->now();
   const QString home = services_.homePath;
-  const std::shared_ptr<std::atomic<bool>> cancelled = diskWorkCancelled_;
   const std::function<void()> observer = diskWalkObserver_;
-  longJobPool().start([this, roots, now, home, cancelled, observer] {
+  longJobPool().start([handback = handback_, roots, now, home, observer] {
     if (observer) observer();
-    const QList<StorageOptimizationSuggestion> suggestions = largestFileSuggestions(
-        findLargeFiles(rootsToSearch(roots, home), cancelled.get()), now, home);
-    QMetaObject::invokeMethod(
-        this, [this, suggestions] { storageAnalyzerCompletion(suggestions); },
-        Qt::QueuedConnection);
+    const QList<SeenFile> found =
+        findLargeFiles(rootsToSearch(roots, home), handback->stopRequested());
+    // A walk stopped at quit found only part of the files: it reports nothing.
+    if (handback->stopped()) return;
+    const QList<StorageOptimizationSuggestion> suggestions =
+        largestFileSuggestions(found, now, home);
+    handback->post(
+        [suggestions](SystemMonitor &store) { store.storageAnalyzerCompletion(suggestions); });
   });
   if (openAIKeySaved() && !aiBusy()) analyzeWithAI();
 }

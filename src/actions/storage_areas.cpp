@@ -159,10 +159,10 @@ void SystemMonitor::measureStorageAreas() {
   if (snapshot() && snapshot()->disk.isKnown())
     volume =
         VolumeFigures{snapshot()->disk.totalGB, snapshot()->disk.freeGB, snapshot()->disk.usedGB};
-  longJobPool().start([this, table, volume] {
+  longJobPool().start([this, handback = handback_, table, volume] {
+    // At quit every du is stopped, so what it measured is no ranking.
     const QList<DiskStorageOffender> rows = storageAreaMeasurementWorker(table, volume);
-    QMetaObject::invokeMethod(
-        this, [this, rows] { storageAreasCompletion(rows); }, Qt::QueuedConnection);
+    handback->post([rows](SystemMonitor &store) { store.storageAreasCompletion(rows); });
   });
 }
 

@@ -6,7 +6,6 @@
 #include "platform/file_walker.h"
 
 #include <QFile>
-#include <QMetaObject>
 #include <QPointer>
 #include <cerrno>
 #include <cstring>
@@ -33,13 +32,14 @@ bool somethingAt(const QByteArray &path) {
 // changed after that check, while it was read or before, so the receipt
 // names a whole copy of the file the analysis showed.
 std::optional<QString> copyShownFile(const SeenFile &file, const QByteArray &destination,
-                                     const CopyProgress &progress) {
+                                     const CopyProgress &progress, const std::atomic<bool> *stop) {
   QString why;
   struct stat checked {};
   const int fd = openShownFileForReading(file, &why, &checked);
   if (fd < 0) return why;
   const std::optional<QString> error =
-      copyOpenFileWithoutReplacing(fd, checked, destination, UnnamedCopy::whereSupported, progress);
+      copyOpenFileWithoutReplacing(fd, checked, destination, UnnamedCopy::whereSupported, progress,
+                                   stop);
   ::close(fd);
   return error;
 }
@@ -106,19 +106,19 @@ void SystemMonitor::backUpStorageSuggestion(const StorageOptimizationSuggestion 
         monitor.assignStorageAnalyzerStatus(QStringLiteral("Backing up ") + suggestion.title +
                                             QStringLiteral("…"));
         const CopyProgress progress = monitor.backupCopyObserver_;
-        monitor.longJobPool().start([self = &monitor, destination, suggestion, progress] {
-          const std::optional<QString> error =
-              copyShownFile(suggestion.file, destination, progress);
-          QMetaObject::invokeMethod(
-              self,
-              [self, error, destination = QFile::decodeName(destination), suggestion] {
+        monitor.longJobPool().start(
+            [handback = monitor.handback_, destination, suggestion, progress] {
+              // Stopped at quit, the copy keeps nothing, and nothing is told.
+              const std::optional<QString> error =
+                  copyShownFile(suggestion.file, destination, progress, handback->stopRequested());
+              handback->post([error, destination = QFile::decodeName(destination),
+                              suggestion](SystemMonitor &store) {
                 if (error)
-                  self->backupFailed(*error, suggestion);
+                  store.backupFailed(*error, suggestion);
                 else
-                  self->finishBackup(destination, suggestion);
-              },
-              Qt::QueuedConnection);
-        });
+                  store.finishBackup(destination, suggestion);
+              });
+            });
       });
 }
 
@@ -153,29 +153,25 @@ void SystemMonitor::trashStorageSuggestion() {
   resolveStorageAnalysisBookmark();
   const StorageOptimizationSuggestion suggestion = *pending;
   const std::shared_ptr<Trash> trash = services_.trash;
-  actionPool().start([this, suggestion, trash] {
+  actionPool().start([handback = handback_, suggestion, trash] {
     const TrashResult result = moveShownFile(suggestion.file, *trash);
-    QMetaObject::invokeMethod(
-        this,
-        [this, result, suggestion] {
-          if (!result.moved) {
-            report(QStringLiteral("Could not move ") + suggestion.title +
-                   QStringLiteral(" to Trash: ") + result.errorDescription);
-            return;
-          }
-          QList<StorageOptimizationSuggestion> kept = storageOptimizationSuggestions();
-          kept.removeIf([&](const StorageOptimizationSuggestion &entry) {
-            return entry.id == suggestion.id;
-          });
-          assignStorageOptimizationSuggestions(kept);
-          assignStorageAnalyzerStatus(QStringLiteral("Moved ") + suggestion.title +
-                                      QStringLiteral(" to Trash."));
-          recordActivity(QStringLiteral("Storage Cleanup Receipt"),
-                         QStringLiteral("Moved ") + suggestion.title + QStringLiteral(" (") +
-                             formatFixed(suggestion.gigabytes(), 2) +
-                             QStringLiteral(" GB) to Trash after confirmation."));
-          refresh();
-        },
-        Qt::QueuedConnection);
+    handback->post([result, suggestion](SystemMonitor &store) {
+      if (!result.moved) {
+        store.report(QStringLiteral("Could not move ") + suggestion.title +
+                     QStringLiteral(" to Trash: ") + result.errorDescription);
+        return;
+      }
+      QList<StorageOptimizationSuggestion> kept = store.storageOptimizationSuggestions();
+      kept.removeIf(
+          [&](const StorageOptimizationSuggestion &entry) { return entry.id == suggestion.id; });
+      store.assignStorageOptimizationSuggestions(kept);
+      store.assignStorageAnalyzerStatus(QStringLiteral("Moved ") + suggestion.title +
+                                        QStringLiteral(" to Trash."));
+      store.recordActivity(QStringLiteral("Storage Cleanup Receipt"),
+                           QStringLiteral("Moved ") + suggestion.title + QStringLiteral(" (") +
+                               formatFixed(suggestion.gigabytes(), 2) +
+                               QStringLiteral(" GB) to Trash after confirmation."));
+      store.refresh();
+    });
   });
 }

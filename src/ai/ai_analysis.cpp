@@ -146,19 +146,17 @@ void SystemMonitor::startAIAnalysis(const OpenAIKeyLookup &lookup) {
   assignAiActions({});
   assignAiInsight(QStringLiteral("Asking OpenAI for a performance recommendation..."));
   // Everything the worker needs is taken now; later setting changes do not
-  // reach a request already under way.
-  longJobPool().start([this, key, model = effectiveOpenAIModel(), report = *report,
+  // reach a request already under way, and the worker never reads the store.
+  longJobPool().start([handback = handback_, client = services_.openAI, key,
+                       model = effectiveOpenAIModel(),
+                       prompt = analysisPrompt(*report, services_.operatingSystemName),
                        safeActions = aiSafeActionsEnabled()] {
-    runAIAnalysisRequest(key, model, report, safeActions);
+    const AIRequestResult result =
+        client->send(key, model, prompt, OpenAIVerbosity::low, handback->stopRequested());
+    handback->post([result, safeActions](SystemMonitor &store) {
+      store.applyAIAnalysisResult(result, safeActions);
+    });
   });
-}
-
-void SystemMonitor::runAIAnalysisRequest(const QString &key, const QString &model,
-                                         const QString &report, bool safeActions) {
-  const AIRequestResult result = sendOpenAIAnalysisRequest(key, model, report);
-  QMetaObject::invokeMethod(
-      this, [this, result, safeActions] { applyAIAnalysisResult(result, safeActions); },
-      Qt::QueuedConnection);
 }
 
 void SystemMonitor::applyAIAnalysisResult(const AIRequestResult &result, bool safeActions) {

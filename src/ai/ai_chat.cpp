@@ -103,25 +103,19 @@ void SystemMonitor::answerAIChat(const QString &question, const OpenAIKeyLookup 
       if (message.role != kUserRole)
         message.text = redactedFreeText(message.text,
                                         homeForRedaction(services_.homePath, services_.homeBytes));
-  longJobPool().start([this, key = *lookup.key, model, question, report = *payload, recent,
-                       conversation = aiChatConversation_] {
-    runAIChatRequest(key, model, question, report, recent, conversation);
-  });
-}
-
-void SystemMonitor::runAIChatRequest(const QString &key, const QString &model,
-                                     const QString &question, const QString &report,
-                                     const QList<AIChatMessage> &recent,
-                                     std::uint64_t conversation) {
-  const AIRequestResult result = sendOpenAIChatRequest(key, model, question, report, recent);
-  QMetaObject::invokeMethod(
-      this,
-      [this, result, question, conversation] {
-        // Cleared meanwhile: the answer belongs to a conversation that is gone.
-        if (conversation != aiChatConversation_) return;
-        handleAIChatReply(result, question);
-      },
-      Qt::QueuedConnection);
+  // The worker never reads the store: it gets the prompt and the client.
+  longJobPool().start(
+      [handback = handback_, client = services_.openAI, key = *lookup.key, model, question,
+       prompt = chatPrompt(question, *payload, recent, services_.operatingSystemName),
+       conversation = aiChatConversation_] {
+        const AIRequestResult result =
+            client->send(key, model, prompt, OpenAIVerbosity::medium, handback->stopRequested());
+        handback->post([result, question, conversation](SystemMonitor &store) {
+          // Cleared meanwhile: the answer belongs to a conversation that is gone.
+          if (conversation != store.aiChatConversation_) return;
+          store.handleAIChatReply(result, question);
+        });
+      });
 }
 
 void SystemMonitor::handleAIChatReply(const AIRequestResult &result, const QString &question) {

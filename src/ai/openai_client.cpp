@@ -3,12 +3,14 @@
 #include "platform/kept_network_thread.h"
 #include "platform/secret_scrubbing.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSemaphore>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
@@ -20,6 +22,9 @@ namespace {
 
 const QString kDidNotComplete = QStringLiteral("OpenAI request did not complete.");
 const QString kTooLarge = QStringLiteral("OpenAI reply was larger than 4 MiB, so it was not read.");
+const QString kStopped = QStringLiteral("OpenAI request was stopped.");
+// How often a waiting worker looks at its stop flag.
+constexpr int kStopCheckMilliseconds = 20;
 // An error body is looked at only this far: its first characters are all
 // that is shown, and hiding the key in all of a huge body would take long.
 constexpr qsizetype kErrorBodyScanLimit = 64 * 1024;
@@ -45,6 +50,8 @@ KeptNetworkThread &transferThread() {
 // released and read by the waiting worker after.
 struct Transfer {
   QSemaphore ended;
+  // Transfer thread only: the reply while it runs.
+  QPointer<QNetworkReply> reply;
   bool tooLarge = false;
   bool timedOut = false;
   std::optional<QString> transportError;
@@ -58,6 +65,7 @@ void run(KeptNetworkThread &home, const std::shared_ptr<Transfer> &transfer,
          const QNetworkRequest &request, const QByteArray &body, std::chrono::milliseconds wait) {
   QObject *const context = home.context();
   QNetworkReply *reply = home.manager().post(request, body);
+  transfer->reply = reply;
   // The body is taken as it arrives and never past the limit, whatever the
   // server says its length is or keeps sending.
   reply->setReadBufferSize(256 * 1024);
@@ -108,6 +116,12 @@ void run(KeptNetworkThread &home, const std::shared_ptr<Transfer> &transfer,
     end();
   });
   deadline->start(wait);
+}
+
+// On the transfer thread: ends a transfer its worker no longer waits for, so
+// the connection closes now rather than at the wait.
+void abandon(const std::shared_ptr<Transfer> &transfer) {
+  if (transfer->reply && !transfer->reply->isFinished()) transfer->reply->abort();
 }
 } // namespace
 
@@ -216,7 +230,7 @@ QString OpenAIClient::withoutSecret(const QString &text, const QString &key) {
 }
 
 AIRequestResult OpenAIClient::send(const QString &key, const QString &model, const QString &prompt,
-                                   OpenAIVerbosity verbosity) const {
+                                   OpenAIVerbosity verbosity, const std::atomic<bool> *stop) const {
   const std::optional<QUrl> url = endpoint();
   if (!url) return AIRequestResult::failure(QStringLiteral("OpenAI endpoint URL is invalid."));
   const std::optional<QByteArray> body = requestBody(model, prompt, verbosity);
@@ -240,9 +254,17 @@ AIRequestResult OpenAIClient::send(const QString &key, const QString &model, con
       Qt::QueuedConnection);
   // The transfer ends itself at the wait; the margin is only for a transfer
   // thread kept from running at all, and then what it writes later goes to a
-  // transfer no one reads.
-  if (!transfer->ended.tryAcquire(1, static_cast<int>(wait_.count()) + 5000))
-    return AIRequestResult::failure(kDidNotComplete);
+  // transfer no one reads. The wait is taken in slices so a stop is seen at
+  // once.
+  const QDeadlineTimer giveUp(wait_ + std::chrono::milliseconds(5000));
+  while (!transfer->ended.tryAcquire(1, kStopCheckMilliseconds)) {
+    if (stop && stop->load()) {
+      QMetaObject::invokeMethod(
+          home.context(), [transfer] { abandon(transfer); }, Qt::QueuedConnection);
+      return AIRequestResult::failure(kStopped);
+    }
+    if (giveUp.hasExpired()) return AIRequestResult::failure(kDidNotComplete);
+  }
   if (transfer->tooLarge) return AIRequestResult::failure(kTooLarge);
   if (transfer->timedOut) return AIRequestResult::failure(kDidNotComplete);
   return resultOfTransfer(transfer->transportError, transfer->status, transfer->data, key);

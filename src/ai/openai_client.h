@@ -2,7 +2,8 @@
 
 // The one HTTP link to the OpenAI Responses API. A request is a blocking call
 // made on a worker thread: the transfer itself runs on one thread kept for
-// the program's life, and the call gives up after the client's wait. The base
+// the program's life, and the call ends at the client's wait, or at once when
+// its caller is told to stop. The base
 // address is fixed when the client is made (never read from the environment
 // or the settings), because the bearer key goes wherever the address points.
 
@@ -11,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -32,7 +34,9 @@ class OpenAIClient {
 public:
   static QUrl defaultBaseUrl() { return QUrl(QStringLiteral("https://api.openai.com")); }
   static constexpr std::chrono::milliseconds defaultWait{30000};
-  // The transfer itself may run this long; the caller stops waiting sooner.
+  // Qt's own limit on a transfer that moves no bytes for this long. The
+  // client's wait ends every transfer first (its timer aborts the transfer on
+  // the transfer thread), so this only governs with a wait longer than it.
   static constexpr std::chrono::milliseconds transferTimeout{60000};
   static constexpr qsizetype errorBodyLimit = 240;
   // A reply body past this is not read: a real answer is a few kilobytes,
@@ -49,9 +53,11 @@ public:
   std::optional<QUrl> endpoint() const;
 
   // Blocks the calling thread for at most the wait; never call it on the
-  // main thread. Any error text is free of the key.
+  // main thread. When `stop` is set meanwhile (at quit), the transfer is
+  // aborted on its thread and the call fails within a few milliseconds. Any
+  // error text is free of the key.
   AIRequestResult send(const QString &key, const QString &model, const QString &prompt,
-                       OpenAIVerbosity verbosity) const;
+                       OpenAIVerbosity verbosity, const std::atomic<bool> *stop = nullptr) const;
 
   // The request body: model, store false, one user input, low reasoning
   // effort and the verbosity. Nothing when it cannot be serialised.

@@ -58,7 +58,14 @@ SingleInstance::SingleInstance(const QString &settingsFile, QObject *parent)
 }
 
 SingleInstance::~SingleInstance() {
+  release();
+}
+
+void SingleInstance::release() {
+  // Closed first: a launch finds the lock free only once no one listens.
+  server_.close();
   if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
 }
 
 QString SingleInstance::serverName(const QString &settingsFile) {
@@ -126,8 +133,14 @@ SingleInstance::Role SingleInstance::claim() {
     while (!socket.canReadLine() && !waited.hasExpired(kHandOverMilliseconds) &&
            socket.waitForReadyRead(static_cast<int>(kHandOverMilliseconds - waited.elapsed()))) {
     }
+    if (socket.canReadLine() && socket.readLine() == kShownAnswer) {
+      ::close(lock);
+      return Role::handedOver;
+    }
+    // A copy that is ending closes the connection unanswered as it gives the
+    // claim up: the lock is tried again.
+    if (socket.state() == QLocalSocket::UnconnectedState) continue;
     ::close(lock);
-    if (socket.canReadLine() && socket.readLine() == kShownAnswer) return Role::handedOver;
     return Role::unreachable;
   }
   ::close(lock);

@@ -30,6 +30,9 @@ public:
   // Takes the lock, or hands over to the copy that holds it. Blocks a second
   // launch for at most a few seconds, before it has any window.
   Role claim();
+  // Gives the claim up: stops listening and lets go of the lock, so a later
+  // launch runs the program. At quit, before anything waits.
+  void release();
 
   // The socket name for a settings file: per user, per settings folder.
   static QString serverName(const QString &settingsFile);

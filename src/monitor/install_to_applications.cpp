@@ -160,31 +160,30 @@ void SystemMonitor::installToApplications() {
   installInProgress_ = true;
   assignLastAction(QStringLiteral("Installing Tarnwick to %1…").arg(shownFolder));
 
-  longJobPool().start(QRunnable::create([this, program, destination, executable, executableName,
-                                         entryPath, iconPath, shownFolder, launcher, trash] {
-    InstallOutcome outcome;
-    if (const std::optional<QString> notOurs = startProblem(*launcher, program)) {
-      outcome.copy.error =
-          QStringLiteral("%1 is not a Tarnwick program: %2.").arg(program, *notOurs);
-    } else {
-      // Only the executable: the libraries it needs come from the system.
-      outcome.copy = installFilesAsFolder(
-          {InstallFile{program, executableName}}, destination, *trash,
-          [&](const QString &staged) -> std::optional<QString> {
-            if (const std::optional<QString> problem =
-                    startProblem(*launcher, staged + u'/' + executableName))
-              return QStringLiteral("The installed copy did not start: %1.").arg(*problem);
-            return std::nullopt;
-          });
-    }
-    if (outcome.copy.installed)
-      outcome.launcherProblem = writeLauncherEntry(entryPath, iconPath, executable);
-    QMetaObject::invokeMethod(
-        this,
-        [this, outcome, shownFolder] {
-          installInProgress_ = false;
+  longJobPool().start(
+      QRunnable::create([handback = handback_, program, destination, executable, executableName,
+                         entryPath, iconPath, shownFolder, launcher, trash] {
+        InstallOutcome outcome;
+        if (const std::optional<QString> notOurs = startProblem(*launcher, program)) {
+          outcome.copy.error =
+              QStringLiteral("%1 is not a Tarnwick program: %2.").arg(program, *notOurs);
+        } else {
+          // Only the executable: the libraries it needs come from the system.
+          outcome.copy = installFilesAsFolder(
+              {InstallFile{program, executableName}}, destination, *trash,
+              [&](const QString &staged) -> std::optional<QString> {
+                if (const std::optional<QString> problem =
+                        startProblem(*launcher, staged + u'/' + executableName))
+                  return QStringLiteral("The installed copy did not start: %1.").arg(*problem);
+                return std::nullopt;
+              });
+        }
+        if (outcome.copy.installed)
+          outcome.launcherProblem = writeLauncherEntry(entryPath, iconPath, executable);
+        handback->post([outcome, shownFolder](SystemMonitor &store) {
+          store.installInProgress_ = false;
           if (!outcome.copy.installed) {
-            report(QStringLiteral("Install did not complete. ") + outcome.copy.error);
+            store.report(QStringLiteral("Install did not complete. ") + outcome.copy.error);
             return;
           }
           QString sentence = QStringLiteral("Installed Tarnwick to %1.").arg(shownFolder);
@@ -195,8 +194,7 @@ void SystemMonitor::installToApplications() {
           if (!outcome.launcherProblem.isEmpty())
             sentence += QStringLiteral(" The launcher entry could not be written: %1.")
                             .arg(outcome.launcherProblem);
-          report(sentence);
-        },
-        Qt::QueuedConnection);
-  }));
+          store.report(sentence);
+        });
+      }));
 }

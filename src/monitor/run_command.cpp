@@ -2,8 +2,6 @@
 #include "platform/executable_locations.h"
 #include "sampling/command_runner.h"
 
-#include <QMetaObject>
-
 QString SystemMonitor::runCommand(const QString &path, const QStringList &arguments,
                                   double timeout) {
   bool refused = false, overflowed = false;
@@ -11,12 +9,10 @@ QString SystemMonitor::runCommand(const QString &path, const QStringList &argume
       runAllowlistedCommand(*services_.launcher, path, arguments, timeout, &refused, &overflowed);
   // The status line and the log belong to the main thread, and the caller
   // gets its empty text first even when it is the main thread itself.
-  if (refused)
-    QMetaObject::invokeMethod(this, &SystemMonitor::reportBlockedExecutable, Qt::QueuedConnection);
+  if (refused) handback_->post([](SystemMonitor &store) { store.reportBlockedExecutable(); });
   // A client that floods its output does so on every pass: said once.
   if (overflowStreaks_.startsStreak(path, arguments, overflowed))
-    QMetaObject::invokeMethod(
-        this, [this, path] { reportOverflowedCommand(path); }, Qt::QueuedConnection);
+    handback_->post([path](SystemMonitor &store) { store.reportOverflowedCommand(path); });
   return output;
 }
 

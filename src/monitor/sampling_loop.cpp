@@ -50,11 +50,18 @@ void SystemMonitor::waitForBackgroundWork() {
   longJobPool_->waitForDone();
 }
 
-bool SystemMonitor::shutDownBackgroundWork(int waitMilliseconds) {
+void SystemMonitor::beginQuit() {
   stop();
+  // Written before another copy may start and read the settings.
+  if (historyUnsaved_) saveHistory();
+  handback_->end();
   // Every child of a pass, an action or a long job is stopped as its deadline
   // would stop it, and nothing new is started; the blocked workers return.
   services_.launcher->shutDown();
+}
+
+bool SystemMonitor::shutDownBackgroundWork(int waitMilliseconds) {
+  beginQuit();
   QDeadlineTimer deadline(waitMilliseconds);
   bool idle = true;
   for (std::unique_ptr<QThreadPool> *pool : {&samplingPool_, &actionPool_, &longJobPool_}) {
@@ -97,21 +104,13 @@ void SystemMonitor::refresh() {
   // The pass gets its own copy: the live list belongs to the main thread.
   const TextSet neverQuit = protectedAppNames();
   const std::uint64_t number = ++samplePassesStarted_;
-  samplingPool_->start([this, neverQuit, number] { sampleSystemInBackground(neverQuit, number); });
-}
-
-void SystemMonitor::sampleSystemInBackground(const TextSet &neverQuit, std::uint64_t passNumber) {
-  SampledPass pass = samplePass(neverQuit);
-  pass.number = passNumber;
-  // The pool is drained before the store goes, so the guard only matters if
-  // that ever changes.
-  QPointer<SystemMonitor> store(this);
-  QMetaObject::invokeMethod(
-      this,
-      [store, pass = std::move(pass)] {
-        if (store) store->applySample(pass);
-      },
-      Qt::QueuedConnection);
+  samplingPool_->start([this, handback = handback_, neverQuit, number] {
+    // A pass reads the store's readers, whose children end at quit; the
+    // result goes back only through the handback.
+    SampledPass pass = samplePass(neverQuit);
+    pass.number = number;
+    handback->post([pass = std::move(pass)](SystemMonitor &store) { store.applySample(pass); });
+  });
 }
 
 SystemMonitor::SampledPass SystemMonitor::samplePass(const TextSet &neverQuit) {

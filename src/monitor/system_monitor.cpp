@@ -22,10 +22,8 @@ SystemMonitor::SystemMonitor(MonitorServices services, QObject *parent)
 }
 
 SystemMonitor::~SystemMonitor() {
-  // Running disk walks end early; the pools then wait for what is left.
-  diskWorkCancelled_->store(true);
   services_.preferences->setSaveOutcomeHandler({});
-  if (historyUnsaved_) saveHistory();
+  // Every job is told to stop, then the pools wait for what is left.
   shutDownBackgroundWork();
 }
 

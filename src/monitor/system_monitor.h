@@ -24,6 +24,7 @@
 #include "model/remote_records.h"
 #include "monitor/app_route.h"
 #include "monitor/monitor_services.h"
+#include "monitor/store_handback.h"
 #include "platform/folder_chooser.h"
 #include "sampling/command_runner.h"
 
@@ -241,7 +242,7 @@ public:
   // AI suggested actions (src/ai/ai_actions.cpp) and AI analysis
   // (src/ai/ai_analysis.cpp; requestAIAnalysis and analyzeWithAI are
   // declared with the confirmations and the notification hooks). Main
-  // thread, except runAIAnalysisRequest.
+  // thread.
   static constexpr qsizetype aiActionsCapacity = 4;
   static constexpr qsizetype aiRuleDraftsCapacity = 12;
   static constexpr qsizetype aiActivityDetailLimit = 240;
@@ -261,10 +262,6 @@ public:
     QString summary;
     QList<AIActionSuggestion> actions;
   };
-  // Worker: sends one analysis and hands the result to applyAIAnalysisResult
-  // on the main thread. Reads nothing of the store but the fixed services.
-  void runAIAnalysisRequest(const QString &key, const QString &model, const QString &report,
-                            bool safeActions);
   void applyAIAnalysisResult(const AIRequestResult &result, bool safeActions);
   // Only whether a reason is given matters: it marks a failed request.
   void runOnDeviceAnalysis(const std::optional<QString> &fallbackReason);
@@ -276,8 +273,7 @@ public:
   void generateAIRuleDrafts(const QList<AIActionSuggestion> &suggestions);
   void toggleAIRuleDraft(const AIRuleDraft &draft);
   void saveAIRuleDrafts();
-  // AI chat (src/ai/ai_chat_store.cpp, src/ai/ai_chat.cpp). Main thread,
-  // except runAIChatRequest.
+  // AI chat (src/ai/ai_chat_store.cpp, src/ai/ai_chat.cpp). Main thread.
   static constexpr qsizetype aiChatMessagesCapacity = 40;
   static constexpr qsizetype aiChatRecentCount = 8;
   static constexpr qsizetype aiChatActivityQuestionLimit = 140;
@@ -285,12 +281,6 @@ public:
   void loadAIChatMessages();
   void saveAIChatMessages();
   void askAIChat(const QString &question);
-  // Worker: sends one question and hands the result to handleAIChatReply on
-  // the main thread, unless the conversation was cleared meanwhile. Reads
-  // nothing of the store but the fixed services.
-  void runAIChatRequest(const QString &key, const QString &model, const QString &question,
-                        const QString &report, const QList<AIChatMessage> &recent,
-                        std::uint64_t conversation);
   void handleAIChatReply(const AIRequestResult &result, const QString &question);
   QString onDeviceChatAnswer(const QString &question) const;
   static QString leadingProcessSentence(const ProcessSample &process);
@@ -322,7 +312,8 @@ public:
   void updateOpenAIModel(const QString &text);
   // `openAIModel`, or the default model while the setting is empty.
   QString effectiveOpenAIModel() const;
-  // Worker only: each blocks for up to the client's wait.
+  // Each blocks for up to the client's wait; never on the main thread. The
+  // store's own requests send the same prompts from their workers.
   AIRequestResult sendOpenAIAnalysisRequest(const QString &key, const QString &model,
                                             const QString &report) const;
   AIRequestResult sendOpenAIChatRequest(const QString &key, const QString &model,
@@ -687,9 +678,8 @@ private:
   std::shared_ptr<FolderChooser> folderChooser_;
   std::function<void()> diskWalkObserver_;
   std::function<void(std::int64_t)> backupCopyObserver_;
-  // Set when the store goes, so running walks end early.
-  std::shared_ptr<std::atomic<bool>> diskWorkCancelled_ =
-      std::make_shared<std::atomic<bool>>(false);
+  // Held by every background job in place of the store; see StoreHandback.
+  std::shared_ptr<StoreHandback> handback_ = std::make_shared<StoreHandback>(this);
   bool cachesSettingNoted_ = false;
   std::uint64_t cacheScansStarted_ = 0;
   std::uint64_t lastAppliedCacheScan_ = 0;
@@ -728,9 +718,6 @@ public:
   void start();
   void refresh();
   void stop();
-  // Worker thread: runs one pass with the Never Quit copy taken by refresh
-  // and queues its result on the main thread.
-  void sampleSystemInBackground(const TextSet &neverQuit, std::uint64_t passNumber);
   // One pass without the hand-over; any thread. Reads nothing of the store
   // but what is fixed at creation.
   SampledPass samplePass(const TextSet &neverQuit);
@@ -750,10 +737,17 @@ public:
   QThreadPool &longJobPool() { return *longJobPool_; }
   // Waits until every pool is idle (tests).
   void waitForBackgroundWork();
-  // At quit: stops the timer, ends every running child, drops queued jobs and
-  // waits a bounded time for the workers. A worker still busy after that
-  // (blocked somewhere no child signal reaches) is left to the ending
-  // process rather than hanging the quit. Gives whether all became idle.
+  // At quit, before anything waits: stops the timer, writes the history not
+  // yet saved, tells every job in flight to stop (walks, copies and cleanups
+  // between files or blocks, AI requests at once, children as their deadline
+  // would) and drops whatever they would still hand back. Returns at once;
+  // nothing new starts after it.
+  void beginQuit();
+  // beginQuit, then drops queued jobs and waits a bounded time for the
+  // workers. A worker still busy after that (blocked somewhere no stop
+  // reaches) is left to the ending process rather than hanging the quit; it
+  // holds only its own copies and the handback, never the store. Gives
+  // whether all became idle.
   bool shutDownBackgroundWork(int waitMilliseconds = 5000);
   // Test-visible: told the name of each automation hook just before the
   // apply step calls it.
@@ -839,10 +833,6 @@ public:
   static constexpr qsizetype remoteTopAppsCutAt = 121;
   // ...to this many, the most counted first.
   static constexpr qsizetype remoteTopAppsKeep = 60;
-  // Worker: samples the devices one after another with the settings copied
-  // when the scan started, then queues the records on the main thread.
-  void performRemoteScan(const QList<TailDevice> &devices, const RemoteScanSettings &settings,
-                         std::uint64_t scanNumber);
   // Publishes a scan's records; a scan older than one already published is
   // dropped.
   void finishRemoteScan(const QList<RemoteHealth> &results, std::uint64_t scanNumber);
@@ -850,6 +840,10 @@ public:
   // as one text with its exit status; the text is empty when refused, not
   // started, past the size cap or not UTF-8, and the outcome says which.
   CommandOutcome runSSH(const QStringList &arguments, double timeout);
+  // The same for a worker, which holds the launcher and the handback in
+  // place of the store; a refusal is told through the handback.
+  static CommandOutcome runSSH(ProcessLauncher &launcher, StoreHandback &handback,
+                               const QStringList &arguments, double timeout);
   QString remoteSetupHint(RemoteHealth::Status status, const QString &host) const;
   RemoteAppImpact makeRemoteAppImpact(const QString &name,
                                       const QList<RemoteProcess> &processes) const;
@@ -870,16 +864,13 @@ public:
   // Remote Macs: confirmed purge and process quit (src/remote/remote_actions.cpp),
   // helper commands, reports and the setup script
   // (src/remote/remote_helpers.cpp); the pure texts are in
-  // remote/remote_texts.h. Main thread, except the two `run` operations,
-  // which run on the action pool.
+  // remote/remote_texts.h. Main thread; the ssh calls run on the action
+  // pool.
 public:
   void requestRemotePurge(const RemoteHealth &health);
   void performConfirmedRemotePurge(const RemoteHealth &health);
-  void runRemotePurge(const QString &target, const RemoteHealth &health);
   void requestRemoteProcessQuit(const RemoteProcess &process, const RemoteHealth &health);
   void performConfirmedRemoteQuit(const RemoteHealth &health, const RemoteProcess &process);
-  void runRemoteProcessQuit(const QString &target, const QString &command,
-                            const RemoteProcess &process, const RemoteHealth &health);
   void finishRemoteProcessQuit(const CommandOutcome &answer, const RemoteProcess &process,
                                const RemoteHealth &health);
   void remoteOptimizeSafely(const RemoteHealth &health);

@@ -15,12 +15,16 @@ namespace {
 // Copies the first `expected` bytes of `from`, no more: a file still being
 // written would otherwise keep the copy going for as long as it grows.
 // Returns how many bytes were copied (fewer when the file ended early), or -1
-// with the error set.
+// with the error set (ECANCELED when stopped).
 std::int64_t copyContents(int from, int to, std::int64_t expected, const CopyProgress &progress,
-                          int *error) {
+                          const std::atomic<bool> *stop, int *error) {
   char buffer[1 << 16];
   std::int64_t copied = 0;
   while (copied < expected) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      *error = ECANCELED;
+      return -1;
+    }
     const auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(sizeof buffer), expected - copied));
     const ssize_t got = ::pread(from, buffer, wanted, static_cast<off_t>(copied));
@@ -86,25 +90,28 @@ int placeWithoutReplacing(int folder, const QByteArray &temporary, const QByteAr
 
 std::optional<QString> copyFileWithoutReplacing(const QByteArray &source,
                                                 const QByteArray &destination, UnnamedCopy unnamed,
-                                                const CopyProgress &progress) {
+                                                const CopyProgress &progress,
+                                                const std::atomic<bool> *stop) {
   FileDescriptor input;
   input.fd = ::open(source.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (input.fd < 0) return errnoText(errno);
-  return copyOpenFileWithoutReplacing(input.fd, destination, unnamed, progress);
+  return copyOpenFileWithoutReplacing(input.fd, destination, unnamed, progress, stop);
 }
 
 std::optional<QString> copyOpenFileWithoutReplacing(int sourceFd, const QByteArray &destination,
                                                     UnnamedCopy unnamed,
-                                                    const CopyProgress &progress) {
+                                                    const CopyProgress &progress,
+                                                    const std::atomic<bool> *stop) {
   struct stat info {};
   if (::fstat(sourceFd, &info) != 0) return errnoText(errno);
-  return copyOpenFileWithoutReplacing(sourceFd, info, destination, unnamed, progress);
+  return copyOpenFileWithoutReplacing(sourceFd, info, destination, unnamed, progress, stop);
 }
 
 std::optional<QString> copyOpenFileWithoutReplacing(int sourceFd, const struct stat &info,
                                                     const QByteArray &destination,
                                                     UnnamedCopy unnamed,
-                                                    const CopyProgress &progress) {
+                                                    const CopyProgress &progress,
+                                                    const std::atomic<bool> *stop) {
   const qsizetype slash = destination.lastIndexOf('/');
   const QByteArray name = destination.mid(slash + 1);
   if (slash < 0 || name.isEmpty() || name == "." || name == "..") return errnoText(EINVAL);
@@ -133,7 +140,10 @@ std::optional<QString> copyOpenFileWithoutReplacing(int sourceFd, const struct s
   }
 
   int error = 0;
-  const std::int64_t copied = copyContents(sourceFd, output.fd, info.st_size, progress, &error);
+  const std::int64_t copied =
+      copyContents(sourceFd, output.fd, info.st_size, progress, stop, &error);
+  if (copied == -1 && error == ECANCELED)
+    return QStringLiteral("the copy was stopped; no copy was kept");
   if (copied < 0) return errnoText(error);
   // Before the copy takes its name it is only ours (unnamed, or under the
   // temporary name removed on the way out), so a refused copy never stands

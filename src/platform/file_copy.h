@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,24 +28,26 @@ using CopyProgress = std::function<void(std::int64_t copied)>;
 // the same modification and change times once read; a file written to,
 // truncated or touched while it was read leaves no copy, and the reason
 // "it changed while it was copied; no copy was kept". Keeps the permission
-// bits and the modification time. Paths are the kernel's bytes. Returns why
-// it failed, or nothing on success. Blocking; any thread.
+// bits and the modification time. Paths are the kernel's bytes. When `stop`
+// is set meanwhile (at quit), the copy ends after the block it is on, keeps
+// nothing and says "the copy was stopped; no copy was kept". Returns why it
+// failed, or nothing on success. Blocking; any thread.
 std::optional<QString> copyFileWithoutReplacing(const QByteArray &source,
                                                 const QByteArray &destination,
                                                 UnnamedCopy unnamed = UnnamedCopy::whereSupported,
-                                                const CopyProgress &progress = {});
+                                                const CopyProgress &progress = {},
+                                                const std::atomic<bool> *stop = nullptr);
 std::optional<QString> copyFileWithoutReplacing(const QString &source, const QString &destination);
 
 // The same from a source the caller opened (and checked) and still owns,
 // read whole from its start.
-std::optional<QString>
-copyOpenFileWithoutReplacing(int sourceFd, const QByteArray &destination,
-                             UnnamedCopy unnamed = UnnamedCopy::whereSupported,
-                             const CopyProgress &progress = {});
+std::optional<QString> copyOpenFileWithoutReplacing(
+    int sourceFd, const QByteArray &destination, UnnamedCopy unnamed = UnnamedCopy::whereSupported,
+    const CopyProgress &progress = {}, const std::atomic<bool> *stop = nullptr);
 // The same, the whole copy judged against `seen`: the status of `sourceFd`
 // the caller took and checked, so that a write after that check, even one
 // before the copy began, leaves no copy.
-std::optional<QString>
-copyOpenFileWithoutReplacing(int sourceFd, const struct stat &seen, const QByteArray &destination,
-                             UnnamedCopy unnamed = UnnamedCopy::whereSupported,
-                             const CopyProgress &progress = {});
+std::optional<QString> copyOpenFileWithoutReplacing(
+    int sourceFd, const struct stat &seen, const QByteArray &destination,
+    UnnamedCopy unnamed = UnnamedCopy::whereSupported, const CopyProgress &progress = {},
+    const std::atomic<bool> *stop = nullptr);

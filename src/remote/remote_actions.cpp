@@ -2,9 +2,6 @@
 #include "remote/remote_texts.h"
 #include "sampling/command_safety_policy.h"
 
-#include <QMetaObject>
-#include <QPointer>
-
 namespace {
 
 const QString kRemotePurgeKind = QStringLiteral("remote_purge");
@@ -46,27 +43,22 @@ void SystemMonitor::performConfirmedRemotePurge(const RemoteHealth &health) {
                           "host validation changed."));
     return;
   }
-  actionPool().start([this, target = *target, health] { runRemotePurge(target, health); });
-}
-
-void SystemMonitor::runRemotePurge(const QString &target, const RemoteHealth &health) {
-  const CommandOutcome answer =
-      runSSH(remoteActionSSHArguments(target, remotePurgeCommand()), kRemotePurgeDeadlineSeconds);
-  const bool purged = remoteActionSucceeded(answer, u"purge_ok");
-  QPointer<SystemMonitor> store(this);
-  QMetaObject::invokeMethod(
-      this,
-      [store, purged, host = health.hostName] {
-        if (!store) return;
-        if (!purged) {
-          store->report(QStringLiteral("Remote purge failed on ") + host +
-                        QStringLiteral(". It may require permissions or be unavailable."));
-          return;
-        }
-        store->report(QStringLiteral("Purged remote file caches on ") + host + u'.');
-        store->scanRemoteMacs();
-      },
-      Qt::QueuedConnection);
+  actionPool().start([launcher = services_.launcher, handback = handback_, target = *target,
+                      host = health.hostName] {
+    const CommandOutcome answer =
+        runSSH(*launcher, *handback, remoteActionSSHArguments(target, remotePurgeCommand()),
+               kRemotePurgeDeadlineSeconds);
+    const bool purged = remoteActionSucceeded(answer, u"purge_ok");
+    handback->post([purged, host](SystemMonitor &store) {
+      if (!purged) {
+        store.report(QStringLiteral("Remote purge failed on ") + host +
+                     QStringLiteral(". It may require permissions or be unavailable."));
+        return;
+      }
+      store.report(QStringLiteral("Purged remote file caches on ") + host + u'.');
+      store.scanRemoteMacs();
+    });
+  });
 }
 
 void SystemMonitor::requestRemoteProcessQuit(const RemoteProcess &process,
@@ -103,22 +95,15 @@ void SystemMonitor::performConfirmedRemoteQuit(const RemoteHealth &health,
         "Remote process termination was blocked because its reviewed safety state changed."));
     return;
   }
-  actionPool().start([this, target = *target, command = *command, process, health] {
-    runRemoteProcessQuit(target, command, process, health);
+  actionPool().start([launcher = services_.launcher, handback = handback_, target = *target,
+                      command = *command, process, health] {
+    const CommandOutcome answer =
+        runSSH(*launcher, *handback, remoteActionSSHArguments(target, command),
+               kRemoteQuitDeadlineSeconds);
+    handback->post([answer, process, health](SystemMonitor &store) {
+      store.finishRemoteProcessQuit(answer, process, health);
+    });
   });
-}
-
-void SystemMonitor::runRemoteProcessQuit(const QString &target, const QString &command,
-                                         const RemoteProcess &process, const RemoteHealth &health) {
-  const CommandOutcome answer =
-      runSSH(remoteActionSSHArguments(target, command), kRemoteQuitDeadlineSeconds);
-  QPointer<SystemMonitor> store(this);
-  QMetaObject::invokeMethod(
-      this,
-      [store, answer, process, health] {
-        if (store) store->finishRemoteProcessQuit(answer, process, health);
-      },
-      Qt::QueuedConnection);
 }
 
 void SystemMonitor::finishRemoteProcessQuit(const CommandOutcome &answer,

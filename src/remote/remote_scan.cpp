@@ -2,8 +2,6 @@
 #include "remote/remote_sampling.h"
 #include "sampling/command_runner.h"
 
-#include <QMetaObject>
-#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -36,26 +34,22 @@ void SystemMonitor::scanRemoteMacs() {
   settings.tailscaleHasHealthIssues = !tailscaleHealthIssues().isEmpty();
   settings.neverQuit = protectedAppNames();
   const std::uint64_t number = ++remoteScansStarted_;
-  longJobPool().start(
-      [this, selected, settings, number] { performRemoteScan(selected, settings, number); });
-}
-
-void SystemMonitor::performRemoteScan(const QList<TailDevice> &devices,
-                                      const RemoteScanSettings &settings,
-                                      std::uint64_t scanNumber) {
-  const SSHRunner runner = [this](const QStringList &arguments, double timeout) {
-    return runSSH(arguments, timeout);
-  };
-  QList<RemoteHealth> results;
-  for (const TailDevice &device : devices)
-    results.append(sampleRemoteDevice(device, settings, runner, services().clock->now()));
-  QPointer<SystemMonitor> store(this);
-  QMetaObject::invokeMethod(
-      this,
-      [store, results = std::move(results), scanNumber] {
-        if (store) store->finishRemoteScan(results, scanNumber);
-      },
-      Qt::QueuedConnection);
+  longJobPool().start([launcher = services_.launcher, clock = services_.clock, handback = handback_,
+                       selected, settings, number] {
+    const SSHRunner runner = [launcher, handback](const QStringList &arguments, double timeout) {
+      return runSSH(*launcher, *handback, arguments, timeout);
+    };
+    QList<RemoteHealth> results;
+    for (const TailDevice &device : selected) {
+      // Stopped at quit, the hosts not yet asked are left and the part
+      // already asked is not published.
+      if (handback->stopped()) return;
+      results.append(sampleRemoteDevice(device, settings, runner, clock->now()));
+    }
+    handback->post([results = std::move(results), number](SystemMonitor &store) {
+      store.finishRemoteScan(results, number);
+    });
+  });
 }
 
 void SystemMonitor::finishRemoteScan(const QList<RemoteHealth> &results, std::uint64_t scanNumber) {
@@ -75,10 +69,14 @@ void SystemMonitor::finishRemoteScan(const QList<RemoteHealth> &results, std::ui
 }
 
 CommandOutcome SystemMonitor::runSSH(const QStringList &arguments, double timeout) {
+  return runSSH(*services_.launcher, *handback_, arguments, timeout);
+}
+
+CommandOutcome SystemMonitor::runSSH(ProcessLauncher &launcher, StoreHandback &handback,
+                                     const QStringList &arguments, double timeout) {
   CommandOutcome outcome =
-      runAllowlistedCommandOutcome(*services().launcher, kSSHPath, arguments, timeout, true);
-  if (outcome.refused)
-    QMetaObject::invokeMethod(this, &SystemMonitor::reportBlockedExecutable, Qt::QueuedConnection);
+      runAllowlistedCommandOutcome(launcher, kSSHPath, arguments, timeout, true);
+  if (outcome.refused) handback.post([](SystemMonitor &store) { store.reportBlockedExecutable(); });
   return outcome;
 }
 

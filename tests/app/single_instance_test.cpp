@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cstring>
 #include <dirent.h>
 #include <ftw.h>
@@ -70,6 +71,57 @@ TEST(SingleInstance, TheSecondProgramExitsAndTheFirstRuns) {
   first.terminate();
   ASSERT_TRUE(first.waitForFinished(60000));
   EXPECT_EQ(first.exitCode(), 0);
+}
+
+// A copy that is ending gives its claim up without answering: a launch made
+// then, already waiting for an answer, takes over instead of giving up.
+TEST(SingleInstance, ALaunchWaitingWhileTheRunningCopyEndsTakesOver) {
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  const QString settings = config.filePath("tarnwick/preferences.json");
+  auto first = std::make_unique<SingleInstance>(settings);
+  ASSERT_EQ(first->claim(), SingleInstance::Role::first);
+
+  auto later = std::async(std::launch::async, [&] { return SingleInstance(settings).claim(); });
+  // A head start to connect and ask; this thread runs no event loop, so the
+  // question stays unanswered, as with a copy past its event loop.
+  QThread::msleep(500);
+  first.reset();
+  ASSERT_EQ(later.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(later.get(), SingleInstance::Role::first);
+}
+
+// The built program: a launch made while the running copy quits gets a
+// window of its own, and the copy that quits ends cleanly.
+TEST(SingleInstance, ALaunchWhileTheProgramQuitsShowsItsWindow) {
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_CONFIG_HOME", config.path());
+  environment.remove("TARNWICK_REPORT_FIRST_PAINT");
+
+  QProcess first;
+  first.setProcessEnvironment(environment);
+  first.start(QStringLiteral(TARNWICK_APP_BINARY), {});
+  ASSERT_TRUE(first.waitForStarted());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return QFile::exists(config.filePath("tarnwick/instance.lock")); }, 60000));
+  // Sampling has started, so the quit has work in flight to end.
+  QTest::qWait(1500);
+
+  // Asked to report its first paint, the later copy quits right after it.
+  environment.insert("TARNWICK_REPORT_FIRST_PAINT", "1");
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  first.terminate();
+  second.start(QStringLiteral(TARNWICK_APP_BINARY), {});
+  ASSERT_TRUE(second.waitForFinished(60000));
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  EXPECT_TRUE(second.readAllStandardOutput().startsWith("first-paint-ms"));
+  ASSERT_TRUE(first.waitForFinished(60000));
+  EXPECT_EQ(first.exitCode(), 0);
+  EXPECT_FALSE(first.readAllStandardError().contains("did not finish in time"));
 }
 
 // A FIFO at the lock file's name once hung start-up for ever, before any
