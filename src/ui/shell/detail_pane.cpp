@@ -1,5 +1,6 @@
 #include "ui/shell/detail_pane.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPaintEvent>
@@ -9,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -267,9 +269,23 @@ void DetailPane::syncPage() {
     pages_->setCurrentWidget(progress_);
     return;
   }
+  // Each Optimize workflow page has its own workflow picker: a switch made
+  // from one picker hands the focus on to the picker of the page it shows.
+  const QWidget *focused = QApplication::focusWidget();
+  const auto pickerFocused = [focused](const OptimizeWorkspaceHeader *header) {
+    return focused && header->picker()->isAncestorOf(focused);
+  };
+  const bool fromPicker =
+      std::any_of(workspaceHeaders_.cbegin(), workspaceHeaders_.cend(), pickerFocused);
   pages_->setCurrentWidget(ensureRoutePage(route));
   if (route == AppRoute::overview) overview_->sync();
-  if (OptimizeWorkspaceHeader *header = workspaceHeaders_.value(route)) header->sync();
+  if (OptimizeWorkspaceHeader *header = workspaceHeaders_.value(route)) {
+    header->sync();
+    SegmentedPicker *picker = header->picker();
+    if (QWidget *chosen = picker->segment(picker->currentIndex());
+        chosen && fromPicker && !pickerFocused(header))
+      chosen->setFocus(Qt::OtherFocusReason);
+  }
   if (WorkspacePage *page = workspacePages_.value(route)) page->sync();
   keepTargetBarLastInTabOrder();
 }

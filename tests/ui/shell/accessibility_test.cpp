@@ -12,6 +12,7 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +29,8 @@
 #include "monitor/system_monitor.h"
 #include "support/window_harness.h"
 #include "ui/kit/confirmation_dialog.h"
+#include "ui/kit/focus_ring.h"
+#include "ui/kit/kit_widgets.h"
 #include "ui/overview/gauge_card.h"
 #include "ui/shell/detail_pane.h"
 #include "ui/shell/main_window.h"
@@ -393,6 +396,95 @@ TEST(Accessibility, SheetsWizardAndConfirmationAreNamedAndReachable) {
     dialog->reject();
     QCoreApplication::processEvents();
   }
+}
+
+// The focus as a keyboard user and a screen reader meet it after a key:
+// on `expected`, shown, with its ring and a place on the screen.
+std::string focusProblems(QWidget *expected) {
+  QWidget *focus = QApplication::focusWidget();
+  if (!focus) return "no focus";
+  QStringList problems;
+  if (focus != expected)
+    problems << QStringLiteral("the focus is on %1, not %2")
+                    .arg(focus->objectName() + u' ' + focus->property("text").toString(),
+                         expected->objectName() + u' ' + expected->property("text").toString());
+  if (!focus->isVisible()) problems << QStringLiteral("the focus is hidden");
+  if (!showsFocusRing(focus)) problems << QStringLiteral("no ring shows");
+  QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus);
+  if (!iface || !iface->state().focused || iface->rect().isEmpty())
+    problems << QStringLiteral("a screen reader finds no place for the focus");
+  return problems.join(u'\n').toStdString();
+}
+
+// Tab pressed from `from` until the focus is on `target`.
+bool tabTo(QWidget *from, QWidget *target) {
+  from->setFocus(Qt::OtherFocusReason);
+  for (int i = 0; i < 200 && QApplication::focusWidget() != target; ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  return QApplication::focusWidget() == target;
+}
+
+// Return and Space open the focused sidebar row's page; the arrow keys move
+// the choice of each segmented picker with the focus, and its ring, on the
+// chosen segment of the picker in view, also where the choice switched the
+// page the picker stood on, and where the store refused it.
+TEST(Accessibility, TheKeysChooseRowsAndSegmentsWithTheFocusInView) {
+  Harness h;
+  h.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h.window.get()));
+  Sidebar *sidebar = h.window->sidebar();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    for (const AppRoute row : {AppRoute::history, AppRoute::load, AppRoute::overview}) {
+      SCOPED_TRACE(
+          (QKeySequence(key).toString() + QStringLiteral(" on ") + rawValue(row)).toStdString());
+      sidebar->row(row)->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(sidebar->row(row), key);
+      EXPECT_EQ(h.monitor->selectedRoute(), row);
+    }
+  }
+
+  // The Optimize Workspace picker: each workflow page shows its own.
+  DetailPane *pane = h.window->detailPane();
+  const auto shownPicker = [&] {
+    return pane->currentPageArea()->findChild<SegmentedPicker *>("optimize.workspace");
+  };
+  const auto chosen = [](SegmentedPicker *picker) -> QWidget * {
+    return picker ? picker->segment(picker->currentIndex()) : nullptr;
+  };
+  h.monitor->assignSelectedRoute(AppRoute::optimizationSuggestions);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(tabTo(sidebar->row(AppRoute::optimize), chosen(shownPicker())));
+  const std::pair<Qt::Key, AppRoute> workflowSteps[] = {
+      {Qt::Key_Right, AppRoute::optimize}, {Qt::Key_Right, AppRoute::aiAdvisor},
+      {Qt::Key_Right, AppRoute::chat},     {Qt::Key_Right, AppRoute::chat},
+      {Qt::Key_Left, AppRoute::aiAdvisor}, {Qt::Key_Up, AppRoute::optimize},
+  };
+  for (const auto &[key, route] : workflowSteps) {
+    SCOPED_TRACE(
+        (QKeySequence(key).toString() + QStringLiteral(" to ") + rawValue(route)).toStdString());
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.monitor->selectedRoute(), route);
+    EXPECT_EQ(focusProblems(chosen(shownPicker())), "");
+  }
+
+  // A picker that stays in place: the Autonomy picker follows the store,
+  // which refuses any mode but Apprentice while the emergency stop holds.
+  h.monitor->assignSelectedRoute(AppRoute::aiAdvisor);
+  QCoreApplication::processEvents();
+  auto *autonomy = h.find<SegmentedPicker>(QStringLiteral("ai.autonomy"));
+  ASSERT_NE(autonomy, nullptr);
+  ASSERT_TRUE(tabTo(chosen(shownPicker()), chosen(autonomy)));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  EXPECT_EQ(h.monitor->aiAutonomyMode(), AIAutonomyMode::trusted);
+  EXPECT_EQ(focusProblems(autonomy->segment(1)), "");
+  h.monitor->engageEmergencyStop();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(h.monitor->aiAutonomyMode(), AIAutonomyMode::apprentice);
+  autonomy->segment(0)->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  EXPECT_EQ(h.monitor->aiAutonomyMode(), AIAutonomyMode::apprentice);
+  EXPECT_EQ(focusProblems(autonomy->segment(0)), "");
 }
 
 // The remote tiles' figures are read as the figures themselves: the whole
