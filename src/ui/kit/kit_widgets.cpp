@@ -560,8 +560,8 @@ SegmentedPicker::SegmentedPicker(const QString &title, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     row_->addWidget(label);
     row_->addSpacing(10);
-    setAccessibleName(title);
   }
+  accessible_roles::markChoiceGroup(this, title);
   row_->addStretch(1);
   group_->setExclusive(true);
   connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::activated);
@@ -586,7 +586,10 @@ QToolButton *SegmentedPicker::addSegment(const QString &title, const QString &id
   // One of several: the group keeps one chosen, and the button is told as a
   // radio button.
   button->setAutoExclusive(true);
-  if (pages_) accessible_roles::markPageTab(button);
+  if (pages_)
+    accessible_roles::markPageTab(button);
+  else
+    accessible_roles::markChoice(button);
   button->installEventFilter(new SegmentKeys(this, group_, button));
   if (!identifier.isEmpty()) button->setObjectName(identifier);
   const int index = count();

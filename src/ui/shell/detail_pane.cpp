@@ -190,6 +190,10 @@ QScrollArea *DetailPane::ensureRoutePage(AppRoute route) {
   auto *scroll = new QScrollArea(pages_);
   scroll->setObjectName(QStringLiteral("detail.scroll.") + rawValue(route));
   scroll->setFrameShape(QFrame::NoFrame);
+  // No Tab stop of its own: a stop on the page itself has no ring to show and
+  // nothing to name, and the page scrolls to each control Tab reaches and
+  // takes the scrolling keys any of them leaves unused.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setVerticalScrollBar(new KeptScrollBar(Qt::Vertical, scroll));
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

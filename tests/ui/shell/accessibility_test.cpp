@@ -103,7 +103,8 @@ void fill(SystemMonitor &m) {
   m.assignAiChatMessages(
       {AIChatMessage(QUuid::createUuid(), QStringLiteral("You"), QStringLiteral("Why slow?"), kNow),
        AIChatMessage(QUuid::createUuid(), QStringLiteral("Tarnwick"),
-                     QStringLiteral("Heavy is busy."), kNow)});
+                     QStringLiteral("Heavy is busy.\n\nQuit it from the Processes page."), kNow)});
+  m.assignAiInsight(QStringLiteral("Memory is tight.\nHeavy holds most of it."));
   m.assignStorageOptimizationSuggestions({StorageOptimizationSuggestion(
       QStringLiteral("setup.dmg"), QStringLiteral("~/Downloads"), QStringLiteral("/h/setup.dmg"),
       1610612736, QStringLiteral("Review for removal"), QStringLiteral("Old installer."))});
@@ -172,6 +173,11 @@ QStringList screenReaderProblems(QWidget *window) {
         problems << QStringLiteral("markup in the %1 \"%2\": ").arg(what, text) + describe(iface);
     }
     const bool named = !iface->text(QAccessible::Name).trimmed().isEmpty();
+    // A name is read as one line: a break inside it is read as a pause, or
+    // by some readers as a new element.
+    if (iface->text(QAccessible::Name)
+            .contains(QRegularExpression(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"))))
+      problems << QStringLiteral("a name of several lines: ") + describe(iface);
     if (interactive(role)) {
       if (!named) problems << QStringLiteral("no name: ") + describe(iface);
       if (iface->rect().isEmpty())
@@ -201,6 +207,18 @@ QStringList screenReaderProblems(QWidget *window) {
                           role == QAccessible::PageTab;
       if (!toggle || told != button->isChecked())
         problems << QStringLiteral("not told as a toggle: ") + describe(iface);
+      // One of an exclusive group (a segmented picker) is one exclusive
+      // choice: a radio button or a page tab, in a named group of them.
+      const QButtonGroup *group = button->group();
+      if (group && group->exclusive() && group->buttons().size() > 1) {
+        QAccessibleInterface *holder = iface->parent();
+        const bool grouped = holder &&
+                             (holder->role() == QAccessible::Grouping ||
+                              holder->role() == QAccessible::PageTabList) &&
+                             !holder->text(QAccessible::Name).trimmed().isEmpty();
+        if (role == QAccessible::CheckBox || !grouped)
+          problems << QStringLiteral("not one choice of a named group: ") + describe(iface);
+      }
     }
   });
   return problems;
@@ -241,6 +259,14 @@ TabWalk walkTab(QWidget *window) {
 QStringList keyboardProblems(QWidget *window) {
   const TabWalk walked = walkTab(window);
   QStringList problems = walked.problems;
+  // A stop a screen reader cannot name is a Tab press that says nothing.
+  for (QWidget *stop : walked.stops) {
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(stop);
+    if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
+      problems << QStringLiteral("Tab stops at the nameless %1 %2")
+                      .arg(QString::fromLatin1(stop->metaObject()->className()),
+                           stop->objectName());
+  }
   for (QWidget *widget : window->findChildren<QWidget *>()) {
     if (widget->window() != window || !widget->isVisible() || !widget->isEnabled()) continue;
     const bool control =
