@@ -19,10 +19,6 @@ namespace {
 constexpr int kMinimumWidth = 1040;
 constexpr int kMinimumHeight = 660;
 constexpr QSize kPreferredSize(1240, 820);
-// Room for a window manager's title bar and borders until the frame it
-// really draws is known: most draw no more, and a window whose real frame
-// reaches past the screen's free area is brought inside once it is told.
-constexpr QMargins kLikelyFrame(4, 32, 4, 8);
 } // namespace
 
 MainWindow::MainWindow(SystemMonitor &monitor, UpdateCheck &updates, QWidget *parent)
@@ -93,7 +89,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
 
 QMargins MainWindow::frameOrLikely() const {
   const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  return frame.isNull() ? kLikelyFrame : frame;
+  // A window whose real frame reaches past the screen's free area is
+  // brought inside once the manager has told it.
+  return frame.isNull() ? kLikelyWindowFrame : frame;
 }
 
 void MainWindow::sizeForScreen() {

@@ -9,6 +9,10 @@
 #include <QRect>
 #include <QSize>
 
+// Room for a window manager's title bar and borders until the frame it
+// really draws is known: most draw no more.
+inline constexpr QMargins kLikelyWindowFrame(4, 32, 4, 8);
+
 struct WindowFit {
   // The window's content, without its frame.
   QSize size;

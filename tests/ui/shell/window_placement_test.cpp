@@ -10,6 +10,7 @@
 #include "monitor/system_monitor.h"
 #include "ui/kit/recording_update_check.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/sheet_host.h"
 #include "ui/shell/window_placement.h"
 
 namespace {
@@ -104,6 +105,45 @@ TEST(WindowPlacement, TheShownWindowOpensInsideItsScreen) {
       if (fits) {
         EXPECT_EQ(window.size(), kPreferred.boundedTo(room));
       }
+    }
+    monitor.waitForBackgroundWork();
+  }
+}
+
+// The settings sheet opens over its window on that window's screen, 680 high
+// where the screen holds that and lower where it does not (its cards scroll),
+// so its frame stays inside the free area.
+TEST(WindowPlacement, TheSettingsSheetFitsTheScreenOfItsWindow) {
+  for (QScreen *screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    SCOPED_TRACE(QStringLiteral("%1 %2x%3")
+                     .arg(screen->name())
+                     .arg(area.width())
+                     .arg(area.height())
+                     .toStdString());
+    MonitorDoubles doubles;
+    doubles.arguments << QStringLiteral("--ui-testing");
+    SystemMonitor monitor(doubles.services());
+    RecordingUpdateCheck updates;
+    {
+      MainWindow window(monitor, updates);
+      window.move(screen->geometry().topLeft());
+      window.show();
+      QCoreApplication::processEvents();
+      monitor.assignShowSettings(true);
+      QCoreApplication::processEvents();
+      SheetHost *sheet = window.settingsSheet();
+      ASSERT_TRUE(sheet->isVisible());
+      const QRect frame = sheet->frameGeometry();
+      EXPECT_GE(frame.top(), area.top());
+      EXPECT_LE(frame.bottom(), area.bottom())
+          << frame.y() << " " << frame.width() << "x" << frame.height();
+      EXPECT_EQ(sheet->width(), 760);
+      const QMargins margins = sheet->windowHandle()->frameMargins();
+      if (area.height() >= 680 + margins.top() + margins.bottom()) {
+        EXPECT_EQ(sheet->height(), 680);
+      }
+      monitor.assignShowSettings(false);
     }
     monitor.waitForBackgroundWork();
   }
