@@ -511,6 +511,25 @@ TEST(Accessibility, TheKeysChooseRowsAndSegmentsWithTheFocusInView) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
   EXPECT_EQ(h.monitor->aiAutonomyMode(), AIAutonomyMode::apprentice);
   EXPECT_EQ(focusProblems(autonomy->segment(0)), "");
+
+  // The settings sheet's tabs, in a window of their own.
+  h.monitor->assignSettingsTab(QStringLiteral("AI"));
+  h.monitor->assignShowSettings(true);
+  QCoreApplication::processEvents();
+  SheetHost *sheet = h.window->settingsSheet();
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+  auto *tabs = sheet->findChild<SegmentedPicker *>(QStringLiteral("settings.tabs"));
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_TRUE(tabTo(sheet->findChild<QWidget *>(QStringLiteral("sheet.done")), chosen(tabs)));
+  for (const auto &[key, tag] :
+       {std::pair{Qt::Key_Right, "Local"}, std::pair{Qt::Key_Right, "Remote"},
+        std::pair{Qt::Key_Left, "Local"}}) {
+    SCOPED_TRACE(tag);
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(h.monitor->settingsTab().toStdString(), tag);
+    EXPECT_EQ(focusProblems(chosen(tabs)), "");
+  }
 }
 
 // The remote tiles' figures are read as the figures themselves: the whole
