@@ -11,7 +11,7 @@ packages=(
   dbus dbus-x11 gnome-keyring
   procps clang-format
   openssh-client openssh-server
-  xvfb xauth
+  xvfb xauth openbox x11-utils
 )
 
 missing=()

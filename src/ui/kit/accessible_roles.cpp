@@ -9,12 +9,13 @@
 
 namespace {
 
-enum class Kind { valueIndicator = 1, pageTab, pageTabList };
+enum class Kind { valueIndicator = 1, pageTab, pageTabList, choice, choiceGroup };
 
 const char *const kKind = "accessibleKind";
 const char *const kValue = "accessibleValue";
 const char *const kMinimum = "accessibleMinimum";
 const char *const kMaximum = "accessibleMaximum";
+const char *const kTold = "accessibleToldWhenChecked";
 
 QAccessible::Role roleOf(Kind kind) {
   switch (kind) {
@@ -22,6 +23,10 @@ QAccessible::Role roleOf(Kind kind) {
     return QAccessible::ProgressBar;
   case Kind::pageTab:
     return QAccessible::PageTab;
+  case Kind::choice:
+    return QAccessible::RadioButton;
+  case Kind::choiceGroup:
+    return QAccessible::Grouping;
   case Kind::pageTabList:
     break;
   }
@@ -31,6 +36,8 @@ QAccessible::Role roleOf(Kind kind) {
 class MarkedWidget : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
   MarkedWidget(QWidget *widget, Kind kind) : QAccessibleWidget(widget, roleOf(kind)), kind_(kind) {}
+
+  Kind kind() const { return kind_; }
 
   QString text(QAccessible::Text which) const override {
     if (which == QAccessible::Name) {
@@ -51,6 +58,9 @@ public:
     if (kind_ == Kind::pageTab && button) {
       state.selectable = true;
       state.selected = button->isChecked();
+    } else if (kind_ == Kind::choice && button) {
+      state.checkable = true;
+      state.checked = button->isChecked();
     } else if (kind_ == Kind::valueIndicator) {
       state.readOnly = true;
     }
@@ -65,12 +75,12 @@ public:
 
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
-    if (kind_ == Kind::pageTab) names.prepend(pressAction());
+    if (pressable()) names.prepend(pressAction());
     return names;
   }
   void doAction(const QString &name) override {
     auto *button = qobject_cast<QAbstractButton *>(widget());
-    if (button && button->isEnabled() && kind_ == Kind::pageTab && name == pressAction()) {
+    if (button && button->isEnabled() && pressable() && name == pressAction()) {
       button->click();
       return;
     }
@@ -85,6 +95,8 @@ public:
   QVariant minimumStepSize() const override { return 0.0; }
 
 private:
+  bool pressable() const { return kind_ == Kind::pageTab || kind_ == Kind::choice; }
+
   Kind kind_;
 };
 
@@ -97,18 +109,22 @@ QAccessibleInterface *markedWidgets(const QString &, QObject *object) {
 
 // Qt keeps the interface it made for a widget until the widget goes, and it
 // makes one as soon as the widget announces a change (setting a button's
-// text does): one made before the mark is dropped, so the next question
-// gets the marked one.
+// text does): one made before the mark, or under another mark, is dropped,
+// so the next question gets the one marked now.
 void mark(QWidget *widget, Kind kind) {
   static const bool installed = (QAccessible::installFactory(markedWidgets), true);
   Q_UNUSED(installed);
   widget->setProperty(kKind, int(kind));
   QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-  if (made && !dynamic_cast<MarkedWidget *>(made))
+  const auto *marked = dynamic_cast<MarkedWidget *>(made);
+  if (made && (!marked || marked->kind() != kind))
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void tellWhenChecked(QAbstractButton *button) {
+  // Once, however often the button is marked.
+  if (button->property(kTold).toBool()) return;
+  button->setProperty(kTold, true);
   QObject::connect(button, &QAbstractButton::toggled, button, [button] {
     if (!QAccessible::isActive()) return;
     QAccessible::State changed;
@@ -146,6 +162,16 @@ void markPageTab(QAbstractButton *button) {
 
 void markPageTabList(QWidget *widget, const QString &name) {
   mark(widget, Kind::pageTabList);
+  widget->setAccessibleName(name);
+}
+
+void markChoice(QAbstractButton *button) {
+  mark(button, Kind::choice);
+  tellWhenChecked(button);
+}
+
+void markChoiceGroup(QWidget *widget, const QString &name) {
+  mark(widget, Kind::choiceGroup);
   widget->setAccessibleName(name);
 }
 

@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -483,6 +484,71 @@ int FlowLayout::place(const QRect &rect, bool apply) const {
   return y + lineHeight - rect.y() + contentsMargins().bottom();
 }
 
+namespace {
+
+// The arrow keys choose the segment beside the focused one. Qt's own handling
+// chooses it and then gives that segment the focus, whatever choosing did:
+// where the choice switched the page the picker stood on, the focus landed
+// on a segment of the page now hidden, out of sight and out of reach of a
+// screen reader. Here the focus follows the choice the picker shows (a
+// refused choice leaves it where it was), and only while the picker is still
+// shown: a page that replaced it places the focus itself.
+class SegmentKeys : public QObject {
+public:
+  SegmentKeys(QWidget *picker, QButtonGroup *group, QObject *segment)
+      : QObject(segment), picker_(picker), group_(group) {}
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    if (!button || (key->modifiers() & ~Qt::KeypadModifier)) return false;
+    const int forward = picker_->layoutDirection() == Qt::RightToLeft ? -1 : 1;
+    switch (key->key()) {
+    case Qt::Key_Up:
+      step(button, -1);
+      return true;
+    case Qt::Key_Down:
+      step(button, 1);
+      return true;
+    case Qt::Key_Left:
+      step(button, -forward);
+      return true;
+    case Qt::Key_Right:
+      step(button, forward);
+      return true;
+    default:
+      return false;
+    }
+  }
+
+private:
+  void step(QAbstractButton *from, int by) {
+    // The next segment that can be chosen; at either end the choice stays.
+    QAbstractButton *next = nullptr;
+    const int count = static_cast<int>(group_->buttons().size());
+    for (int index = group_->id(from) + by; index >= 0 && index < count; index += by) {
+      QAbstractButton *candidate = group_->button(index);
+      if (candidate && candidate->isEnabled() && candidate->isVisibleTo(picker_)) {
+        next = candidate;
+        break;
+      }
+    }
+    if (!next) return;
+    const QPointer<QWidget> picker(picker_);
+    next->click();
+    if (!picker || !picker->isVisible()) return;
+    if (QAbstractButton *chosen = group_->checkedButton())
+      chosen->setFocus(by < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+  }
+
+  QWidget *picker_;
+  QButtonGroup *group_;
+};
+
+} // namespace
+
 // SegmentedPicker
 
 SegmentedPicker::SegmentedPicker(const QString &title, QWidget *parent)
@@ -494,8 +560,8 @@ SegmentedPicker::SegmentedPicker(const QString &title, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     row_->addWidget(label);
     row_->addSpacing(10);
-    setAccessibleName(title);
   }
+  accessible_roles::markChoiceGroup(this, title);
   row_->addStretch(1);
   group_->setExclusive(true);
   connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::activated);
@@ -520,7 +586,11 @@ QToolButton *SegmentedPicker::addSegment(const QString &title, const QString &id
   // One of several: the group keeps one chosen, and the button is told as a
   // radio button.
   button->setAutoExclusive(true);
-  if (pages_) accessible_roles::markPageTab(button);
+  if (pages_)
+    accessible_roles::markPageTab(button);
+  else
+    accessible_roles::markChoice(button);
+  button->installEventFilter(new SegmentKeys(this, group_, button));
   if (!identifier.isEmpty()) button->setObjectName(identifier);
   const int index = count();
   group_->addButton(button, index);

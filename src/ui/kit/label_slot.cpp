@@ -3,18 +3,39 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QResizeEvent>
 
 #include "ui/kit/shown_text.h"
 
+namespace {
+
+const char *const kNamedOnOneLine = "accessibleNameOnOneLine";
+
+// A screen reader takes a label's text as its name, and reads a name as one
+// line: a text of several lines (an AI reply, a chat message) is named with
+// each run of line breaks read as a blank. A label of one line keeps the
+// name Qt gives it, its text.
+void nameOnOneLine(QLabel *label, const QString &shown) {
+  static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n\\x{2028}\\x{2029}]+\\s*"));
+  if (shown.contains(breaks)) {
+    label->setAccessibleName(QString(shown).replace(breaks, QStringLiteral(" ")).trimmed());
+    label->setProperty(kNamedOnOneLine, true);
+  } else if (label->property(kNamedOnOneLine).toBool()) {
+    label->setAccessibleName(QString());
+    label->setProperty(kNamedOnOneLine, false);
+  }
+}
+
+} // namespace
+
 void setLabelText(QLabel *label, const QString &text) {
   if (label->textFormat() != Qt::PlainText) label->setTextFormat(Qt::PlainText);
-  if (text.size() > ShownText::blockLimit) {
-    const QString shown = boundedText(text, ShownText::blockLimit);
-    if (label->text() != shown) label->setText(shown);
-    return;
-  }
-  if (label->text() != text) label->setText(text);
+  const QString shown =
+      text.size() > ShownText::blockLimit ? boundedText(text, ShownText::blockLimit) : text;
+  if (label->text() == shown) return;
+  label->setText(shown);
+  nameOnOneLine(label, shown);
 }
 
 LabelSlot::LabelSlot(QLabel *label, QWidget *parent) : QWidget(parent), label_(label) {

@@ -66,6 +66,9 @@ SettingsView::SettingsView(SystemMonitor &monitor, std::function<void()> dismiss
   scroll_->setObjectName(QStringLiteral("settings.scroll"));
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
+  // No Tab stop of its own: the tab scrolls to each control Tab reaches, and
+  // a stop on the area itself would have no ring and nothing to name.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto *body = new QWidget;

@@ -1,5 +1,6 @@
 #include "ui/shell/detail_pane.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPaintEvent>
@@ -9,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -188,6 +190,10 @@ QScrollArea *DetailPane::ensureRoutePage(AppRoute route) {
   auto *scroll = new QScrollArea(pages_);
   scroll->setObjectName(QStringLiteral("detail.scroll.") + rawValue(route));
   scroll->setFrameShape(QFrame::NoFrame);
+  // No Tab stop of its own: a stop on the page itself has no ring to show and
+  // nothing to name, and the page scrolls to each control Tab reaches and
+  // takes the scrolling keys any of them leaves unused.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setVerticalScrollBar(new KeptScrollBar(Qt::Vertical, scroll));
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -267,9 +273,23 @@ void DetailPane::syncPage() {
     pages_->setCurrentWidget(progress_);
     return;
   }
+  // Each Optimize workflow page has its own workflow picker: a switch made
+  // from one picker hands the focus on to the picker of the page it shows.
+  const QWidget *focused = QApplication::focusWidget();
+  const auto pickerFocused = [focused](const OptimizeWorkspaceHeader *header) {
+    return focused && header->picker()->isAncestorOf(focused);
+  };
+  const bool fromPicker =
+      std::any_of(workspaceHeaders_.cbegin(), workspaceHeaders_.cend(), pickerFocused);
   pages_->setCurrentWidget(ensureRoutePage(route));
   if (route == AppRoute::overview) overview_->sync();
-  if (OptimizeWorkspaceHeader *header = workspaceHeaders_.value(route)) header->sync();
+  if (OptimizeWorkspaceHeader *header = workspaceHeaders_.value(route)) {
+    header->sync();
+    SegmentedPicker *picker = header->picker();
+    if (QWidget *chosen = picker->segment(picker->currentIndex());
+        chosen && fromPicker && !pickerFocused(header))
+      chosen->setFocus(Qt::OtherFocusReason);
+  }
   if (WorkspacePage *page = workspacePages_.value(route)) page->sync();
   keepTargetBarLastInTabOrder();
 }

@@ -19,10 +19,6 @@ namespace {
 constexpr int kMinimumWidth = 1040;
 constexpr int kMinimumHeight = 660;
 constexpr QSize kPreferredSize(1240, 820);
-// Room for a window manager's title bar and borders until the frame it
-// really draws is known: most draw no more, and a window whose real frame
-// reaches past the screen's free area is placed again once it is told.
-constexpr QMargins kLikelyFrame(4, 32, 4, 8);
 } // namespace
 
 MainWindow::MainWindow(SystemMonitor &monitor, UpdateCheck &updates, QWidget *parent)
@@ -58,14 +54,18 @@ MainWindow::MainWindow(SystemMonitor &monitor, UpdateCheck &updates, QWidget *pa
 }
 
 void MainWindow::showEvent(QShowEvent *event) {
-  // The first show sizes and places the window for the screen it opens on,
-  // unless it was already given a size. Where the platform draws the frame,
-  // the frame is known now; where a window manager draws it, the manager
-  // has taken the window and told its frame by the window's first exposure.
+  // The first show sizes the window for the free area of the screen it is
+  // likely to open on, unless it was already given a size, and leaves where
+  // it opens to the window manager: that knows the screen the user works on
+  // and the windows already open there. Once the manager has taken the
+  // window and told its frame (by the window's first exposure), a frame
+  // that runs past the free area is brought inside.
   if (!std::exchange(placed_, true) && !testAttribute(Qt::WA_Resized) && windowHandle()) {
-    const QMargins frame = windowHandle()->frameMargins();
-    placeOnScreen(frame.isNull() ? kLikelyFrame : frame);
-    if (frame.isNull()) windowHandle()->installEventFilter(this);
+    fitsScreen_ = true;
+    connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::followScreen);
+    followScreen(windowHandle()->screen());
+    sizeForScreen();
+    windowHandle()->installEventFilter(this);
   }
   QMainWindow::showEvent(event);
   // Over a running store the first sample arrives on its own, and may land
@@ -87,30 +87,60 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::placeOnScreen(const QMargins &frame) {
+QMargins MainWindow::frameOrLikely() const {
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  // A window whose real frame reaches past the screen's free area is
+  // brought inside once the manager has told it.
+  return frame.isNull() ? kLikelyWindowFrame : frame;
+}
+
+void MainWindow::sizeForScreen() {
   QScreen *screen = this->screen();
   if (!screen) {
     resize(kPreferredSize);
     return;
   }
-  const QRect available = screen->availableGeometry();
-  const WindowPlacement place =
-      firstPlacement(available, kPreferredSize, QSize(kMinimumWidth, kMinimumHeight), frame);
-  if (place.maximized) {
-    // A screen smaller than the smallest window: the whole screen, rather
-    // than a window reaching past it, and a minimum the manager can keep to.
-    setMinimumSize(place.geometry.size().boundedTo(minimumSize()));
-    setGeometry(place.geometry);
-    setWindowState(windowState() | Qt::WindowMaximized);
-    return;
-  }
-  setGeometry(place.geometry);
+  const WindowFit fit = fitToArea(screen->availableGeometry(), kPreferredSize,
+                                  QSize(kMinimumWidth, kMinimumHeight), frameOrLikely());
+  resize(fit.size);
+  // A screen smaller than the smallest window: the whole screen, rather
+  // than a window reaching past it.
+  if (fit.maximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void MainWindow::keepFrameOnScreen() {
-  const QMargins frame = windowHandle()->frameMargins();
-  if (frame.isNull() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
-  if (screen() && !screen()->availableGeometry().contains(frameGeometry())) placeOnScreen(frame);
+  fitMinimumToScreen();
+  QScreen *screen = this->screen();
+  if (!screen || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  const QRect available = screen->availableGeometry();
+  if (available.contains(frameGeometry())) return;
+  const QMargins frame = frameOrLikely();
+  const WindowFit fit = fitToArea(available, size(), QSize(kMinimumWidth, kMinimumHeight), frame);
+  if (fit.maximized) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+    return;
+  }
+  resize(fit.size);
+  // Where the manager put it, moved no further than the free area needs.
+  move(keptInside(QRect(frameGeometry().topLeft(), fit.size.grownBy(frame)), available).topLeft());
+}
+
+void MainWindow::followScreen(QScreen *screen) {
+  disconnect(screenArea_);
+  if (!screen) return;
+  screenArea_ =
+      connect(screen, &QScreen::availableGeometryChanged, this, &MainWindow::fitMinimumToScreen);
+  fitMinimumToScreen();
+}
+
+// The minimum is lowered only while the window's screen cannot hold it, so
+// the manager can keep the window on that screen; on a screen that can, the
+// window may not be made smaller than the page layouts are made for.
+void MainWindow::fitMinimumToScreen() {
+  QScreen *screen = this->screen();
+  if (!fitsScreen_ || !screen) return;
+  setMinimumSize(minimumForArea(screen->availableGeometry(), QSize(kMinimumWidth, kMinimumHeight),
+                                frameOrLikely()));
 }
 
 void MainWindow::syncAll() {

@@ -11,6 +11,7 @@
 
 class ConfirmationDialog;
 class DetailPane;
+class QScreen;
 class SheetHost;
 class Sidebar;
 class UpdateCheck;
@@ -36,11 +37,16 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  // The first size and place, inside the free area of the window's screen.
-  void placeOnScreen(const QMargins &frame);
-  // Once the window manager has told the frame it draws, a window whose
-  // frame reaches past the free area is placed again with that frame.
+  // The frame the window manager draws, or a likely one until it has told.
+  QMargins frameOrLikely() const;
+  // The first size, for the free area of the window's screen.
+  void sizeForScreen();
+  // Once the window manager has placed the window and told the frame it
+  // draws, a frame that reaches past the free area is brought inside.
   void keepFrameOnScreen();
+  // The window's screen, or its free area, changed.
+  void followScreen(QScreen *screen);
+  void fitMinimumToScreen();
 
   void onChanged(SystemMonitor::Property property);
   void syncAll();
@@ -53,4 +59,8 @@ private:
   SheetHost *settings_;
   SheetHost *setupWizard_;
   bool placed_ = false;
+  // The window sized itself for its screen (it was not given a size), so
+  // its minimum follows what the screen can hold.
+  bool fitsScreen_ = false;
+  QMetaObject::Connection screenArea_;
 };

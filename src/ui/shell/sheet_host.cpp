@@ -2,13 +2,22 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 #include <utility>
 
 #include "monitor/system_monitor.h"
 #include "ui/settings/settings_view.h"
 #include "ui/settings/setup_wizard_view.h"
+#include "ui/shell/window_placement.h"
+
+namespace {
+// Below this the settings sheet's header and tabs leave its cards no room.
+constexpr int kLowestSheet = 360;
+} // namespace
 
 SheetHost::SheetHost(SystemMonitor &monitor, Binding binding, QWidget *window,
                      std::function<void(SheetHost &)> build)
@@ -50,12 +59,30 @@ void SheetHost::sync() {
   const bool presented = binding_.presented(monitor_);
   if (presented && !isVisible() && parentWidget() && parentWidget()->isVisible()) {
     if (build_) std::exchange(build_, nullptr)(*this);
+    fitHeightToScreen();
     open();
   } else if (!presented && isVisible()) {
     withdrawing_ = true;
     QDialog::done(QDialog::Rejected);
     withdrawing_ = false;
   }
+}
+
+void SheetHost::setPreferredHeight(int height) {
+  preferredHeight_ = height;
+  setFixedHeight(height);
+}
+
+// Fitted each time the sheet opens, over its window on the screen that window
+// is on now: a sheet taller than the free area would run past its bottom
+// edge, out of reach.
+void SheetHost::fitHeightToScreen() {
+  const QScreen *screen = parentWidget() ? parentWidget()->screen() : nullptr;
+  if (preferredHeight_ <= 0 || !screen) return;
+  const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QMargins frame = known.isNull() ? kLikelyWindowFrame : known;
+  const int room = screen->availableGeometry().height() - frame.top() - frame.bottom();
+  setFixedHeight(std::max(std::min(preferredHeight_, room), kLowestSheet));
 }
 
 void SheetHost::done(int result) {
@@ -124,7 +151,8 @@ SheetHost *makeSettingsSheet(SystemMonitor &monitor, UpdateCheck &updates, QWidg
                               });
   sheet->setObjectName(QStringLiteral("sheet.settings"));
   sheet->setWindowTitle(QStringLiteral("Settings"));
-  sheet->setFixedSize(760, 680);
+  sheet->setFixedWidth(760);
+  sheet->setPreferredHeight(680);
   return sheet;
 }
 

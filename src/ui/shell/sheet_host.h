@@ -36,6 +36,10 @@ public:
 
   void done(int result) override;
 
+  // The sheet is `height` high where its window's screen holds that, and as
+  // high as the screen's free area holds on a lower one: its content scrolls.
+  void setPreferredHeight(int height);
+
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
   void showEvent(QShowEvent *event) override;
@@ -43,6 +47,7 @@ protected:
 
 private:
   void keepReturnForTheDefaultButton();
+  void fitHeightToScreen();
 
   SystemMonitor &monitor_;
   Binding binding_;
@@ -52,9 +57,11 @@ private:
   bool withdrawing_ = false;
   bool closing_ = false;
   bool quitting_ = false;
+  int preferredHeight_ = 0;
 };
 
-// The settings sheet (760 by 680): open while showSettings is true; closing
+// The settings sheet (760 wide, 680 high where the screen holds that): open
+// while showSettings is true; closing
 // writes false. Its update button asks `updates`. Both sheets build their
 // views when first opened.
 SheetHost *makeSettingsSheet(SystemMonitor &monitor, UpdateCheck &updates, QWidget *window);

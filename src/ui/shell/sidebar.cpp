@@ -1,6 +1,7 @@
 #include "ui/shell/sidebar.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,6 +40,7 @@ Sidebar::Sidebar(SystemMonitor &monitor, QWidget *parent) : QWidget(parent), mon
     // they left or one scrolled out of sight, where Space would press it.
     row->setFocusPolicy(Qt::StrongFocus);
     accessible_roles::markPageTab(row);
+    row->installEventFilter(this);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     list->addWidget(row);
     rows_.append({route, row});
@@ -64,6 +66,21 @@ void Sidebar::choose(AppRoute row) {
   if (sidebarRow(monitor_.selectedRoute()) != row)
     monitor_.assignSelectedRoute(routeForSidebarRow(row));
   sync();
+}
+
+// Return opens the focused row's page as Space does: a row is a choice of
+// page, and Return is the key a list's row answers.
+bool Sidebar::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    auto *row = qobject_cast<QAbstractButton *>(watched);
+    if (enter && row && !(key->modifiers() & ~Qt::KeypadModifier)) {
+      if (!key->isAutoRepeat() && row->isEnabled()) row->click();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void Sidebar::changeEvent(QEvent *event) {

@@ -25,6 +25,7 @@ public:
 protected:
   // The rows' titles and symbols follow the palette in use.
   void changeEvent(QEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void choose(AppRoute row);

@@ -1,11 +1,22 @@
 #include "ui/shell/window_placement.h"
 
-WindowPlacement firstPlacement(const QRect &available, QSize preferred, QSize minimum,
-                               const QMargins &frame) {
-  const QRect room = available.marginsRemoved(frame);
+#include <algorithm>
+
+WindowFit fitToArea(const QRect &available, QSize preferred, QSize minimum, const QMargins &frame) {
+  const QSize room = available.marginsRemoved(frame).size();
   if (room.width() < minimum.width() || room.height() < minimum.height()) return {room, true};
-  const QSize size = preferred.boundedTo(room.size()).expandedTo(minimum);
-  const QPoint topLeft(room.left() + (room.width() - size.width()) / 2,
-                       room.top() + (room.height() - size.height()) / 2);
-  return {QRect(topLeft, size), false};
+  return {preferred.boundedTo(room).expandedTo(minimum), false};
+}
+
+QSize minimumForArea(const QRect &available, QSize minimum, const QMargins &frame) {
+  return minimum.boundedTo(available.marginsRemoved(frame).size());
+}
+
+QRect keptInside(const QRect &framed, const QRect &available) {
+  QRect kept = framed;
+  kept.moveLeft(
+      std::max(std::min(framed.left(), available.right() + 1 - framed.width()), available.left()));
+  kept.moveTop(
+      std::max(std::min(framed.top(), available.bottom() + 1 - framed.height()), available.top()));
+  return kept;
 }

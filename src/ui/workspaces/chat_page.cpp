@@ -166,6 +166,9 @@ ChatPage::ChatPage(SystemMonitor &monitor, QWidget *parent)
   transcript_ = new QScrollArea(frame);
   transcript_->setObjectName(QStringLiteral("chat.transcript"));
   transcript_->setFrameShape(QFrame::NoFrame);
+  // No Tab stop of its own: Tab reaches each message, scrolled into view,
+  // and a stop on the list itself would have no ring and nothing to name.
+  transcript_->setFocusPolicy(Qt::NoFocus);
   transcript_->setWidgetResizable(true);
   transcript_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   transcript_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -121,6 +122,31 @@ TEST(LabelSlot, FollowsTheLabelsVisibilityAndCatchesUpOnChangesWhileHidden) {
   QApplication::processEvents();
   EXPECT_EQ(w.slot->height(), w.label->heightForWidth(w.slot->width()));
   EXPECT_EQ(w.label->geometry(), w.slot->rect());
+}
+
+// A screen reader reads a label's text as its name, on one line: a text of
+// several lines is named with its breaks read as blanks, and the name keeps
+// following the text, also once it is one line again.
+TEST(LabelText, NamesTheLabelOnOneLine) {
+  QLabel label;
+  const struct {
+    const char *text;
+    const char *name;
+  } steps[] = {
+      {"Memory is tight.\nHeavy holds most of it.", "Memory is tight. Heavy holds most of it."},
+      {"Heavy is busy.\r\n\r\n  Quit it from the Processes page.",
+       "Heavy is busy. Quit it from the Processes page."},
+      {"One line now.", "One line now."},
+      {"Two\u2028lines.", "Two lines."},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.text);
+    setLabelText(&label, QString::fromUtf8(step.text));
+    EXPECT_EQ(label.text(), QString::fromUtf8(step.text)) << "the text keeps its breaks";
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->text(QAccessible::Name).toStdString(), step.name);
+  }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +29,8 @@
 #include "monitor/system_monitor.h"
 #include "support/window_harness.h"
 #include "ui/kit/confirmation_dialog.h"
+#include "ui/kit/focus_ring.h"
+#include "ui/kit/kit_widgets.h"
 #include "ui/overview/gauge_card.h"
 #include "ui/shell/detail_pane.h"
 #include "ui/shell/main_window.h"
@@ -100,7 +103,8 @@ void fill(SystemMonitor &m) {
   m.assignAiChatMessages(
       {AIChatMessage(QUuid::createUuid(), QStringLiteral("You"), QStringLiteral("Why slow?"), kNow),
        AIChatMessage(QUuid::createUuid(), QStringLiteral("Tarnwick"),
-                     QStringLiteral("Heavy is busy."), kNow)});
+                     QStringLiteral("Heavy is busy.\n\nQuit it from the Processes page."), kNow)});
+  m.assignAiInsight(QStringLiteral("Memory is tight.\nHeavy holds most of it."));
   m.assignStorageOptimizationSuggestions({StorageOptimizationSuggestion(
       QStringLiteral("setup.dmg"), QStringLiteral("~/Downloads"), QStringLiteral("/h/setup.dmg"),
       1610612736, QStringLiteral("Review for removal"), QStringLiteral("Old installer."))});
@@ -169,6 +173,11 @@ QStringList screenReaderProblems(QWidget *window) {
         problems << QStringLiteral("markup in the %1 \"%2\": ").arg(what, text) + describe(iface);
     }
     const bool named = !iface->text(QAccessible::Name).trimmed().isEmpty();
+    // A name is read as one line: a break inside it is read as a pause, or
+    // by some readers as a new element.
+    if (iface->text(QAccessible::Name)
+            .contains(QRegularExpression(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"))))
+      problems << QStringLiteral("a name of several lines: ") + describe(iface);
     if (interactive(role)) {
       if (!named) problems << QStringLiteral("no name: ") + describe(iface);
       if (iface->rect().isEmpty())
@@ -198,6 +207,18 @@ QStringList screenReaderProblems(QWidget *window) {
                           role == QAccessible::PageTab;
       if (!toggle || told != button->isChecked())
         problems << QStringLiteral("not told as a toggle: ") + describe(iface);
+      // One of an exclusive group (a segmented picker) is one exclusive
+      // choice: a radio button or a page tab, in a named group of them.
+      const QButtonGroup *group = button->group();
+      if (group && group->exclusive() && group->buttons().size() > 1) {
+        QAccessibleInterface *holder = iface->parent();
+        const bool grouped = holder &&
+                             (holder->role() == QAccessible::Grouping ||
+                              holder->role() == QAccessible::PageTabList) &&
+                             !holder->text(QAccessible::Name).trimmed().isEmpty();
+        if (role == QAccessible::CheckBox || !grouped)
+          problems << QStringLiteral("not one choice of a named group: ") + describe(iface);
+      }
     }
   });
   return problems;
@@ -238,6 +259,14 @@ TabWalk walkTab(QWidget *window) {
 QStringList keyboardProblems(QWidget *window) {
   const TabWalk walked = walkTab(window);
   QStringList problems = walked.problems;
+  // A stop a screen reader cannot name is a Tab press that says nothing.
+  for (QWidget *stop : walked.stops) {
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(stop);
+    if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
+      problems << QStringLiteral("Tab stops at the nameless %1 %2")
+                      .arg(QString::fromLatin1(stop->metaObject()->className()),
+                           stop->objectName());
+  }
   for (QWidget *widget : window->findChildren<QWidget *>()) {
     if (widget->window() != window || !widget->isVisible() || !widget->isEnabled()) continue;
     const bool control =
@@ -392,6 +421,114 @@ TEST(Accessibility, SheetsWizardAndConfirmationAreNamedAndReachable) {
     EXPECT_EQ(keyboardProblems(dialog).join('\n').toStdString(), "");
     dialog->reject();
     QCoreApplication::processEvents();
+  }
+}
+
+// The focus as a keyboard user and a screen reader meet it after a key:
+// on `expected`, shown, with its ring and a place on the screen.
+std::string focusProblems(QWidget *expected) {
+  QWidget *focus = QApplication::focusWidget();
+  if (!focus) return "no focus";
+  QStringList problems;
+  if (focus != expected)
+    problems << QStringLiteral("the focus is on %1, not %2")
+                    .arg(focus->objectName() + u' ' + focus->property("text").toString(),
+                         expected->objectName() + u' ' + expected->property("text").toString());
+  if (!focus->isVisible()) problems << QStringLiteral("the focus is hidden");
+  if (!showsFocusRing(focus)) problems << QStringLiteral("no ring shows");
+  QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus);
+  if (!iface || !iface->state().focused || iface->rect().isEmpty())
+    problems << QStringLiteral("a screen reader finds no place for the focus");
+  return problems.join(u'\n').toStdString();
+}
+
+// Tab pressed from `from` until the focus is on `target`.
+bool tabTo(QWidget *from, QWidget *target) {
+  from->setFocus(Qt::OtherFocusReason);
+  for (int i = 0; i < 200 && QApplication::focusWidget() != target; ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  return QApplication::focusWidget() == target;
+}
+
+// Return and Space open the focused sidebar row's page; the arrow keys move
+// the choice of each segmented picker with the focus, and its ring, on the
+// chosen segment of the picker in view, also where the choice switched the
+// page the picker stood on, and where the store refused it.
+TEST(Accessibility, TheKeysChooseRowsAndSegmentsWithTheFocusInView) {
+  Harness h;
+  h.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h.window.get()));
+  Sidebar *sidebar = h.window->sidebar();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    for (const AppRoute row : {AppRoute::history, AppRoute::load, AppRoute::overview}) {
+      SCOPED_TRACE(
+          (QKeySequence(key).toString() + QStringLiteral(" on ") + rawValue(row)).toStdString());
+      sidebar->row(row)->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(sidebar->row(row), key);
+      EXPECT_EQ(h.monitor->selectedRoute(), row);
+    }
+  }
+
+  // The Optimize Workspace picker: each workflow page shows its own.
+  DetailPane *pane = h.window->detailPane();
+  const auto shownPicker = [&] {
+    return pane->currentPageArea()->findChild<SegmentedPicker *>("optimize.workspace");
+  };
+  const auto chosen = [](SegmentedPicker *picker) -> QWidget * {
+    return picker ? picker->segment(picker->currentIndex()) : nullptr;
+  };
+  h.monitor->assignSelectedRoute(AppRoute::optimizationSuggestions);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(tabTo(sidebar->row(AppRoute::optimize), chosen(shownPicker())));
+  const std::pair<Qt::Key, AppRoute> workflowSteps[] = {
+      {Qt::Key_Right, AppRoute::optimize}, {Qt::Key_Right, AppRoute::aiAdvisor},
+      {Qt::Key_Right, AppRoute::chat},     {Qt::Key_Right, AppRoute::chat},
+      {Qt::Key_Left, AppRoute::aiAdvisor}, {Qt::Key_Up, AppRoute::optimize},
+  };
+  for (const auto &[key, route] : workflowSteps) {
+    SCOPED_TRACE(
+        (QKeySequence(key).toString() + QStringLiteral(" to ") + rawValue(route)).toStdString());
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.monitor->selectedRoute(), route);
+    EXPECT_EQ(focusProblems(chosen(shownPicker())), "");
+  }
+
+  // A picker that stays in place: the Autonomy picker follows the store,
+  // which refuses any mode but Apprentice while the emergency stop holds.
+  h.monitor->assignSelectedRoute(AppRoute::aiAdvisor);
+  QCoreApplication::processEvents();
+  auto *autonomy = h.find<SegmentedPicker>(QStringLiteral("ai.autonomy"));
+  ASSERT_NE(autonomy, nullptr);
+  ASSERT_TRUE(tabTo(chosen(shownPicker()), chosen(autonomy)));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  EXPECT_EQ(h.monitor->aiAutonomyMode(), AIAutonomyMode::trusted);
+  EXPECT_EQ(focusProblems(autonomy->segment(1)), "");
+  h.monitor->engageEmergencyStop();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(h.monitor->aiAutonomyMode(), AIAutonomyMode::apprentice);
+  autonomy->segment(0)->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  EXPECT_EQ(h.monitor->aiAutonomyMode(), AIAutonomyMode::apprentice);
+  EXPECT_EQ(focusProblems(autonomy->segment(0)), "");
+
+  // The settings sheet's tabs, in a window of their own.
+  h.monitor->assignSettingsTab(QStringLiteral("AI"));
+  h.monitor->assignShowSettings(true);
+  QCoreApplication::processEvents();
+  SheetHost *sheet = h.window->settingsSheet();
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+  auto *tabs = sheet->findChild<SegmentedPicker *>(QStringLiteral("settings.tabs"));
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_TRUE(tabTo(sheet->findChild<QWidget *>(QStringLiteral("sheet.done")), chosen(tabs)));
+  for (const auto &[key, tag] :
+       {std::pair{Qt::Key_Right, "Local"}, std::pair{Qt::Key_Right, "Remote"},
+        std::pair{Qt::Key_Left, "Local"}}) {
+    SCOPED_TRACE(tag);
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(h.monitor->settingsTab().toStdString(), tag);
+    EXPECT_EQ(focusProblems(chosen(tabs)), "");
   }
 }
 

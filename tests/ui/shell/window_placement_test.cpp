@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "ui/kit/recording_update_check.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/sheet_host.h"
 #include "ui/shell/window_placement.h"
 
 namespace {
@@ -37,22 +39,33 @@ TEST(WindowPlacement, TheFramedWindowFitsEachFreeArea) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const WindowPlacement place = firstPlacement(c.available, kPreferred, kMinimum, kFrame);
-    const QRect framed = place.geometry.marginsAdded(kFrame);
-    EXPECT_TRUE(c.available.contains(framed))
-        << framed.x() << "," << framed.y() << " " << framed.width() << "x" << framed.height();
-    EXPECT_EQ(place.maximized, c.size.isEmpty());
-    if (c.size.isEmpty()) {
-      EXPECT_EQ(framed, c.available) << "maximised over the whole area";
-      continue;
+    const WindowFit fit = fitToArea(c.available, kPreferred, kMinimum, kFrame);
+    const QSize room = c.available.marginsRemoved(kFrame).size();
+    EXPECT_EQ(fit.maximized, c.size.isEmpty());
+    EXPECT_EQ(fit.size, c.size.isEmpty() ? room : c.size);
+    // The minimum holds where the area can hold it; elsewhere it is the
+    // whole area, so a manager keeping to it keeps the window on screen.
+    EXPECT_EQ(minimumForArea(c.available, kMinimum, kFrame),
+              c.size.isEmpty() ? kMinimum.boundedTo(room) : kMinimum);
+    if (c.size.isEmpty()) continue;
+    // Wherever the manager put the frame, at most a move brings it inside,
+    // and a frame already inside stays where it is.
+    const QSize framed = fit.size.grownBy(kFrame);
+    const QRect area = c.available;
+    for (const QPoint at : {area.topLeft(), area.center(), area.bottomRight(),
+                            area.topLeft() - QPoint(50, 50), QPoint(area.left(), -9999)}) {
+      const QRect kept = keptInside(QRect(at, framed), area);
+      EXPECT_TRUE(area.contains(kept)) << at.x() << "," << at.y();
+      EXPECT_EQ(kept.size(), framed);
+      if (area.contains(QRect(at, framed))) {
+        EXPECT_EQ(kept.topLeft(), at);
+      }
     }
-    EXPECT_EQ(place.geometry.size(), c.size);
-    // Centred, to a pixel.
-    EXPECT_LE(
-        std::abs((framed.left() - c.available.left()) - (c.available.right() - framed.right())), 1);
-    EXPECT_LE(
-        std::abs((framed.top() - c.available.top()) - (c.available.bottom() - framed.bottom())), 1);
   }
+  // A frame larger than the area keeps its title bar on the screen.
+  const QRect area(100, 24, 800, 576);
+  EXPECT_EQ(keptInside(QRect(-300, -40, 1000, 700), area).topLeft(), area.topLeft());
+  EXPECT_EQ(keptInside(QRect(5000, 5000, 1000, 700), area).topLeft(), area.topLeft());
 }
 
 // Shown on each screen of the desktop, the window opens with its frame
@@ -95,6 +108,128 @@ TEST(WindowPlacement, TheShownWindowOpensInsideItsScreen) {
     }
     monitor.waitForBackgroundWork();
   }
+}
+
+// The settings sheet opens over its window on that window's screen, 680 high
+// where the screen holds that and lower where it does not (its cards scroll),
+// so its frame stays inside the free area.
+TEST(WindowPlacement, TheSettingsSheetFitsTheScreenOfItsWindow) {
+  for (QScreen *screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    SCOPED_TRACE(QStringLiteral("%1 %2x%3")
+                     .arg(screen->name())
+                     .arg(area.width())
+                     .arg(area.height())
+                     .toStdString());
+    MonitorDoubles doubles;
+    doubles.arguments << QStringLiteral("--ui-testing");
+    SystemMonitor monitor(doubles.services());
+    RecordingUpdateCheck updates;
+    {
+      MainWindow window(monitor, updates);
+      window.move(screen->geometry().topLeft());
+      window.show();
+      QCoreApplication::processEvents();
+      monitor.assignShowSettings(true);
+      QCoreApplication::processEvents();
+      SheetHost *sheet = window.settingsSheet();
+      ASSERT_TRUE(sheet->isVisible());
+      const QRect frame = sheet->frameGeometry();
+      EXPECT_GE(frame.top(), area.top());
+      EXPECT_LE(frame.bottom(), area.bottom())
+          << frame.y() << " " << frame.width() << "x" << frame.height();
+      EXPECT_EQ(sheet->width(), 760);
+      const QMargins margins = sheet->windowHandle()->frameMargins();
+      if (area.height() >= 680 + margins.top() + margins.bottom()) {
+        EXPECT_EQ(sheet->height(), 680);
+      }
+      monitor.assignShowSettings(false);
+    }
+    monitor.waitForBackgroundWork();
+  }
+}
+
+// The window comes back to its full minimum on a screen that can hold it: a
+// window that opened on a screen too small for it was given a minimum that
+// screen could hold, and moved to a larger one it may not be made smaller
+// than the pages are laid out for. It needs a desktop with a small screen and
+// a large one, which the five-screen run has.
+TEST(WindowPlacement, TheMinimumComesBackOnAScreenThatHoldsIt) {
+  QScreen *small = nullptr;
+  QScreen *large = nullptr;
+  for (QScreen *screen : QGuiApplication::screens()) {
+    const QSize room = screen->availableGeometry().marginsRemoved(kFrame).size();
+    if (room.width() < kMinimum.width() || room.height() < kMinimum.height())
+      small = small ? small : screen;
+    else if (room.width() >= kPreferred.width() && room.height() >= kPreferred.height())
+      large = large ? large : screen;
+  }
+  if (!small || !large) GTEST_SKIP() << "needs a screen smaller than the window and a larger one";
+
+  MonitorDoubles doubles;
+  doubles.arguments << QStringLiteral("--ui-testing");
+  SystemMonitor monitor(doubles.services());
+  RecordingUpdateCheck updates;
+  {
+    MainWindow window(monitor, updates);
+    window.move(small->geometry().topLeft());
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.screen(), small);
+    EXPECT_TRUE(window.isMaximized());
+    EXPECT_LT(window.minimumHeight(), kMinimum.height());
+
+    // The user takes it to the large screen.
+    window.showNormal();
+    window.move(large->geometry().topLeft() + QPoint(40, 40));
+    window.windowHandle()->setScreen(large);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.screen(), large);
+    EXPECT_EQ(window.minimumSize(), kMinimum);
+    window.resize(600, 400);
+    EXPECT_EQ(window.size(), kMinimum) << "made smaller than its minimum";
+
+    // And back: the small screen can hold only less again.
+    window.move(small->geometry().topLeft());
+    window.windowHandle()->setScreen(small);
+    QCoreApplication::processEvents();
+    EXPECT_LT(window.minimumHeight(), kMinimum.height());
+  }
+  monitor.waitForBackgroundWork();
+}
+
+// Where a window opens is the window manager's choice: a second window opens
+// where the manager puts it, not over the first one, and both frames lie
+// inside the free area. It needs a real window manager, which the ctest entry
+// that runs it under a virtual X server starts.
+TEST(WindowPlacement, ASecondWindowOpensWhereTheWindowManagerPutsIt) {
+  if (qEnvironmentVariableIsEmpty("TARNWICK_TEST_WINDOW_MANAGER"))
+    GTEST_SKIP() << "needs a window manager";
+  MonitorDoubles doubles;
+  doubles.arguments << QStringLiteral("--ui-testing");
+  SystemMonitor monitor(doubles.services());
+  RecordingUpdateCheck updates;
+  {
+    MainWindow first(monitor, updates);
+    first.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+    MainWindow second(monitor, updates);
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    // The manager tells the frame it drew, and moves a window it placed
+    // again, a moment after the exposure.
+    for (int i = 0; i < 250 && second.windowHandle()->frameMargins().isNull(); ++i)
+      QTest::qWait(20);
+    QTest::qWait(100);
+    for (MainWindow *window : {&first, &second}) {
+      const QRect frame = window->frameGeometry();
+      const QRect area = window->screen()->availableGeometry();
+      EXPECT_TRUE(area.contains(frame))
+          << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    }
+    EXPECT_NE(second.frameGeometry().topLeft(), first.frameGeometry().topLeft());
+  }
+  monitor.waitForBackgroundWork();
 }
 
 } // namespace
