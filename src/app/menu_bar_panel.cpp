@@ -1,5 +1,7 @@
 #include "app/menu_bar_panel.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -8,6 +10,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "model/values.h"
@@ -194,6 +197,9 @@ MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
     button->setObjectName(QStringLiteral("menuBar.") + name);
     // Return presses the focused command, as Space does.
     button->setAutoDefault(true);
+    // The panel may be shorter than its column: the command the keyboard
+    // reaches scrolls into view, ring and all.
+    button->installEventFilter(this);
     connect(button, &QPushButton::clicked, this, std::move(act));
     column->addWidget(button);
     buttons_.append(button);
@@ -254,6 +260,17 @@ MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
     if (syncPending_ && isVisible()) sync();
     syncPending_ = false;
   });
+  // A window manager may refuse the panel the activation (focus-stealing
+  // prevention for a click a tray host relays), and a panel never active
+  // never loses it: it also closes when another of the application's
+  // windows becomes the active one, or the application stops being active.
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
+    if (focused && focused != windowHandle() && opened_ && isVisible()) dismiss();
+  });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive && opened_ && isVisible()) dismiss();
+          });
   sync();
 }
 
@@ -261,15 +278,30 @@ void MenuBarPanel::showEvent(QShowEvent *event) {
   QFrame::showEvent(event);
   sync();
   monitor_.start();
+  // A press outside a window that was never activated reaches only the
+  // window pressed: the application's presses are watched while the panel
+  // is shown, and only then.
+  qApp->installEventFilter(this);
 }
 
 void MenuBarPanel::popUp(const QRect &icon, const QRect &available) {
+  // A second click on the icon closes the panel. A click that itself took
+  // the panel away (a press on the icon outside it, or the activation going
+  // to the tray) has done so already.
+  if (isVisible()) {
+    hide();
+    return;
+  }
+  if (dismissed_.isValid() && dismissed_.elapsed() < QApplication::doubleClickInterval()) {
+    dismissed_.invalidate();
+    return;
+  }
   icon_ = icon;
   available_ = available;
   // A frameless window over the others rather than a popup: a screen reader
   // finds a popup nowhere among the application's windows, and a popup's
-  // controls never take the focus. It closes as a popup does, when the
-  // user turns to another window, or with Escape.
+  // controls never take the focus. It closes as a popup does, on a press
+  // outside it or when the user turns to another window, or with Escape.
   const Qt::WindowFlags panel = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
   if (windowFlags() != panel) setWindowFlags(panel);
   opened_ = true;
@@ -285,6 +317,11 @@ void MenuBarPanel::popUp(const QRect &icon, const QRect &available) {
   activateWindow();
 }
 
+void MenuBarPanel::dismiss() {
+  hide();
+  dismissed_.start();
+}
+
 void MenuBarPanel::keyPressEvent(QKeyEvent *event) {
   if (event->matches(QKeySequence::Cancel)) {
     hide();
@@ -296,11 +333,39 @@ void MenuBarPanel::keyPressEvent(QKeyEvent *event) {
 void MenuBarPanel::changeEvent(QEvent *event) {
   QFrame::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && opened_ && isVisible() && !isActiveWindow())
-    hide();
+    dismiss();
+}
+
+bool MenuBarPanel::eventFilter(QObject *watched, QEvent *event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::MouseButtonPress || type == QEvent::NonClientAreaMouseButtonPress) &&
+      watched->isWidgetType() && static_cast<QWidget *>(watched)->window() != this && opened_ &&
+      isVisible()) {
+    dismiss();
+  } else if (type == QEvent::FocusIn && watched->parent() == content_) {
+    // Not for a click: the command would move from under the pointer.
+    if (static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
+      scroll_->ensureWidgetVisible(static_cast<QWidget *>(watched), 0,
+                                   content_->layout()->contentsMargins().top());
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+void MenuBarPanel::leaveEvent(QEvent *event) {
+  QFrame::leaveEvent(event);
+  if (held_ && isVisible()) sync();
+}
+
+void MenuBarPanel::setVisible(bool visible) {
+  // Hiding the panel takes the activation from it on the way: that is no
+  // turning elsewhere.
+  if (!visible) opened_ = false;
+  QFrame::setVisible(visible);
 }
 
 void MenuBarPanel::hideEvent(QHideEvent *event) {
   QFrame::hideEvent(event);
+  qApp->removeEventFilter(this);
   opened_ = false;
 }
 
@@ -333,12 +398,49 @@ void MenuBarPanel::openDashboard(AppRoute route) {
 }
 
 void MenuBarPanel::sync() {
+  reshaped_ = false;
   syncContent();
-  // What was just shown or left out changes how tall the open panel wants to be.
-  if (isVisible()) fitBesideIcon();
+  if (!isVisible()) return;
+  // What was just shown, left out or wrapped anew changes how tall the open
+  // panel wants to be. The layouts learn of it only as their requests come
+  // round, one level at a time: the rows tell the column now, so the panel
+  // is measured with them.
+  if (reshaped_) {
+    for (const RecommendationRow &row : recommendations_)
+      row.widget->updateGeometry();
+    status_->updateGeometry();
+  }
+  fitBesideIcon();
+}
+
+void MenuBarPanel::showRow(QWidget *row, bool shown) {
+  if (row->isHidden() != shown) return;
+  if (isVisible() && underMouse()) {
+    held_ = true;
+  } else {
+    row->setVisible(shown);
+    reshaped_ = true;
+  }
+}
+
+void MenuBarPanel::setRowText(QLabel *label, const QString &text) {
+  if (label->text() == text) return;
+  if (label->isVisible() && underMouse() && label->wordWrap()) {
+    QLabel measured;
+    measured.setFont(label->font());
+    measured.setWordWrap(true);
+    measured.setText(text);
+    if (measured.heightForWidth(label->width()) != label->heightForWidth(label->width())) {
+      held_ = true;
+      return;
+    }
+  }
+  setText(label, text);
+  reshaped_ |= label->wordWrap();
 }
 
 void MenuBarPanel::syncContent() {
+  held_ = false;
   const QString analyzeTitle =
       monitor_.openAIKeySaved() ? QStringLiteral("AI Analyze") : QStringLiteral("Local Analyze");
   if (analyze_->text() != analyzeTitle) analyze_->setText(analyzeTitle);
@@ -347,9 +449,12 @@ void MenuBarPanel::syncContent() {
                                                              : QStringLiteral("Enable Auto Select");
   if (autoSelect_->text() != autoTitle) autoSelect_->setText(autoTitle);
 
+  // While the pointer rests on the panel nothing in it moves: a row a sample
+  // adds or takes away waits for the pointer to leave, and what stays
+  // renews its figures in place.
   const std::optional<SystemSnapshot> &snapshot = monitor_.snapshot();
-  if (sampling_->isHidden() == !snapshot) sampling_->setVisible(!snapshot);
-  if (status_->isHidden() == bool(snapshot)) status_->setVisible(bool(snapshot));
+  showRow(sampling_, !snapshot);
+  showRow(status_, bool(snapshot));
   if (!snapshot) return;
 
   setText(load_, panelLoadText(*snapshot));
@@ -357,7 +462,7 @@ void MenuBarPanel::syncContent() {
   setBar(memoryBar_, snapshot->memory.pressure, monitor_.warningThreshold());
   const std::optional<QString> top = panelTopAppText(snapshot->appImpacts);
   if (top) topApp_->setFullText(*top);
-  if (topApp_->isHidden() == bool(top)) topApp_->setVisible(bool(top));
+  showRow(topApp_, bool(top));
 
   const QList<Recommendation> &recommendations = monitor_.recommendations();
   for (std::size_t i = 0; i < recommendations_.size(); ++i) {
@@ -365,21 +470,32 @@ void MenuBarPanel::syncContent() {
     const bool used = static_cast<qsizetype>(i) < recommendations.size();
     if (used) {
       const Recommendation &item = recommendations[static_cast<qsizetype>(i)];
-      setText(row.title, item.title);
+      setRowText(row.title, item.title);
       setText(row.severity, rawValue(item.severity));
+      // A screen reader reads a name as one line, whatever the label wraps.
+      const QString name = oneLineText(item.title);
+      if (row.title->accessibleName() != name) row.title->setAccessibleName(name);
     }
-    if (row.widget->isHidden() == used) row.widget->setVisible(used);
+    showRow(row.widget, used);
   }
 
+  // The two-line texts break their lines for the eye only: each is named by
+  // its whole text, on one line.
   const QList<SessionInsight> &insights = monitor_.sessionInsights();
   if (!insights.isEmpty()) {
     setText(insightTitle_, insights.first().title);
     insightText_->setFullText(insights.first().value + QStringLiteral(" · ") +
                               insights.first().detail);
+    const QString name = oneLineText(insightText_->fullText());
+    if (insightText_->accessibleName() != name) insightText_->setAccessibleName(name);
   }
-  if (insight_->isHidden() == !insights.isEmpty()) insight_->setVisible(!insights.isEmpty());
+  showRow(insight_, !insights.isEmpty());
 
   const QList<ActivityEvent> &log = monitor_.activityLog();
-  if (!log.isEmpty()) latestText_->setFullText(log.first().detail);
-  if (latest_->isHidden() == !log.isEmpty()) latest_->setVisible(!log.isEmpty());
+  if (!log.isEmpty()) {
+    latestText_->setFullText(log.first().detail);
+    const QString name = oneLineText(latestText_->fullText());
+    if (latestText_->accessibleName() != name) latestText_->setAccessibleName(name);
+  }
+  showRow(latest_, !log.isEmpty());
 }

@@ -8,6 +8,7 @@
 // It opens beside the icon inside the free area of the icon's screen, and
 // scrolls when it is taller than that area.
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QList>
 #include <QRect>
@@ -45,17 +46,23 @@ public:
   // Shows the panel beside the tray icon at `icon` (global coordinates),
   // inside `available`, the free area of the icon's screen: below the icon
   // where it fits, else above it, as tall as its content or the area,
-  // whichever is less; scrolled to its top, with the keyboard focus. It
-  // closes when another window becomes active, or with Escape.
+  // whichever is less; scrolled to its top, with the keyboard focus. On a
+  // shown panel it closes it instead, as a second click on the icon does.
+  // The panel closes with Escape, on a press outside it, and when another
+  // window, of this application or another, becomes the active one.
   void popUp(const QRect &icon, const QRect &available);
   // The seventeen commands, top to bottom.
   const QList<QPushButton *> &buttons() const { return buttons_; }
+
+  void setVisible(bool visible) override;
 
 protected:
   void showEvent(QShowEvent *event) override;
   void hideEvent(QHideEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   void changeEvent(QEvent *event) override;
+  void leaveEvent(QEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   struct RecommendationRow {
@@ -67,6 +74,14 @@ private:
   void syncContent();
   int contentHeight() const;
   void fitBesideIcon();
+  // Closes the panel because the user turned elsewhere.
+  void dismiss();
+  // Shows or hides a row of the status, unless the pointer rests on the panel:
+  // then the row keeps its place until the pointer leaves.
+  void showRow(QWidget *row, bool shown);
+  // Sets a label's text unless that would change its height under a resting
+  // pointer.
+  void setRowText(QLabel *label, const QString &text);
 
   SystemMonitor &monitor_;
   Hooks hooks_;
@@ -90,6 +105,13 @@ private:
   QPushButton *analyze_ = nullptr;
   QPushButton *autoSelect_ = nullptr;
   bool syncPending_ = false;
+  // A row to show or hide, or a text to set, waits for the pointer to leave.
+  bool held_ = false;
+  // This restatement showed or hid a row, or rewrapped a text.
+  bool reshaped_ = false;
   // Opened beside the tray icon, and not closed since.
   bool opened_ = false;
+  // When the user last closed the panel by turning elsewhere: a click on the
+  // tray icon is such a turn, and the same click then asks to open it again.
+  QElapsedTimer dismissed_;
 };

@@ -10,8 +10,10 @@ StatusTrayIcon::StatusTrayIcon(SystemMonitor &monitor, QMenu *contextMenu, QObje
     : QObject(parent), monitor_(monitor), contextMenu_(contextMenu),
       icon_(new QSystemTrayIcon(this)) {
   icon_->setContextMenu(contextMenu_);
+  // A double click is told after the clicks it is made of, each told as a
+  // click already: it opens the panel and closes it, as two clicks do.
   connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-    if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) emit activated();
+    if (why == QSystemTrayIcon::Trigger) emit activated();
   });
   connect(&monitor_, &SystemMonitor::changed, this, [this](SystemMonitor::Property property) {
     using P = SystemMonitor::Property;

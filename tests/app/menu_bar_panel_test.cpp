@@ -9,12 +9,16 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
+#include <functional>
+#include <vector>
 
 #include "app/menu_bar_panel.h"
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "support/contrast_checks.h"
 #include "support/system_palettes.h"
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/theme.h"
 
 namespace {
@@ -360,11 +364,192 @@ TEST(MenuBarPanel, ReopensAtItsTopAndClosesWhenAnotherWindowIsActivated) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   EXPECT_FALSE(p.panel->isVisible());
 
+  // A tray click that comes with that turn elsewhere closed the panel;
+  // the next one opens it.
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
   p.panel->popUp(icon, area);
   ASSERT_TRUE(QTest::qWaitForWindowActive(p.panel.get()));
   EXPECT_EQ(bar->value(), 0);
   EXPECT_EQ(title->visibleRegion().boundingRect(), title->rect()) << "the whole title in view";
   EXPECT_EQ(QApplication::focusWidget(), p.panel.get());
+}
+
+// The tray icon opens the panel and, clicked again, closes it. Escape closes
+// it too, and the next click opens it at once. A click on the icon that first
+// took the panel away (its press landed outside the panel) is the closing
+// click, not a new opening.
+TEST(MenuBarPanel, TheTrayIconTogglesThePanel) {
+  Panel p;
+  p.panel->hide();
+  p.settle();
+  const QRect icon(1330, 737, 22, 22);
+  const QRect area(0, 0, 1366, 728);
+  p.panel->popUp(icon, area);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(p.panel.get()));
+  p.panel->popUp(icon, area);
+  EXPECT_FALSE(p.panel->isVisible()) << "a click on the icon of a shown panel closes it";
+  p.panel->popUp(icon, area);
+  EXPECT_TRUE(p.panel->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(p.panel.get()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(p.panel->isVisible());
+  p.panel->popUp(icon, area);
+  EXPECT_TRUE(p.panel->isVisible()) << "after Escape the next click opens it";
+  ASSERT_TRUE(QTest::qWaitForWindowActive(p.panel.get()));
+
+  // The icon is a window of the application where the tray embeds it: its
+  // press comes first, then the click it makes.
+  QWidget trayIcon(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+  trayIcon.setAttribute(Qt::WA_ShowWithoutActivating);
+  trayIcon.setGeometry(icon);
+  trayIcon.show();
+  QTest::mousePress(&trayIcon, Qt::LeftButton);
+  p.panel->popUp(icon, area);
+  QTest::mouseRelease(&trayIcon, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(p.panel->isVisible()) << "the press and its click close it once";
+}
+
+// A window manager may refuse the panel the activation, and then no change
+// of activation tells it that the user turned elsewhere: a press on another
+// window closes it all the same (the press here changes no activation), and
+// a press inside it does not.
+TEST(MenuBarPanel, APressOnAnotherWindowClosesThePanel) {
+  Panel p;
+  p.panel->hide();
+  p.settle();
+  QWidget other;
+  other.setWindowTitle("Another window");
+  other.setGeometry(100, 100, 400, 300);
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  p.panel->popUp(QRect(1330, 737, 22, 22), QRect(0, 0, 1366, 728));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(p.panel->isVisible());
+
+  QTest::mouseClick(p.panel->findChild<QWidget *>("menuBar.title"), Qt::LeftButton);
+  EXPECT_TRUE(p.panel->isVisible()) << "a press inside keeps it open";
+  const QWindow *active = QGuiApplication::focusWindow();
+  QTest::mouseClick(&other, Qt::LeftButton, {}, QPoint(200, 150));
+  ASSERT_EQ(QGuiApplication::focusWindow(), active) << "the press changed the activation";
+  EXPECT_FALSE(p.panel->isVisible()) << "a press on another window closes it";
+}
+
+// The focused command is always in view with its ring, however the keyboard
+// got there: the panel is 744 px tall at 1366x768 and its column taller.
+TEST(MenuBarPanel, EveryFocusMoveBringsTheCommandIntoView) {
+  const struct {
+    const char *what;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    int focused; // index into the buttons, -1 for the last
+  } moves[] = {
+      {"Shift+Tab on a fresh panel", {{Qt::Key_Tab, Qt::ShiftModifier}}, -1},
+      {"Tab on a fresh panel", {{Qt::Key_Tab, Qt::NoModifier}}, 0},
+      {"Shift+Tab round from the first",
+       {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Tab, Qt::ShiftModifier}},
+       -1},
+      {"Tab round from the last",
+       {{Qt::Key_Tab, Qt::ShiftModifier}, {Qt::Key_Tab, Qt::NoModifier}},
+       0},
+  };
+  for (const auto &move : moves) {
+    SCOPED_TRACE(move.what);
+    Panel p;
+    p.panel->hide();
+    p.settle();
+    fillToTheBrim(*p.monitor, "Newest event.");
+    p.panel->popUp(QRect(1330, 737, 22, 22), QRect(0, 0, 1366, 728));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.panel.get()));
+    auto *scroll = p.panel->findChild<QScrollArea *>("menuBar.scroll");
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the column is taller than the panel";
+    for (const auto &[key, modifiers] : move.keys) {
+      QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+      QCoreApplication::processEvents();
+    }
+    const QList<QPushButton *> &buttons = p.panel->buttons();
+    QPushButton *expected = move.focused < 0 ? buttons.last() : buttons[move.focused];
+    ASSERT_EQ(QApplication::focusWidget(), expected);
+    const QRect shown(expected->mapTo(scroll->viewport(), QPoint(0, 0)), expected->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+        << expected->text().toStdString() << " at y " << shown.y() << " in a viewport of "
+        << scroll->viewport()->height();
+    EXPECT_TRUE(showsFocusRing(expected)) << "with its ring";
+  }
+}
+
+// While the pointer rests on the panel nothing in it moves: a row a sample
+// adds or takes away waits for the pointer to leave, the figures renew in
+// place, and every button stays where the pointer found it.
+TEST(MenuBarPanel, NothingMovesUnderARestingPointer) {
+  const Recommendation advice("Compiler is using a lot of memory", "",
+                              Recommendation::Severity::caution, std::nullopt);
+  const QString wrapping = "Compiler is using a lot of memory and CPU and has been for the last "
+                           "ten minutes while the build kept running";
+  const struct {
+    const char *what;
+    std::function<void(SystemMonitor &)> before;
+    std::function<void(SystemMonitor &)> sample;
+  } cases[] = {
+      {"a recommendation added", [](SystemMonitor &) {},
+       [&](SystemMonitor &m) { m.assignRecommendations({advice}); }},
+      {"a recommendation taken away", [&](SystemMonitor &m) { m.assignRecommendations({advice}); },
+       [](SystemMonitor &m) { m.assignRecommendations({}); }},
+      {"a recommendation that wraps in its place",
+       [&](SystemMonitor &m) { m.assignRecommendations({advice}); },
+       [&](SystemMonitor &m) {
+         m.assignRecommendations(
+             {Recommendation(wrapping, "", Recommendation::Severity::urgent, std::nullopt)});
+       }},
+      {"the first snapshot", [](SystemMonitor &m) { m.assignSnapshot(std::nullopt); },
+       [](SystemMonitor &m) { m.assignSnapshot(sample(20, 30)); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Panel p;
+    p.panel->hide();
+    p.settle();
+    p.monitor->assignSnapshot(sample(10, 20));
+    p.monitor->assignRecommendations({});
+    c.before(*p.monitor);
+    // At the top of a 1920x1200 screen the panel shows whole and does not
+    // scroll.
+    p.panel->popUp(QRect(1860, 3, 22, 22), QRect(0, 28, 1920, 1172));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.panel.get()));
+    const QList<QPushButton *> &buttons = p.panel->buttons();
+    QTest::mouseMove(buttons[0]);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(p.panel->underMouse());
+    const auto places = [&] {
+      QList<QRect> out;
+      for (QPushButton *button : buttons)
+        out << QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+      return out;
+    };
+    const QList<QRect> before = places();
+    const QRect panelBefore = p.panel->frameGeometry();
+
+    c.sample(*p.monitor);
+    if (p.monitor->snapshot())
+      p.monitor->assignSnapshot(sample(55, 66)); // the figures of the same sample
+    QCoreApplication::processEvents();
+    EXPECT_EQ(places(), before) << "a button moved under the pointer";
+    EXPECT_EQ(p.panel->frameGeometry(), panelBefore);
+    if (p.find("menuBar.status")->isVisible()) {
+      EXPECT_EQ(p.text("menuBar.load"), QString::fromUtf8("CPU 55% · Memory 66%"))
+          << "the figures renew in place";
+    }
+
+    // The pointer leaves: the rows take their places.
+    QTest::mouseMove(p.panel.get(), QPoint(-40, 40));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(p.panel->isVisible());
+    ASSERT_FALSE(p.panel->underMouse());
+    EXPECT_NE(places(), before);
+    EXPECT_EQ(p.find("menuBar.recommendation0")->isVisible(),
+              !p.monitor->recommendations().isEmpty());
+    EXPECT_TRUE(p.find("menuBar.status")->isVisible());
+    EXPECT_FALSE(p.find("menuBar.sampling")->isVisible());
+  }
 }
 
 TEST(MenuBarPanel, OpenDashboardActivatesOnTheNextTurn) {

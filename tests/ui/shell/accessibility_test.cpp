@@ -555,7 +555,8 @@ TEST(Accessibility, RemoteTilesTellTheirValuesAsPlainText) {
 
 // The tray's panel as it opens beside the icon: a screen reader finds it
 // among the application's windows, named as its title reads, with every
-// command named and reached by Tab and its load bars named, with their value.
+// command named and reached by Tab, its load bars named, with their value,
+// and every name one line, even where the panel shows a text on two.
 TEST(Accessibility, TheTrayPanelNamesItsBarsAndControls) {
   Harness h;
   MenuBarPanel panel(*h.monitor, {[] {}, [] {}, [] {}});
@@ -567,6 +568,14 @@ TEST(Accessibility, TheTrayPanelNamesItsBarsAndControls) {
   h.monitor->waitForBackgroundWork();
   QCoreApplication::processEvents();
   fill(*h.monitor);
+  h.monitor->assignSessionInsights({SessionInsight(
+      QStringLiteral("Recurring Top App"), QStringLiteral("Heavy"),
+      QStringLiteral("the busiest app group in 12 of the last 14 passes, most of them while "
+                     "building"))});
+  h.monitor->recordActivity(
+      QStringLiteral("Action"),
+      QStringLiteral("Asked the Heavy app group to quit its 4 processes after "
+                     "memory pressure stayed above the warning threshold."));
   QCoreApplication::processEvents();
   QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
   ASSERT_NE(application, nullptr);
@@ -584,6 +593,19 @@ TEST(Accessibility, TheTrayPanelNamesItsBarsAndControls) {
   EXPECT_EQ(open->text(QAccessible::Name).toStdString(), "Tarnwick Vannic");
   EXPECT_EQ(screenReaderProblems(&panel).join('\n').toStdString(), "");
   EXPECT_EQ(keyboardProblems(&panel).join('\n').toStdString(), "");
+  QStringList broken;
+  walk(QAccessible::queryAccessibleInterface(&panel), [&](QAccessibleInterface *iface) {
+    const QString name = iface->text(QAccessible::Name);
+    if (name.contains(QRegularExpression(QStringLiteral("[\\n\\r\\x{2028}\\x{2029}]"))))
+      broken << describe(iface);
+  });
+  EXPECT_EQ(broken.join('\n').toStdString(), "") << "names read as one line";
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(panel.findChild<QWidget *>("menuBar.latest.text"))
+                ->text(QAccessible::Name)
+                .toStdString(),
+            "Asked the Heavy app group to quit its 4 processes after memory pressure stayed above "
+            "the warning threshold.")
+      << "the whole newest event, as the panel cuts it nowhere for a screen reader";
   QAccessibleInterface *cpu =
       QAccessible::queryAccessibleInterface(panel.findChild<QWidget *>("menuBar.cpuBar"));
   ASSERT_NE(cpu, nullptr);
