@@ -574,13 +574,23 @@ ColorDot::ColorDot(int diameter, const QColor &color, QWidget *parent)
     : QWidget(parent), color_(color) {
   setFixedSize(diameter, diameter);
   setProperty("dotColor", color);
+  followPalette();
 }
 
 void ColorDot::setColor(const QColor &color) {
   if (color == color_) return;
   color_ = color;
   setProperty("dotColor", color);
+  followPalette();
   update();
+}
+
+// A dot in a colour of the palette (a status's green or orange) takes the
+// same colour of the next one; a colour of its own stays.
+void ColorDot::followPalette() {
+  onPaletteSwitch(this, [this, takenFrom = QApplication::palette()] {
+    if (const auto same = sameColourIn(takenFrom, QApplication::palette(), color_)) setColor(*same);
+  });
 }
 
 void ColorDot::paintEvent(QPaintEvent *) {

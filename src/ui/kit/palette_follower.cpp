@@ -14,11 +14,12 @@ namespace {
 
 // The colours the kit takes from a palette, in the order a colour is matched
 // against them.
-std::array<QColor, 8> coloursOf(const QPalette &palette) {
+std::array<QColor, 10> coloursOf(const QPalette &palette) {
   return {palette.color(QPalette::Window),  palette.color(QPalette::Base),
           SystemStyle::primary(palette),    SystemStyle::secondary(palette),
           SystemStyle::quaternary(palette), SystemStyle::red(palette),
-          SystemStyle::orange(palette),     SystemStyle::green(palette)};
+          SystemStyle::orange(palette),     SystemStyle::green(palette),
+          SystemStyle::purple(palette),     SystemStyle::pink(palette)};
 }
 
 constexpr std::array kGroups{QPalette::Active, QPalette::Inactive, QPalette::Disabled};
@@ -120,8 +121,8 @@ private:
 
 std::optional<QColor> sameColourIn(const QPalette &before, const QPalette &after,
                                    const QColor &colour) {
-  const std::array<QColor, 8> from = coloursOf(before);
-  const std::array<QColor, 8> to = coloursOf(after);
+  const auto from = coloursOf(before);
+  const auto to = coloursOf(after);
   for (std::size_t i = 0; i < from.size(); ++i)
     if (from[i] == colour) return to[i];
   return std::nullopt;

@@ -4,11 +4,11 @@
 // on a widget does not follow the application's: when the desktop switches
 // between light and dark while a window is open, the colours a widget took
 // from the application's palette (its primary, secondary or quaternary text,
-// the window or control background, the system red, orange or green) would
-// keep the old palette's. A colour set through setFollowedColour becomes the
-// same colour of the new palette instead; a colour of its own (the tint, a
-// fixed colour) is set again as it is, whatever the switch did to the
-// widget's palette.
+// the window or control background, the system red, orange, green, purple
+// or pink) would keep the old palette's. A colour set through
+// setFollowedColour becomes the same colour of the new palette instead; a
+// colour of its own (the tint, a fixed colour) is set again as it is,
+// whatever the switch did to the widget's palette.
 //
 // The follower learns of a switch once, when it happens, and costs nothing
 // in between: no event of any other kind passes through it.

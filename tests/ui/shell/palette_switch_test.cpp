@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTableView>
+#include <QUuid>
 #include <algorithm>
 #include <cstdlib>
 
@@ -53,7 +54,22 @@ void settle() {
     QApplication::processEvents();
 }
 
+// Two Macs' memory over three scans, so the remote timeline draws a line and
+// a legend dot in a colour of the palette (the second series' orange).
+const QList<RemoteHistoryPoint> &remoteScans() {
+  static const QList<RemoteHistoryPoint> scans = [] {
+    QList<RemoteHistoryPoint> points;
+    for (int i = 0; i < 3; ++i)
+      for (const char *host : {"atlas", "borealis"})
+        points.append(RemoteHistoryPoint(QUuid::createUuid(), host, kNow - 600 + 200 * i,
+                                         10.0 + 7 * i, 40.0 + 9 * i, QStringLiteral("Reachable")));
+    return points;
+  }();
+  return scans;
+}
+
 QImage shown(WindowHarness &h, AppRoute route) {
+  h.monitor->assignRemoteHistory(remoteScans());
   h.monitor->assignLatestProcesses(busyMachine().topProcesses);
   h.showRoute(route, busyMachine());
   settle();
@@ -76,9 +92,10 @@ QPalette named(const char *name) {
 constexpr std::pair<const char *, const char *> kSwitches[] = {{"light", "dark"},
                                                                {"dark", "light"}};
 
-// Pixels apart by more than the slight shifts of the system red, orange and
-// green between light and dark, which marks and dots keep from when they
-// were drawn; the busy indicator, which turns on its own clock, is left out.
+// Pixels apart by more than rounding: the system red, orange and green shift
+// by no more than 10 levels between light and dark, and a mark, dot, ring or
+// line kept in the old one counts. The busy indicator, which turns on its own
+// clock, is left out.
 int differingPixels(const QImage &a, const QImage &b, const QRect &turning) {
   if (a.size() != b.size()) return a.width() * a.height();
   int count = 0;
@@ -89,7 +106,7 @@ int differingPixels(const QImage &a, const QImage &b, const QRect &turning) {
       const QRgb q = b.pixel(x, y);
       const int apart = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
                                   std::abs(qBlue(p) - qBlue(q))});
-      count += apart > 24;
+      count += apart > 3;
     }
   }
   return count;
