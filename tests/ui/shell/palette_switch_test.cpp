@@ -219,8 +219,10 @@ TEST(PaletteSwitch, TheRowSymbolsOfTheProcessesPageStandOutInTheNewPalette) {
   }
 }
 
-// The tray panel is a window of its own, and follows as the window does.
-TEST(PaletteSwitch, TheTrayPanelSwitchedWhileOpenLooksAsOneOpenedInTheNewPalette) {
+// The tray panel is a window of its own, and follows as the window does,
+// whether it is open at the switch or, as it mostly is, hidden until the
+// tray icon opens it again.
+TEST(PaletteSwitch, TheTrayPanelAfterASwitchLooksAsOneOpenedInTheNewPalette) {
   const auto panelShown = [](WindowHarness &h, std::unique_ptr<MenuBarPanel> &panel) {
     if (!panel) {
       panel = std::make_unique<MenuBarPanel>(*h.monitor, MenuBarPanel::Hooks{[] {}, [] {}, [] {}});
@@ -235,26 +237,39 @@ TEST(PaletteSwitch, TheTrayPanelSwitchedWhileOpenLooksAsOneOpenedInTheNewPalette
     return panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
   };
   for (const auto &[from, to] : kSwitches) {
-    SCOPED_TRACE(std::string(from) + " to " + to);
-    QImage opened;
-    {
-      system_palettes::Scoped scoped(named(to));
+    for (const bool hiddenAtTheSwitch : {false, true}) {
+      SCOPED_TRACE(std::string(from) + " to " + to + (hiddenAtTheSwitch ? ", hidden" : ", open"));
+      QImage opened;
+      {
+        system_palettes::Scoped scoped(named(to));
+        WindowHarness h(kNow);
+        std::unique_ptr<MenuBarPanel> panel;
+        opened = panelShown(h, panel);
+        // Opened again, as after the switch below: the keyboard focus is
+        // where a reopened panel has it.
+        if (hiddenAtTheSwitch) {
+          panel->hide();
+          settle();
+          panel->show();
+          opened = panelShown(h, panel);
+        }
+      }
+      system_palettes::Scoped before(named(from));
       WindowHarness h(kNow);
       std::unique_ptr<MenuBarPanel> panel;
-      opened = panelShown(h, panel);
+      panelShown(h, panel);
+      if (hiddenAtTheSwitch) panel->hide();
+      system_palettes::Scoped after(named(to));
+      settle();
+      panel->show();
+      const QImage switched = panelShown(h, panel);
+      const int differing = differingPixels(opened, switched, {});
+      EXPECT_EQ(differing, 0)
+          << "switched: "
+          << keep(switched, QStringLiteral("palette-switch-%1-tray.png").arg(from)).toStdString()
+          << ", opened: "
+          << keep(opened, QStringLiteral("palette-opened-%1-tray.png").arg(to)).toStdString();
     }
-    system_palettes::Scoped before(named(from));
-    WindowHarness h(kNow);
-    std::unique_ptr<MenuBarPanel> panel;
-    panelShown(h, panel);
-    system_palettes::Scoped after(named(to));
-    const QImage switched = panelShown(h, panel);
-    const int differing = differingPixels(opened, switched, {});
-    EXPECT_EQ(differing, 0)
-        << "switched: "
-        << keep(switched, QStringLiteral("palette-switch-%1-tray.png").arg(from)).toStdString()
-        << ", opened: "
-        << keep(opened, QStringLiteral("palette-opened-%1-tray.png").arg(to)).toStdString();
   }
 }
 
