@@ -19,6 +19,7 @@
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/label_slot.h"
 #include "ui/kit/overview_cards_model.h"
+#include "ui/kit/palette_follower.h"
 #include "ui/kit/shown_text.h"
 #include "ui/kit/theme.h"
 
@@ -73,12 +74,8 @@ void setBar(QProgressBar *bar, double value, double threshold) {
   if (bar->value() != tenths) bar->setValue(tenths);
   const bool warns = panelBarWarns(value, threshold);
   bar->setProperty("warns", warns);
-  const QColor tint = warns ? SystemStyle::orange() : SystemStyle::green();
-  if (bar->palette().color(QPalette::Highlight) != tint) {
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Highlight, tint);
-    bar->setPalette(palette);
-  }
+  setFollowedColour(bar, {QPalette::Highlight},
+                    warns ? SystemStyle::orange() : SystemStyle::green());
 }
 
 } // namespace

@@ -23,12 +23,7 @@ QLabel *textLabel(QWidget *parent, const QString &name, const QFont &font, const
 }
 
 void setTextColor(QWidget *widget, const QColor &color) {
-  if (widget->palette().color(QPalette::WindowText) == color) return;
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  palette.setColor(QPalette::ButtonText, color);
-  widget->setPalette(palette);
-  followApplicationPalette(widget);
+  setFollowedColour(widget, {QPalette::WindowText, QPalette::ButtonText}, color);
 }
 
 ElidingLabel *elidingLabel(QWidget *parent, const QString &name, const QFont &font,

@@ -17,6 +17,7 @@
 #include "ui/kit/kit_widgets.h"
 #include "ui/kit/label_slot.h"
 #include "ui/kit/overview_cards_model.h"
+#include "ui/kit/palette_follower.h"
 #include "ui/kit/symbol_icon.h"
 #include "ui/kit/theme.h"
 
@@ -171,11 +172,7 @@ void DiskAutopilotCard::sync(const SystemSnapshot &snapshot) {
   setLabelText(trust_, diskTrustLabel(trust));
   const QColor tint = trust.unlocked ? TarnTheme::good() : TarnTheme::warning();
   setTextColor(trust_, tint);
-  if (trustBar_->palette().color(QPalette::Highlight) != tint) {
-    QPalette palette = trustBar_->palette();
-    palette.setColor(QPalette::Highlight, tint);
-    trustBar_->setPalette(palette);
-  }
+  setFollowedColour(trustBar_, {QPalette::Highlight}, tint);
   const int percent = clampToInt(trust.percent);
   if (trustBar_->value() != percent) trustBar_->setValue(percent);
 

@@ -145,46 +145,20 @@ void setDestructiveTitle(QAbstractButton *button) {
   if (palette != button->palette()) button->setPalette(palette);
 }
 
-// The title's colours are the palette's of the moment they were set: when
-// the desktop turns dark or light, they are set again from the new palette,
-// so the red stays the palette's red and a disabled title stays dimmed
-// against the new faces instead of keeping the old palette's grey.
-class DestructiveTitleFollower : public QObject {
-public:
-  using QObject::QObject;
-
-  static void follow(QAbstractButton *button) {
-    static QPointer<DestructiveTitleFollower> shared;
-    if (!shared) shared = new DestructiveTitleFollower(qApp);
-    if (button->property("destructiveFollowed").toBool()) return;
-    button->setProperty("destructiveFollowed", true);
-    button->installEventFilter(shared);
-  }
-
-protected:
-  bool eventFilter(QObject *watched, QEvent *event) override {
-    // Sent once the button holds the new palette; setting the same colours
-    // again changes nothing and sends nothing.
-    if (event->type() == QEvent::PaletteChange)
-      setDestructiveTitle(static_cast<QAbstractButton *>(watched));
-    return false;
-  }
-};
-
 } // namespace
 
 void markDestructive(QAbstractButton *button, bool destructive) {
   button->setProperty(kDestructive, destructive);
   setDestructiveTitle(button);
-  DestructiveTitleFollower::follow(button);
+  // The title's colours are the palette's of the moment they were set: when
+  // the desktop turns dark or light, they are set again from the new palette,
+  // so the red stays the palette's red and a disabled title stays dimmed
+  // against the new faces instead of keeping the old palette's grey.
+  onPaletteSwitch(button, [button] { setDestructiveTitle(button); });
 }
 
 void setForeground(QWidget *widget, const QColor &color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  palette.setColor(QPalette::Text, color);
-  widget->setPalette(palette);
-  followApplicationPalette(widget);
+  setFollowedColour(widget, {QPalette::WindowText, QPalette::Text}, color);
 }
 
 // ElidingLabel
@@ -670,13 +644,23 @@ ColorDot::ColorDot(int diameter, const QColor &color, QWidget *parent)
     : QWidget(parent), color_(color) {
   setFixedSize(diameter, diameter);
   setProperty("dotColor", color);
+  followPalette();
 }
 
 void ColorDot::setColor(const QColor &color) {
   if (color == color_) return;
   color_ = color;
   setProperty("dotColor", color);
+  followPalette();
   update();
+}
+
+// A dot in a colour of the palette (a status's green or orange) takes the
+// same colour of the next one; a colour of its own stays.
+void ColorDot::followPalette() {
+  onPaletteSwitch(this, [this, takenFrom = QApplication::palette()] {
+    if (const auto same = sameColourIn(takenFrom, QApplication::palette(), color_)) setColor(*same);
+  });
 }
 
 void ColorDot::paintEvent(QPaintEvent *) {

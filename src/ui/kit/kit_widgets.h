@@ -42,6 +42,8 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  void followPalette();
+
   QColor color_;
 };
 
@@ -65,7 +67,9 @@ void markDestructive(QAbstractButton *button, bool destructive = true);
 
 // A thin horizontal rule in the quaternary text colour.
 QFrame *dividerLine(QWidget *parent);
-// Paints `color` into the label's foreground.
+// Paints `color` into the label's foreground, and keeps it there across a
+// switch between light and dark (a colour of the palette becomes the same
+// colour of the new one).
 void setForeground(QWidget *widget, const QColor &color);
 
 // A label cut at its end to `lines` lines (1 or 2), the full text (up to

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QEvent>
-#include <QPalette>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -14,73 +14,133 @@ namespace {
 
 // The colours the kit takes from a palette, in the order a colour is matched
 // against them.
-std::array<QColor, 8> coloursOf(const QPalette &palette) {
+std::array<QColor, 10> coloursOf(const QPalette &palette) {
   return {palette.color(QPalette::Window),  palette.color(QPalette::Base),
           SystemStyle::primary(palette),    SystemStyle::secondary(palette),
           SystemStyle::quaternary(palette), SystemStyle::red(palette),
-          SystemStyle::orange(palette),     SystemStyle::green(palette)};
+          SystemStyle::orange(palette),     SystemStyle::green(palette),
+          SystemStyle::purple(palette),     SystemStyle::pink(palette)};
 }
 
-constexpr std::array kRoles{QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
-                            QPalette::Window,     QPalette::Base, QPalette::Button,
-                            QPalette::Highlight,  QPalette::Mid,  QPalette::Light};
 constexpr std::array kGroups{QPalette::Active, QPalette::Inactive, QPalette::Disabled};
-// The application palette a following widget's colours were last taken
-// from (a palette is shared, so each widget keeps only a reference).
-const char *const kTakenFrom = "tarnwick.paletteTakenFrom";
 
-// Watches the application for palette changes, once for the program. A
-// change of the application's palette reaches a window as such and each
-// widget inside as a change of its own palette.
-class PaletteFollower : public QObject {
+// Whether `palette` has `colour` for `role` in every group; sets it where not.
+bool setEverywhere(QPalette &palette, QPalette::ColorRole role, const QColor &colour) {
+  bool changed = false;
+  for (const QPalette::ColorGroup group : kGroups) {
+    if (palette.isBrushSet(group, role) && palette.color(group, role) == colour) continue;
+    palette.setColor(group, role, colour);
+    changed = true;
+  }
+  return changed;
+}
+
+// A window that is never shown. The application tells each of its windows,
+// shown or not, of a change of its palette, and no other widget: this one
+// learns of a switch once for each switch, whichever windows are open, and
+// in between no event reaches it. (A filter on the application, by
+// contrast, sees every event of every object to find this rare one.)
+class PaletteSwitchListener final : public QWidget {
 public:
-  PaletteFollower() : QObject(qApp) { qApp->installEventFilter(this); }
+  PaletteSwitchListener() { setObjectName(QStringLiteral("tarnwick.paletteSwitchListener")); }
+
+  static PaletteSwitchListener &instance() {
+    // Kept for the life of the program; a window never shown holds nothing
+    // of the window system's.
+    static QPointer<PaletteSwitchListener> listener;
+    if (!listener) listener = new PaletteSwitchListener;
+    return *listener;
+  }
+
+  void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour) {
+    follower(widget).colours.insert(role, Colour{colour, QApplication::palette()});
+  }
+
+  void setFollow(QWidget *widget, std::function<void()> follow) {
+    follower(widget).follow = std::move(follow);
+  }
 
 protected:
-  bool eventFilter(QObject *watched, QEvent *event) override {
-    if (event->type() != QEvent::PaletteChange && event->type() != QEvent::ApplicationPaletteChange)
-      return false;
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget) return false;
-    const QVariant takenFrom = widget->property(kTakenFrom);
-    if (!takenFrom.isValid()) return false;
-    const QPalette before = takenFrom.value<QPalette>();
-    const QPalette after = QApplication::palette();
-    if (before == after) return false;
-    widget->setProperty(kTakenFrom, after);
-    QPalette palette = widget->palette();
-    bool changed = false;
-    for (const QPalette::ColorGroup group : kGroups) {
-      for (const QPalette::ColorRole role : kRoles) {
-        // Only what was set on the widget itself: what it inherits follows
-        // by itself.
-        if (!palette.isBrushSet(group, role)) continue;
-        const QColor colour = palette.color(group, role);
-        const std::optional<QColor> followed = sameColourIn(before, after, colour);
-        if (!followed || *followed == colour) continue;
-        palette.setColor(group, role, *followed);
-        changed = true;
-      }
-    }
-    if (changed) widget->setPalette(palette);
-    return false;
+  bool event(QEvent *event) override {
+    if (event->type() == QEvent::ApplicationPaletteChange) followSwitch();
+    return QWidget::event(event);
   }
+
+private:
+  struct Colour {
+    QColor colour;
+    // The application palette it was taken from.
+    QPalette takenFrom;
+  };
+  struct Follower {
+    QPointer<QWidget> widget;
+    QHash<QPalette::ColorRole, Colour> colours;
+    std::function<void()> follow;
+  };
+
+  Follower &follower(QWidget *widget) {
+    auto found = followers_.find(widget);
+    if (found == followers_.end()) {
+      found = followers_.insert(widget, Follower{widget, {}, {}});
+      connect(widget, &QObject::destroyed, this,
+              [this](QObject *ended) { followers_.remove(ended); });
+    }
+    return *found;
+  }
+
+  void followSwitch() {
+    const QPalette after = QApplication::palette();
+    // A palette set, or a follow, may make or end widgets and set followed
+    // colours: the followers are walked from a list of them, passing over
+    // those ended meanwhile.
+    const QList<const QObject *> keys = followers_.keys();
+    for (const QObject *key : keys) {
+      const auto found = followers_.find(key);
+      if (found == followers_.end() || !found->widget) continue;
+      const QPointer<QWidget> widget = found->widget;
+      QPalette palette = widget->palette();
+      bool changed = false;
+      for (auto colour = found->colours.begin(); colour != found->colours.end(); ++colour) {
+        if (colour->takenFrom != after) {
+          if (const auto same = sameColourIn(colour->takenFrom, after, colour->colour))
+            colour->colour = *same;
+          colour->takenFrom = after;
+        }
+        changed |= setEverywhere(palette, colour.key(), colour->colour);
+      }
+      const std::function<void()> follow = found->follow;
+      if (changed) widget->setPalette(palette);
+      if (follow && widget) follow();
+    }
+  }
+
+  QHash<const QObject *, Follower> followers_;
 };
 
 } // namespace
 
 std::optional<QColor> sameColourIn(const QPalette &before, const QPalette &after,
                                    const QColor &colour) {
-  const std::array<QColor, 8> from = coloursOf(before);
-  const std::array<QColor, 8> to = coloursOf(after);
+  const auto from = coloursOf(before);
+  const auto to = coloursOf(after);
   for (std::size_t i = 0; i < from.size(); ++i)
     if (from[i] == colour) return to[i];
   return std::nullopt;
 }
 
-void followApplicationPalette(QWidget *widget) {
+void setFollowedColour(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles,
+                       const QColor &colour) {
+  QPalette palette = widget->palette();
+  bool changed = false;
+  for (const QPalette::ColorRole role : roles)
+    changed |= setEverywhere(palette, role, colour);
+  if (changed) widget->setPalette(palette);
   if (!qApp) return;
-  static QPointer<PaletteFollower> follower;
-  if (!follower) follower = new PaletteFollower;
-  widget->setProperty(kTakenFrom, QApplication::palette());
+  for (const QPalette::ColorRole role : roles)
+    PaletteSwitchListener::instance().setColour(widget, role, colour);
+}
+
+void onPaletteSwitch(QWidget *widget, std::function<void()> follow) {
+  if (!qApp) return;
+  PaletteSwitchListener::instance().setFollow(widget, std::move(follow));
 }

@@ -1,5 +1,6 @@
 #include "ui/kit/performance_graph.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -7,6 +8,7 @@
 #include <cmath>
 
 #include "ui/kit/coverage_fill.h"
+#include "ui/kit/palette_follower.h"
 #include "ui/kit/picture_cache.h"
 #include "ui/kit/theme.h"
 
@@ -116,6 +118,20 @@ void StableLineGraph::setGraph(QList<StableGraphSeries> series,
     cacheStale_ = true;
     update();
   }
+  followSeriesColours();
+}
+
+// A line in a colour of the palette (the memory line's orange) takes the
+// same colour of the next one when the desktop switches between light and
+// dark, without waiting for the next sample; one of its own stays.
+void StableLineGraph::followSeriesColours() {
+  onPaletteSwitch(this, [this, takenFrom = QApplication::palette()] {
+    QList<StableGraphSeries> series = series_;
+    for (StableGraphSeries &line : series)
+      if (const auto same = sameColourIn(takenFrom, QApplication::palette(), line.color))
+        line.color = *same;
+    setGraph(std::move(series), warningThreshold_, eventFractions_);
+  });
 }
 
 void StableLineGraph::changeEvent(QEvent *event) {

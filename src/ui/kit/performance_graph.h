@@ -45,6 +45,8 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
+  void followSeriesColours();
+
   CardUnderlay underlay_;
   QImage cache_;
   bool cacheStale_ = true;

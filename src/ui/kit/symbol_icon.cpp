@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "model/values.h"
+#include "ui/kit/palette_follower.h"
 
 // The resource lives in a static library; without an explicit initialisation
 // the linker drops it.
@@ -189,7 +190,27 @@ QIcon symbolIcon(const QString &name) {
       new SymbolIconEngine(name, QGuiApplication::palette().color(QPalette::WindowText), true));
 }
 
+const QIcon &symbolIconIn(const QString &name, const QColor &colour) {
+  // A handful of symbols in the few colours of the palettes of a session.
+  static QHash<std::pair<QString, QRgb>, QIcon> drawn;
+  const std::pair<QString, QRgb> key{name, colour.rgba()};
+  auto found = drawn.find(key);
+  if (found == drawn.end()) found = drawn.insert(key, symbolIcon(name, colour));
+  return *found;
+}
+
 void setLabelSymbol(QLabel *label, const QString &name, int size, const QBrush &brush) {
   label->setProperty("symbolName", name);
   label->setPixmap(symbolPixmap(name, size, brush, label->devicePixelRatioF()));
+  // A symbol in a colour of the palette is drawn again in the same colour of
+  // the next one; one in a colour of its own, or a gradient, stays.
+  if (brush.style() != Qt::SolidPattern) {
+    onPaletteSwitch(label, {});
+    return;
+  }
+  onPaletteSwitch(
+      label, [label, name, size, colour = brush.color(), drawnIn = QGuiApplication::palette()] {
+        if (const auto same = sameColourIn(drawnIn, QGuiApplication::palette(), colour))
+          setLabelSymbol(label, name, size, *same);
+      });
 }

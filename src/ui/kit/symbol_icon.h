@@ -25,5 +25,12 @@ QPixmap symbolPixmap(const QString &name, int size, const QBrush &brush,
 QIcon symbolIcon(const QString &name);
 QIcon symbolIcon(const QString &name, const QBrush &brush);
 
-// Shows the symbol in the label and records its name as "symbolName".
+// The symbol as an icon in `colour`, drawn once for each symbol and colour:
+// for a view that paints many in the palette it is painted in (an item
+// delegate, which draws in its option's palette), so that what it paints is
+// always the picture of that palette.
+const QIcon &symbolIconIn(const QString &name, const QColor &colour);
+
+// Shows the symbol in the label and records its name as "symbolName". A
+// symbol in a colour of the application's palette follows a switch of it.
 void setLabelSymbol(QLabel *label, const QString &name, int size, const QBrush &brush);

@@ -98,6 +98,12 @@ QColor orange(const QPalette &palette) {
 QColor green(const QPalette &palette) {
   return isDark(palette) ? QColor(50, 215, 75) : QColor(40, 205, 65);
 }
+QColor purple(const QPalette &palette) {
+  return isDark(palette) ? QColor(191, 90, 242) : QColor(175, 82, 222);
+}
+QColor pink(const QPalette &palette) {
+  return isDark(palette) ? QColor(255, 55, 95) : QColor(255, 45, 85);
+}
 QColor primary(const QPalette &palette) {
   return withOpacity(palette.color(QPalette::WindowText), 0.85);
 }
@@ -120,6 +126,12 @@ QColor orange() {
 }
 QColor green() {
   return green(QGuiApplication::palette());
+}
+QColor purple() {
+  return purple(QGuiApplication::palette());
+}
+QColor pink() {
+  return pink(QGuiApplication::palette());
 }
 
 QColor primary() {

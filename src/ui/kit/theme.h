@@ -33,7 +33,7 @@ const QLinearGradient &backgroundGradient();
 } // namespace TarnTheme
 
 // The toolkit-level colours and text styles the views use beside the theme:
-// the standard red/orange/green (kept apart from the theme's status colours on
+// the standard red/orange/green/purple/pink (kept apart from the theme's status colours on
 // purpose), the secondary and quaternary foreground styles, and the text styles.
 class QEvent;
 class QPalette;
@@ -49,6 +49,8 @@ bool isDark();
 QColor red();
 QColor orange();
 QColor green();
+QColor purple();
+QColor pink();
 
 // Foreground styles: the window text colour at reduced opacity.
 QColor primary();
@@ -60,6 +62,8 @@ bool isDark(const QPalette &palette);
 QColor red(const QPalette &palette);
 QColor orange(const QPalette &palette);
 QColor green(const QPalette &palette);
+QColor purple(const QPalette &palette);
+QColor pink(const QPalette &palette);
 QColor primary(const QPalette &palette);
 QColor secondary(const QPalette &palette);
 QColor quaternary(const QPalette &palette);

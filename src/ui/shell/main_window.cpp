@@ -32,11 +32,8 @@ MainWindow::MainWindow(SystemMonitor &monitor, UpdateCheck &updates, QWidget *pa
   setMinimumSize(kMinimumWidth, kMinimumHeight);
 
   // Every control in the window takes the theme's tint.
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, TarnTheme::windowBackground());
-  palette.setColor(QPalette::Highlight, TarnTheme::tint());
-  setPalette(palette);
-  followApplicationPalette(this);
+  setFollowedColour(this, {QPalette::Window}, TarnTheme::windowBackground());
+  setFollowedColour(this, {QPalette::Highlight}, TarnTheme::tint());
 
   auto *split = new QSplitter(Qt::Horizontal, this);
   split->setObjectName(QStringLiteral("tarnwick.split"));

@@ -11,6 +11,7 @@
 #include "monitor/system_monitor.h"
 #include "sampling/sort_orders.h"
 #include "sampling/stable_merge_sort.h"
+#include "ui/kit/palette_follower.h"
 #include "ui/kit/shown_text.h"
 
 QString capitalizedWords(const QString &text) {
@@ -84,9 +85,7 @@ QLabel *plainLabel(const QFont &font, QWidget *parent) {
 }
 
 void tintBar(QProgressBar *bar, const QColor &color) {
-  QPalette palette = bar->palette();
-  palette.setColor(QPalette::Highlight, color);
-  bar->setPalette(palette);
+  setFollowedColour(bar, {QPalette::Highlight}, color);
 }
 
 } // namespace

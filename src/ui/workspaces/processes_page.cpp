@@ -46,13 +46,13 @@ const QString &timeOfDayFormat() {
   return format;
 }
 
-// The row buttons' symbols, drawn once: a table paints them on every row.
-const QIcon &rowButtonIcon(ProcessRowDelegate::Button button) {
-  static const QIcon review =
-      QIcon(symbolPixmap(QStringLiteral("scope"), 24, QBrush(SystemStyle::primary())));
-  static const QIcon quit =
-      QIcon(symbolPixmap(QStringLiteral("xmark.circle"), 24, QBrush(SystemStyle::primary())));
-  return button == ProcessRowDelegate::Button::review ? review : quit;
+// The row buttons' symbols in the primary text colour of the palette the
+// table paints in, drawn once for each palette: a table paints them on every
+// row, and after a switch between light and dark in the new palette's ink.
+const QIcon &rowButtonIcon(ProcessRowDelegate::Button button, const QPalette &palette) {
+  return symbolIconIn(button == ProcessRowDelegate::Button::review ? QStringLiteral("scope")
+                                                                   : QStringLiteral("xmark.circle"),
+                      SystemStyle::primary(palette));
 }
 
 const QFont &smallFont() {
@@ -150,7 +150,7 @@ void ProcessRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QStyleOptionButton button;
     button.rect = buttonRect(option.rect, which);
     button.text = which == Button::review ? QStringLiteral("Review") : QStringLiteral("Quit");
-    button.icon = rowButtonIcon(which);
+    button.icon = rowButtonIcon(which, option.palette);
     button.iconSize = QSize(12, 12);
     button.fontMetrics = smallMetrics();
     button.palette = option.palette;

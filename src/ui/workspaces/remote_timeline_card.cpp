@@ -15,14 +15,6 @@
 
 namespace {
 
-QColor systemPurple() {
-  return SystemStyle::isDark() ? QColor(191, 90, 242) : QColor(175, 82, 222);
-}
-
-QColor systemPink() {
-  return SystemStyle::isDark() ? QColor(255, 55, 95) : QColor(255, 45, 85);
-}
-
 QWidget *makeLegendItem(const QString &host, const QColor &color, QWidget *parent) {
   auto *item = new QWidget(parent);
   item->setObjectName(QStringLiteral("remote.timeline.legend-item"));
@@ -45,8 +37,8 @@ QWidget *makeLegendItem(const QString &host, const QColor &color, QWidget *paren
 } // namespace
 
 QList<QColor> remoteTimelinePalette() {
-  return {TarnTheme::accent(), SystemStyle::orange(), TarnTheme::mint(), systemPurple(),
-          systemPink()};
+  return {TarnTheme::accent(), SystemStyle::orange(), TarnTheme::mint(), SystemStyle::purple(),
+          SystemStyle::pink()};
 }
 
 QList<StableGraphSeries> remoteTimelineSeries(const QList<RemoteHistoryPoint> &history) {
