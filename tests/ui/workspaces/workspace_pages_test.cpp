@@ -72,6 +72,18 @@ private:
   LinuxProcessLauncher real_;
 };
 
+// The row buttons as the table's viewport draws them at construction.
+struct DrawnRowButtons {
+  explicit DrawnRowButtons(QTableView *table)
+      : table(table), shown(table->viewport()->grab().toImage()) {}
+  QImage operator()(int row, ProcessRowDelegate::Button which) const {
+    const QRect cell = table->visualRect(table->model()->index(row, ProcessTableModel::action));
+    return shown.copy(ProcessRowDelegate::buttonRect(cell, which));
+  }
+  QTableView *table;
+  QImage shown;
+};
+
 // The real window on a store fed by recorded sources, shown offscreen.
 struct Harness : WindowHarness {
   explicit Harness(bool realKill = false)
@@ -93,6 +105,13 @@ struct Harness : WindowHarness {
     for (int row = 0; row < table->model()->rowCount(); ++row)
       pids << table->model()->index(row, ProcessTableModel::pid).data().toString();
     return pids;
+  }
+  // Publishes `processes` and returns the Processes page's table drawn with them.
+  QTableView *showProcesses(const QList<ProcessSample> &processes) {
+    publish(processes);
+    QTableView *table = processesPage()->table();
+    QCoreApplication::processEvents();
+    return table;
   }
   static QPoint rowButton(QTableView *table, int row, ProcessRowDelegate::Button button) {
     const QRect cell = table->visualRect(table->model()->index(row, ProcessTableModel::action));
@@ -188,14 +207,8 @@ TEST(ProcessesPage, ARefusedQuitLooksDisabledInLightAndDarkPalettes) {
     const ProcessSample guarded = process(501, 50, 2, 300, "/opt/guarded/guardian");
     const ProcessSample free = process(502, 10, 1, 100, "/opt/free/runner");
     h.monitor->assignProtectedAppNames({guarded.appGroupName()});
-    h.publish({guarded, free});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
-    const QImage shown = table->viewport()->grab().toImage();
-    const auto button = [&](int row, ProcessRowDelegate::Button which) {
-      const QRect cell = table->visualRect(table->model()->index(row, ProcessTableModel::action));
-      return shown.copy(ProcessRowDelegate::buttonRect(cell, which));
-    };
+    QTableView *table = h.showProcesses({guarded, free});
+    const DrawnRowButtons button(table);
     const int working = system_palettes::inkContrast(button(0, ProcessRowDelegate::Button::review));
     const QImage refused = button(0, ProcessRowDelegate::Button::quit);
     // The style greys a disabled icon less than it dims a title.
@@ -265,9 +278,7 @@ TEST(ProcessesPage, ARefreshUnderARestingPointerMovesNoProcess) {
     const ProcessSample compiler = process(14453, 98.1, 1.3, 300, "/usr/lib/gcc/cc1plus");
     const ProcessSample spinner = process(8784, 97.4, 0, 10, "/opt/spin/busy_spinner");
     const ProcessSample worker = process(23544, 31.8, 0, 10, "/opt/render/render_worker");
-    h.publish({compiler, spinner, worker});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
+    QTableView *table = h.showProcesses({compiler, spinner, worker});
     ASSERT_EQ(h.tablePids(table), (QStringList{"14453", "8784", "23544"}));
 
     // The pointer rests on the spinner's button; the next sample ranks the
@@ -336,9 +347,7 @@ TEST(ProcessesPage, AnEndedProcessKeepsItsRowUntilThePointerLeaves) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.publish({first, ended, last});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
+    QTableView *table = h.showProcesses({first, ended, last});
     const QPoint aim = Harness::rowButton(table, 1, ProcessRowDelegate::Button::quit);
     QTest::mouseMove(table->viewport(), aim);
     h.publish(c.next);
@@ -386,9 +395,7 @@ TEST(ProcessesPage, AGreyedRowTakesNoClick) {
   for (const auto &c : clicks) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.publish({first, ended, last});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
+    QTableView *table = h.showProcesses({first, ended, last});
     const QString step = h.monitor->optimizeStep();
     const QString lastAction = h.monitor->lastAction();
     QTest::mouseMove(table->viewport(), c.at(table));
@@ -408,18 +415,12 @@ TEST(ProcessesPage, AGreyedRowTakesNoClick) {
   // Drawn: the greyed row's Review is as dim as a refused Quit, and its Quit
   // is not red; the live rows' buttons are as they were.
   Harness h;
-  h.publish({first, ended, last});
-  QTableView *table = h.processesPage()->table();
-  QCoreApplication::processEvents();
+  QTableView *table = h.showProcesses({first, ended, last});
   QTest::mouseMove(table->viewport(),
                    Harness::rowButton(table, 0, ProcessRowDelegate::Button::review));
   h.publish({first, last});
   QCoreApplication::processEvents();
-  const QImage shown = table->viewport()->grab().toImage();
-  const auto button = [&](int row, ProcessRowDelegate::Button which) {
-    const QRect cell = table->visualRect(table->model()->index(row, ProcessTableModel::action));
-    return shown.copy(ProcessRowDelegate::buttonRect(cell, which));
-  };
+  const DrawnRowButtons button(table);
   const int working = system_palettes::inkContrast(button(0, ProcessRowDelegate::Button::review));
   EXPECT_LT(system_palettes::inkContrast(button(1, ProcessRowDelegate::Button::review)),
             working * 2 / 3);
@@ -436,9 +437,7 @@ TEST(ProcessesPage, TheArrowKeysPassOverAGreyedRow) {
   for (const bool endedWasSelected : {false, true}) {
     SCOPED_TRACE(endedWasSelected ? "the ended row was selected" : "the first row was selected");
     Harness h;
-    h.publish({first, ended, last});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
+    QTableView *table = h.showProcesses({first, ended, last});
     table->setFocus();
     table->selectRow(endedWasSelected ? 1 : 0);
     QTest::mouseMove(table->viewport(), table->visualRect(table->model()->index(2, 0)).center());
@@ -492,9 +491,7 @@ TEST(ProcessesPage, AConfirmationHoldsTheRowsWhileThePointerStaysOnTheTable) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.publish({alpha, bravo, charlie});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
+    QTableView *table = h.showProcesses({alpha, bravo, charlie});
     auto *dialog = h.window->findChild<ConfirmationDialog *>();
     ASSERT_NE(dialog, nullptr);
     const QPoint aim = Harness::rowButton(table, 1, ProcessRowDelegate::Button::quit);
@@ -578,9 +575,7 @@ TEST(ProcessesPage, AfterAConfirmationTheRankingReturnsOnceThePointerIsOffTheTab
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.publish({alpha, bravo});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
+    QTableView *table = h.showProcesses({alpha, bravo});
     auto *dialog = h.window->findChild<ConfirmationDialog *>();
     ASSERT_NE(dialog, nullptr);
     const QPoint aim = Harness::rowButton(table, 1, ProcessRowDelegate::Button::quit);
@@ -625,9 +620,8 @@ TEST(ProcessesPage, AfterAConfirmationTheRankingReturnsOnceThePointerIsOffTheTab
 // change: its matches show at once.
 TEST(ProcessesPage, AFilterTypedUnderARestingPointerAppliesAtOnce) {
   Harness h;
-  h.publish({process(501, 60, 1, 100, "/opt/a/alpha"), process(502, 40, 1, 100, "/opt/b/bravo")});
-  QTableView *table = h.processesPage()->table();
-  QCoreApplication::processEvents();
+  QTableView *table = h.showProcesses(
+      {process(501, 60, 1, 100, "/opt/a/alpha"), process(502, 40, 1, 100, "/opt/b/bravo")});
   QTest::mouseMove(table->viewport(),
                    Harness::rowButton(table, 0, ProcessRowDelegate::Button::quit));
   QTest::keyClicks(h.find<QLineEdit>("processes.filter"), "bra");
