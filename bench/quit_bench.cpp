@@ -4,11 +4,11 @@
 // quit to the last worker gone.
 
 #include "ai/keyed_ai_store.h"
+#include "core_bench_main.h"
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "support/local_http_server.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <benchmark/benchmark.h>
@@ -46,9 +46,5 @@ BENCHMARK(BM_StoreEndWithAIRequestsInFlight)
 } // namespace
 
 int main(int argc, char **argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runCoreBenchmarks(argc, argv);
 }
