@@ -44,6 +44,21 @@ ProcessSample process(std::int64_t pid, double cpu, double memoryPercent, double
   return ProcessSample(pid, cpu, memoryPercent, rssMB, command, {});
 }
 
+// `sample` as a later pass measures it, at `cpu` percent.
+ProcessSample atCpu(ProcessSample sample, double cpu) {
+  sample.cpu = cpu;
+  return sample;
+}
+
+// Two processes, and the same two in the next pass, where the second has
+// overtaken the first.
+struct Overtaking {
+  ProcessSample alpha = process(501, 60, 1, 100, "/opt/alpha/alpha");
+  ProcessSample bravo = process(502, 40, 1, 100, "/opt/bravo/bravo");
+  ProcessSample calmer = atCpu(alpha, 30);
+  ProcessSample busier = atCpu(bravo, 70);
+};
+
 SystemSnapshot snapshotOf(const QList<ProcessSample> &processes) {
   SystemSnapshot snapshot;
   snapshot.cpuPercent = 30;
@@ -285,10 +300,8 @@ TEST(ProcessesPage, ARefreshUnderARestingPointerMovesNoProcess) {
     // spinner first.
     const QPoint aim = Harness::rowButton(table, 1, button);
     QTest::mouseMove(table->viewport(), aim);
-    ProcessSample calmer = compiler;
-    calmer.cpu = 12;
-    ProcessSample busier = spinner;
-    busier.cpu = 99.5;
+    const ProcessSample calmer = atCpu(compiler, 12);
+    const ProcessSample busier = atCpu(spinner, 99.5);
     h.publish({calmer, busier, worker});
     EXPECT_EQ(h.tablePids(table), (QStringList{"14453", "8784", "23544"}));
     EXPECT_EQ(table->model()->index(1, ProcessTableModel::cpu).data().toString(), "99.5%")
@@ -471,13 +484,8 @@ TEST(ProcessesPage, TheArrowKeysPassOverAGreyedRow) {
 // rows stay while the pointer is over the table, so a second click at the
 // same spot acts on the same process; the ranking returns once it is off.
 TEST(ProcessesPage, AConfirmationHoldsTheRowsWhileThePointerStaysOnTheTable) {
-  const ProcessSample alpha = process(501, 60, 1, 100, "/opt/alpha/alpha");
-  const ProcessSample bravo = process(502, 40, 1, 100, "/opt/bravo/bravo");
+  const auto [alpha, bravo, calmer, busier] = Overtaking();
   const ProcessSample charlie = process(503, 20, 1, 100, "/opt/charlie/charlie");
-  ProcessSample calmer = alpha;
-  calmer.cpu = 30;
-  ProcessSample busier = bravo;
-  busier.cpu = 70;
   enum class Raise { rowQuit, quitSelectedProcess, quitSelectedAppGroup };
   const struct {
     const char *name;
@@ -556,12 +564,7 @@ TEST(ProcessesPage, AConfirmationHoldsTheRowsWhileThePointerStaysOnTheTable) {
 // to the dialog's buttons). A confirmation raised with the pointer away from
 // the table holds nothing.
 TEST(ProcessesPage, AfterAConfirmationTheRankingReturnsOnceThePointerIsOffTheTable) {
-  const ProcessSample alpha = process(501, 60, 1, 100, "/opt/alpha/alpha");
-  const ProcessSample bravo = process(502, 40, 1, 100, "/opt/bravo/bravo");
-  ProcessSample calmer = alpha;
-  calmer.cpu = 30;
-  ProcessSample busier = bravo;
-  busier.cpu = 70;
+  const auto [alpha, bravo, calmer, busier] = Overtaking();
   enum class Away { moveOffTheTable, leaveTheWindow, movedDuringTheDialog, neverOnTheTable };
   const struct {
     const char *name;
