@@ -20,6 +20,7 @@
 # browser does), so the card shows its rows, as on a user's desktop, and the
 # window is idle between samples.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/app_standin.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/started_app.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/thread_time.sh"
@@ -52,10 +53,7 @@ cleanup() {
   true
 }
 trap cleanup EXIT
-if ((with_app)); then
-  python3 -c 'import time; kept = b"x" * (300 << 20); time.sleep(1e9)' &
-  standin=$!
-fi
+if ((with_app)); then standin="$(start_app_standin)"; fi
 
 # Starts BUILD's Tarnwick on an X server of its own with settings of its own
 # (one copy runs per settings folder), and prints the X runner's process id.

@@ -27,6 +27,7 @@
 # copies of the script may run at once on different builds (each has its own
 # settings, X server and viewers), to compare builds over the same minutes.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/app_standin.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/started_app.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/thread_time.sh"
@@ -71,10 +72,7 @@ cleanup() {
   true
 }
 trap cleanup EXIT
-if ((with_app)); then
-  python3 -c 'import time; kept = b"x" * (300 << 20); time.sleep(1e9)' &
-  app_standin=$!
-fi
+if ((with_app)); then app_standin="$(start_app_standin)"; fi
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
 mkdir -p "$XDG_CONFIG_HOME/btop"
 echo "update_ms = 4000" >"$XDG_CONFIG_HOME/btop/btop.conf"
