@@ -20,7 +20,10 @@
 # browser does), so the card shows its rows, as on a user's desktop, and the
 # window is idle between samples.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/app_standin.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/started_app.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/thread_time.sh"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 with_app=0
 if [[ "${1:-}" == --with-app ]]; then
@@ -35,28 +38,8 @@ other="$(cd "$1" && pwd)"
 seconds="${2:-60}"
 rounds="${3:-5}"
 this="${TARNWICK_BUILD:-$root/build/bench}"
-if [[ ! -x "$this/tarnwick" ]]; then
-  cmake -S "$root" -B "$this" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF \
-    -DTARNWICK_BENCH=OFF >/dev/null
-  cmake --build "$this" --target tarnwick >/dev/null
-fi
+release_build "$this"
 
-# The run time of a process's threads in nanoseconds ("tid ns" lines), from
-# the scheduler's own accounting (tick counts are as much noise as signal at
-# a fraction of a percent of a CPU).
-thread_ns() {
-  local task ns
-  for task in /proc/"$1"/task/*; do
-    ns="$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null)" || continue
-    echo "${task##*/} $ns"
-  done
-}
-# The run time between two readings of the threads alive at the end (a thread
-# started meanwhile counts from zero), in nanoseconds.
-ns_between() {
-  awk 'NR == FNR { start[$1] = $2; next } { total += $2 - ($1 in start ? start[$1] : 0) }
-       END { printf "%.0f\n", total }' "$1" "$2"
-}
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 work="$(mktemp -d)"
@@ -70,10 +53,7 @@ cleanup() {
   true
 }
 trap cleanup EXIT
-if ((with_app)); then
-  python3 -c 'import time; kept = b"x" * (300 << 20); time.sleep(1e9)' &
-  standin=$!
-fi
+if ((with_app)); then standin="$(start_app_standin)"; fi
 
 # Starts BUILD's Tarnwick on an X server of its own with settings of its own
 # (one copy runs per settings folder), and prints the X runner's process id.

@@ -27,7 +27,10 @@
 # copies of the script may run at once on different builds (each has its own
 # settings, X server and viewers), to compare builds over the same minutes.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/app_standin.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/started_app.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/thread_time.sh"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 with_app=0
 viewers=()
@@ -51,30 +54,8 @@ done
 ((${#viewers[@]})) || viewers=(top htop btop)
 seconds="${1:-180}"
 build="${TARNWICK_BUILD:-$root/build/bench}"
-if [[ ! -x "$build/tarnwick" ]]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF \
-    -DTARNWICK_BENCH=OFF >/dev/null
-  cmake --build "$build" --target tarnwick >/dev/null
-fi
+release_build "$build"
 
-# Each thread's run time in nanoseconds ("tid ns" lines), from the
-# scheduler's own accounting: the tick counts of /proc/<pid>/stat charge
-# whole ticks to whoever runs when one falls, which at a fraction of a percent
-# of a CPU is as much noise as signal over a few minutes.
-thread_ns() {
-  local task ns
-  for task in /proc/"$1"/task/*; do
-    # A thread may end between the listing and the read; it no longer counts.
-    ns="$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null)" || continue
-    echo "${task##*/} $ns"
-  done
-}
-# The run time of the threads alive at the end since the start (a thread
-# started meanwhile counts from zero), in nanoseconds.
-ns_between() {
-  awk 'NR == FNR { start[$1] = $2; next } { total += $2 - ($1 in start ? start[$1] : 0) }
-       END { printf "%.0f\n", total }' "$1" "$2"
-}
 # The children's share (cutime + cstime), in clock ticks.
 child_ticks() {
   awk '{ sub(/^.*\) /, ""); print $14 + $15 }' "/proc/$1/stat"
@@ -91,10 +72,7 @@ cleanup() {
   true
 }
 trap cleanup EXIT
-if ((with_app)); then
-  python3 -c 'import time; kept = b"x" * (300 << 20); time.sleep(1e9)' &
-  app_standin=$!
-fi
+if ((with_app)); then app_standin="$(start_app_standin)"; fi
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
 mkdir -p "$XDG_CONFIG_HOME/btop"
 echo "update_ms = 4000" >"$XDG_CONFIG_HOME/btop/btop.conf"

@@ -1,3 +1,4 @@
+#include "core_bench_main.h"
 #include "model/stored_json.h"
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
@@ -46,9 +47,5 @@ static void BM_SettingsBytesWrittenPerHour(benchmark::State &state) {
 BENCHMARK(BM_SettingsBytesWrittenPerHour)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runCoreBenchmarks(argc, argv);
 }

@@ -3,71 +3,28 @@
 // connection and never answers. The time is the store's end alone, from
 // quit to the last worker gone.
 
+#include "ai/keyed_ai_store.h"
+#include "core_bench_main.h"
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
+#include "support/local_http_server.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
 namespace {
 
-// Takes every connection and reads it, and never answers.
-class SilentServer {
-public:
-  SilentServer() {
-    thread_.start();
-    server_ = new QTcpServer;
-    server_->moveToThread(&thread_);
-    QMetaObject::invokeMethod(
-        server_,
-        [this] {
-          QObject::connect(server_, &QTcpServer::newConnection, server_, [this] {
-            while (QTcpSocket *socket = server_->nextPendingConnection())
-              QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                               [socket] { socket->readAll(); });
-          });
-          server_->listen(QHostAddress::LocalHost, 0);
-          port_ = server_->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
-  }
-  ~SilentServer() {
-    QMetaObject::invokeMethod(
-        server_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
-    thread_.quit();
-    thread_.wait();
-  }
-  QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_)); }
-
-private:
-  QThread thread_;
-  QTcpServer *server_ = nullptr;
-  quint16 port_ = 0;
-};
-
-SystemSnapshot sample() {
-  return SystemSnapshot(MemorySnapshot(16.0, 10.0, 2.0, 3.0, 1.0, 40.0), DiskSnapshot(500.0, 100.0),
-                        20.0, {ProcessSample(4242, 30.0, 5.0, 800.0, "/usr/bin/stress-ng", "")},
-                        {AppImpact("Stress Tools", 2, 31.0, 900.0, 4242, 0)}, "warn", 1000.0);
-}
-
 void BM_StoreEndWithAIRequestsInFlight(benchmark::State &state) {
-  SilentServer server;
+  // Takes every request and answers none while the benchmark runs.
+  LocalHttpServer server;
+  CannedReply never;
+  never.delayMilliseconds = 10 * 60 * 1000;
+  server.setReply(never);
   for (auto _ : state) {
     MonitorDoubles doubles;
-    doubles.openAI = std::make_shared<OpenAIClient>(server.baseUrl());
-    doubles.secrets->save(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount(),
-                          "sk-quit-bench");
-    auto monitor = std::make_unique<SystemMonitor>(doubles.services());
-    QCoreApplication::sendPostedEvents();
-    monitor->assignSnapshot(sample());
-    monitor->setAIRequirePreview(false);
+    auto monitor = storeWithAIKey(doubles, server.baseUrl());
     monitor->analyzeWithAI();
     monitor->askAIChat(QStringLiteral("why is it slow?"));
     // Both requests reach the server and wait there.
@@ -89,9 +46,5 @@ BENCHMARK(BM_StoreEndWithAIRequestsInFlight)
 } // namespace
 
 int main(int argc, char **argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runCoreBenchmarks(argc, argv);
 }

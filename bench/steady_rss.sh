@@ -12,14 +12,11 @@
 # minutes.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/started_app.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/release_build.sh"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 minutes="${1:-10}"
 build="${TARNWICK_BUILD:-$root/build/bench}"
-if [[ ! -x "$build/tarnwick" ]]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF \
-    -DTARNWICK_BENCH=OFF >/dev/null
-  cmake --build "$build" --target tarnwick >/dev/null
-fi
+release_build "$build"
 
 home="$(mktemp -d)"
 runner=""

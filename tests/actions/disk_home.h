@@ -5,6 +5,7 @@
 
 #include "action_store.h"
 #include "model/values.h"
+#include "platform/file_walker.h"
 #include "platform/trash.h"
 
 #include <QDir>
@@ -77,6 +78,21 @@ protected:
         static_cast<long>(roundHalfAwayToInt64((unix - std::floor(unix)) * 1e9));
     ASSERT_EQ(
         ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+  }
+
+  // The file at `path` as a walk of the home would have seen it.
+  static SeenFile seen(const QString &path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    struct stat info {};
+    EXPECT_EQ(::lstat(bytes.constData(), &info), 0);
+    SeenFile file;
+    file.path = bytes;
+    file.device = info.st_dev;
+    file.inode = info.st_ino;
+    file.bytes = info.st_size;
+    file.modified = modifiedSinceReference(info);
+    file.changed = changeStamp(info);
+    return file;
   }
 
   QStringList activityDetails(const QString &title) const {

@@ -39,20 +39,6 @@ private:
   std::atomic<int> moves_ = 0;
 };
 
-SeenFile seen(const QString &path) {
-  const QByteArray bytes = QFile::encodeName(path);
-  struct stat info {};
-  EXPECT_EQ(::lstat(bytes.constData(), &info), 0);
-  SeenFile file;
-  file.path = bytes;
-  file.device = info.st_dev;
-  file.inode = info.st_ino;
-  file.bytes = info.st_size;
-  file.modified = modifiedSinceReference(info);
-  file.changed = changeStamp(info);
-  return file;
-}
-
 } // namespace
 
 class QuitStopsDiskJobs : public DiskHome {};

@@ -36,23 +36,9 @@ protected:
     file.write("payload");
     file.resize(bytes);
     file.close();
-    const StorageOptimizationSuggestion s =
-        makeStorageSuggestion(seen(QFile::encodeName(path)), now(), home());
+    const StorageOptimizationSuggestion s = makeStorageSuggestion(seen(path), now(), home());
     m.assignStorageOptimizationSuggestions({s});
     return s;
-  }
-
-  static SeenFile seen(const QByteArray &path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.constData(), &info), 0);
-    SeenFile file;
-    file.path = path;
-    file.device = info.st_dev;
-    file.inode = info.st_ino;
-    file.bytes = info.st_size;
-    file.modified = modifiedSinceReference(info);
-    file.changed = changeStamp(info);
-    return file;
   }
 
   std::shared_ptr<FixedFolderChooser> chooser_ = std::make_shared<FixedFolderChooser>();

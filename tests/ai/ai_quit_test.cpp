@@ -1,4 +1,5 @@
 #include "ai/flooding_reply_server.h"
+#include "ai/keyed_ai_store.h"
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
 #include "support/local_http_server.h"
@@ -11,12 +12,6 @@
 // nothing of it reaches the store or its log afterwards.
 
 namespace {
-
-SystemSnapshot sample() {
-  return SystemSnapshot(MemorySnapshot(16.0, 10.0, 2.0, 3.0, 1.0, 40.0), DiskSnapshot(500.0, 100.0),
-                        20.0, {ProcessSample(4242, 30.0, 5.0, 800.0, "/usr/bin/stress-ng", "")},
-                        {AppImpact("Stress Tools", 2, 31.0, 900.0, 4242, 0)}, "warn", 1000.0);
-}
 
 // One server kind per case; each says once the request is in its hands.
 struct Server {
@@ -74,13 +69,7 @@ TEST(AIQuit, QuitEndsEveryRequestInFlightAtOnceAndLeavesNothingBehind) {
       const Server server = behaviour.make();
       MonitorDoubles doubles;
       // The default wait: far longer than the quit may take.
-      doubles.openAI = std::make_shared<OpenAIClient>(server.baseUrl());
-      doubles.secrets->save(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount(),
-                            "sk-quit-test");
-      auto monitor = std::make_unique<SystemMonitor>(doubles.services());
-      QCoreApplication::sendPostedEvents(); // the start-up check for the key
-      monitor->assignSnapshot(sample());
-      monitor->setAIRequirePreview(false);
+      auto monitor = storeWithAIKey(doubles, server.baseUrl());
 
       request.start(*monitor);
       ASSERT_TRUE(request.busy(*monitor));

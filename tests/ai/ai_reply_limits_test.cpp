@@ -1,6 +1,7 @@
 #include "ai/ai_text_bounds.h"
 #include "ai/event_loop_turns.h"
 #include "ai/flooding_reply_server.h"
+#include "ai/keyed_ai_store.h"
 #include "model/stored_json.h"
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
@@ -23,24 +24,6 @@ namespace {
 
 const QString kShortened = QStringLiteral("\n\n(Shortened to its first 10000 characters.)");
 
-SystemSnapshot sample() {
-  return SystemSnapshot(MemorySnapshot(16.0, 10.0, 2.0, 3.0, 1.0, 40.0), DiskSnapshot(500.0, 100.0),
-                        20.0, {ProcessSample(4242, 30.0, 5.0, 800.0, "/usr/bin/stress-ng", "")},
-                        {AppImpact("Stress Tools", 2, 31.0, 900.0, 4242, 0)}, "warn", 1000.0);
-}
-
-std::unique_ptr<SystemMonitor> storeWithKey(MonitorDoubles &doubles, const QUrl &server,
-                                            std::chrono::milliseconds wait = 5s) {
-  doubles.openAI = std::make_shared<OpenAIClient>(server, wait);
-  doubles.secrets->save(SystemMonitor::keychainService(), SystemMonitor::openAIKeyAccount(),
-                        "sk-reply-limits");
-  auto monitor = std::make_unique<SystemMonitor>(doubles.services());
-  QCoreApplication::sendPostedEvents(); // the start-up check for the key
-  monitor->assignSnapshot(sample());
-  monitor->setAIRequirePreview(false);
-  return monitor;
-}
-
 QByteArray replyWith(const QString &text) {
   return QJsonDocument(QJsonObject{{"output_text", text}}).toJson(QJsonDocument::Compact);
 }
@@ -55,7 +38,7 @@ TEST(AIReplyLimits, AnEndlessReplyFailsAtTheCapWithoutFillingMemoryOrStallingThe
     // About 50 MB a second, far more than any answer.
     FloodingReplyServer server(512 << 10, c.declaredLength);
     MonitorDoubles doubles;
-    auto monitor = storeWithKey(doubles, server.baseUrl(), 3s);
+    auto monitor = storeWithAIKey(doubles, server.baseUrl(), 3s);
     const qint64 baseline = EventLoopTurns::heldBytes();
     EventLoopTurns turns;
 
@@ -86,7 +69,7 @@ TEST(AIReplyLimits, LongRepliesQuestionsAndStoredMessagesAreKeptShortened) {
       SystemMonitor::aiChatMessagesKey(),
       *encodeAIChatMessages(
           {AIChatMessage(QUuid::createUuid(), "Tarnwick", QString(5'000'000, u'o'), 100.0)}));
-  auto monitor = storeWithKey(doubles, server.baseUrl());
+  auto monitor = storeWithAIKey(doubles, server.baseUrl(), 5s);
   const auto saved = [&] {
     return decodeAIChatMessages(
                doubles.preferences->value(SystemMonitor::aiChatMessagesKey()).toByteArray())

@@ -191,6 +191,15 @@ void fillToTheBrim(SystemMonitor &monitor, const QString &latest) {
       "the busiest app group in 12 of the last 14 passes, most of them while building")});
 }
 
+// Pops the panel up anew beside `icon` on `area` over a store filled to the
+// brim, so its column is as tall as it gets.
+void popUpFull(Panel &p, const QRect &icon, const QRect &area) {
+  p.panel->hide();
+  p.settle();
+  fillToTheBrim(*p.monitor, "Newest event.");
+  p.panel->popUp(icon, area);
+}
+
 // Beside a tray icon at the top or the bottom of a 1440x900 or 1366x768
 // screen (or a second screen), the panel lies inside the screen's free area
 // next to the icon; taller than that area, it scrolls, and its last command
@@ -215,10 +224,7 @@ TEST(MenuBarPanel, PlacedInsideTheScreenBesideTheIconAndScrollsWhenTaller) {
   for (const auto &screen : screens) {
     SCOPED_TRACE(screen.what);
     Panel p;
-    p.panel->hide();
-    p.settle();
-    fillToTheBrim(*p.monitor, "Newest event.");
-    p.panel->popUp(screen.icon, screen.area);
+    popUpFull(p, screen.icon, screen.area);
     QCoreApplication::processEvents();
     const QRect placed = p.panel->frameGeometry();
     EXPECT_TRUE(screen.area.contains(placed)) << placed.y() << "+" << placed.height();
@@ -291,10 +297,7 @@ TEST(MenuBarPanel, OpensWithTheKeyboardAndWorksWithoutAMouse) {
     SCOPED_TRACE(palette.name);
     const system_palettes::Scoped scoped(palette.palette);
     Panel p;
-    p.panel->hide();
-    p.settle();
-    fillToTheBrim(*p.monitor, "Newest event.");
-    p.panel->popUp(QRect(1330, 3, 22, 22), QRect(0, 28, 1366, 740));
+    popUpFull(p, QRect(1330, 3, 22, 22), QRect(0, 28, 1366, 740));
     ASSERT_TRUE(QTest::qWaitForWindowActive(p.panel.get()));
     EXPECT_EQ(QApplication::focusWidget(), p.panel.get());
 
@@ -341,12 +344,9 @@ TEST(MenuBarPanel, OpensWithTheKeyboardAndWorksWithoutAMouse) {
 // when the user turns to another window.
 TEST(MenuBarPanel, ReopensAtItsTopAndClosesWhenAnotherWindowIsActivated) {
   Panel p;
-  p.panel->hide();
-  p.settle();
-  fillToTheBrim(*p.monitor, "Newest event.");
   const QRect icon(1330, 3, 22, 22);
   const QRect area(0, 28, 1366, 740);
-  p.panel->popUp(icon, area);
+  popUpFull(p, icon, area);
   ASSERT_TRUE(QTest::qWaitForWindowActive(p.panel.get()));
   QScrollBar *bar = p.panel->findChild<QScrollArea *>("menuBar.scroll")->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0) << "the panel is taller than the area";
@@ -455,10 +455,7 @@ TEST(MenuBarPanel, EveryFocusMoveBringsTheCommandIntoView) {
   for (const auto &move : moves) {
     SCOPED_TRACE(move.what);
     Panel p;
-    p.panel->hide();
-    p.settle();
-    fillToTheBrim(*p.monitor, "Newest event.");
-    p.panel->popUp(QRect(1330, 737, 22, 22), QRect(0, 0, 1366, 728));
+    popUpFull(p, QRect(1330, 737, 22, 22), QRect(0, 0, 1366, 728));
     ASSERT_TRUE(QTest::qWaitForWindowActive(p.panel.get()));
     auto *scroll = p.panel->findChild<QScrollArea *>("menuBar.scroll");
     ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the column is taller than the panel";

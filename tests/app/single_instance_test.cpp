@@ -17,6 +17,29 @@
 
 namespace {
 
+// The built program's environment over the settings folder `config`, shown
+// offscreen and staying up until it is told to end.
+QProcessEnvironment programEnvironment(const QTemporaryDir &config) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_CONFIG_HOME", config.path());
+  environment.remove("TARNWICK_REPORT_FIRST_PAINT");
+  return environment;
+}
+
+// Starts the built program and waits until it holds the one-copy lock.
+::testing::AssertionResult startedHoldingTheLock(QProcess &program,
+                                                 const QProcessEnvironment &environment,
+                                                 const QTemporaryDir &config) {
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(TARNWICK_APP_BINARY), {});
+  if (!program.waitForStarted()) return ::testing::AssertionFailure() << "it did not start";
+  if (!QTest::qWaitFor([&] { return QFile::exists(config.filePath("tarnwick/instance.lock")); },
+                       60000))
+    return ::testing::AssertionFailure() << "it took no lock";
+  return ::testing::AssertionSuccess();
+}
+
 // The running copy answers on its event loop, so the later launch asks from
 // another thread here.
 TEST(SingleInstance, ALaterLaunchOverTheSameSettingsHandsOver) {
@@ -47,18 +70,11 @@ TEST(SingleInstance, ALaterLaunchOverTheSameSettingsHandsOver) {
 TEST(SingleInstance, TheSecondProgramExitsAndTheFirstRuns) {
   QTemporaryDir config;
   ASSERT_TRUE(config.isValid());
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("XDG_CONFIG_HOME", config.path());
-  environment.remove("TARNWICK_REPORT_FIRST_PAINT");
+  QProcessEnvironment environment = programEnvironment(config);
 
   QProcess first;
-  first.setProcessEnvironment(environment);
-  first.start(QStringLiteral(TARNWICK_APP_BINARY), {});
-  ASSERT_TRUE(first.waitForStarted());
   // The later launch waits a moment for a copy that holds the lock to listen.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return QFile::exists(config.filePath("tarnwick/instance.lock")); }, 60000));
+  ASSERT_TRUE(startedHoldingTheLock(first, environment, config));
 
   QProcess second;
   second.setProcessEnvironment(environment);
@@ -96,17 +112,10 @@ TEST(SingleInstance, ALaunchWaitingWhileTheRunningCopyEndsTakesOver) {
 TEST(SingleInstance, ALaunchWhileTheProgramQuitsShowsItsWindow) {
   QTemporaryDir config;
   ASSERT_TRUE(config.isValid());
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("XDG_CONFIG_HOME", config.path());
-  environment.remove("TARNWICK_REPORT_FIRST_PAINT");
+  QProcessEnvironment environment = programEnvironment(config);
 
   QProcess first;
-  first.setProcessEnvironment(environment);
-  first.start(QStringLiteral(TARNWICK_APP_BINARY), {});
-  ASSERT_TRUE(first.waitForStarted());
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return QFile::exists(config.filePath("tarnwick/instance.lock")); }, 60000));
+  ASSERT_TRUE(startedHoldingTheLock(first, environment, config));
   // Sampling has started, so the quit has work in flight to end.
   QTest::qWait(1500);
 
@@ -132,10 +141,7 @@ TEST(SingleInstance, AFifoAtTheLockNameIsSetAsideAndTheProgramStarts) {
   ASSERT_TRUE(QDir().mkpath(config.filePath("tarnwick")));
   const QString lock = config.filePath("tarnwick/instance.lock");
   ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("XDG_CONFIG_HOME", config.path());
-  environment.remove("TARNWICK_REPORT_FIRST_PAINT");
+  QProcessEnvironment environment = programEnvironment(config);
 
   QProcess program;
   program.setProcessEnvironment(environment);

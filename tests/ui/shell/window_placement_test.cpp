@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <functional>
 
 #include "monitor/monitor_doubles.h"
 #include "monitor/system_monitor.h"
@@ -20,6 +21,33 @@ constexpr QSize kMinimum(1040, 660);
 
 // A window manager's title bar and borders.
 constexpr QMargins kFrame(3, 30, 3, 5);
+
+// Shows the window on each screen of the desktop, opened where that screen
+// begins (so on that screen), and hands it to `check` with the screen's free
+// area.
+void forEachScreen(
+    const std::function<void(const QRect &area, SystemMonitor &, MainWindow &)> &check) {
+  for (QScreen *screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    SCOPED_TRACE(QStringLiteral("%1 %2x%3")
+                     .arg(screen->name())
+                     .arg(area.width())
+                     .arg(area.height())
+                     .toStdString());
+    MonitorDoubles doubles;
+    doubles.arguments << QStringLiteral("--ui-testing");
+    SystemMonitor monitor(doubles.services());
+    RecordingUpdateCheck updates;
+    {
+      MainWindow window(monitor, updates);
+      window.move(screen->geometry().topLeft());
+      window.show();
+      QCoreApplication::processEvents();
+      check(area, monitor, window);
+    }
+    monitor.waitForBackgroundWork();
+  }
+}
 
 TEST(WindowPlacement, TheFramedWindowFitsEachFreeArea) {
   const struct {
@@ -77,76 +105,41 @@ TEST(WindowPlacement, TheShownWindowOpensInsideItsScreen) {
     ASSERT_GT(QGuiApplication::screens().size(), 1)
         << "the desktop of several screens was not built";
   }
-  for (QScreen *screen : QGuiApplication::screens()) {
-    const QRect area = screen->availableGeometry();
-    SCOPED_TRACE(QStringLiteral("%1 %2x%3")
-                     .arg(screen->name())
-                     .arg(area.width())
-                     .arg(area.height())
-                     .toStdString());
-    MonitorDoubles doubles;
-    doubles.arguments << QStringLiteral("--ui-testing");
-    SystemMonitor monitor(doubles.services());
-    RecordingUpdateCheck updates;
-    {
-      MainWindow window(monitor, updates);
-      // Opened where the screen begins: on that screen.
-      window.move(screen->geometry().topLeft());
-      window.show();
-      QCoreApplication::processEvents();
-      const QRect frame = window.frameGeometry();
-      EXPECT_TRUE(area.contains(frame))
-          << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-      EXPECT_TRUE(window.minimumWidth() <= area.width() && window.minimumHeight() <= area.height());
-      const QMargins margins = window.windowHandle()->frameMargins();
-      const QSize room = area.marginsRemoved(margins).size();
-      const bool fits = room.width() >= kMinimum.width() && room.height() >= kMinimum.height();
-      EXPECT_EQ(window.isMaximized(), !fits);
-      if (fits) {
-        EXPECT_EQ(window.size(), kPreferred.boundedTo(room));
-      }
+  forEachScreen([](const QRect &area, SystemMonitor &, MainWindow &window) {
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(area.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_TRUE(window.minimumWidth() <= area.width() && window.minimumHeight() <= area.height());
+    const QMargins margins = window.windowHandle()->frameMargins();
+    const QSize room = area.marginsRemoved(margins).size();
+    const bool fits = room.width() >= kMinimum.width() && room.height() >= kMinimum.height();
+    EXPECT_EQ(window.isMaximized(), !fits);
+    if (fits) {
+      EXPECT_EQ(window.size(), kPreferred.boundedTo(room));
     }
-    monitor.waitForBackgroundWork();
-  }
+  });
 }
 
 // The settings sheet opens over its window on that window's screen, 680 high
 // where the screen holds that and lower where it does not (its cards scroll),
 // so its frame stays inside the free area.
 TEST(WindowPlacement, TheSettingsSheetFitsTheScreenOfItsWindow) {
-  for (QScreen *screen : QGuiApplication::screens()) {
-    const QRect area = screen->availableGeometry();
-    SCOPED_TRACE(QStringLiteral("%1 %2x%3")
-                     .arg(screen->name())
-                     .arg(area.width())
-                     .arg(area.height())
-                     .toStdString());
-    MonitorDoubles doubles;
-    doubles.arguments << QStringLiteral("--ui-testing");
-    SystemMonitor monitor(doubles.services());
-    RecordingUpdateCheck updates;
-    {
-      MainWindow window(monitor, updates);
-      window.move(screen->geometry().topLeft());
-      window.show();
-      QCoreApplication::processEvents();
-      monitor.assignShowSettings(true);
-      QCoreApplication::processEvents();
-      SheetHost *sheet = window.settingsSheet();
-      ASSERT_TRUE(sheet->isVisible());
-      const QRect frame = sheet->frameGeometry();
-      EXPECT_GE(frame.top(), area.top());
-      EXPECT_LE(frame.bottom(), area.bottom())
-          << frame.y() << " " << frame.width() << "x" << frame.height();
-      EXPECT_EQ(sheet->width(), 760);
-      const QMargins margins = sheet->windowHandle()->frameMargins();
-      if (area.height() >= 680 + margins.top() + margins.bottom()) {
-        EXPECT_EQ(sheet->height(), 680);
-      }
-      monitor.assignShowSettings(false);
+  forEachScreen([](const QRect &area, SystemMonitor &monitor, MainWindow &window) {
+    monitor.assignShowSettings(true);
+    QCoreApplication::processEvents();
+    SheetHost *sheet = window.settingsSheet();
+    ASSERT_TRUE(sheet->isVisible());
+    const QRect frame = sheet->frameGeometry();
+    EXPECT_GE(frame.top(), area.top());
+    EXPECT_LE(frame.bottom(), area.bottom())
+        << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(sheet->width(), 760);
+    const QMargins margins = sheet->windowHandle()->frameMargins();
+    if (area.height() >= 680 + margins.top() + margins.bottom()) {
+      EXPECT_EQ(sheet->height(), 680);
     }
-    monitor.waitForBackgroundWork();
-  }
+    monitor.assignShowSettings(false);
+  });
 }
 
 // The window comes back to its full minimum on a screen that can hold it: a

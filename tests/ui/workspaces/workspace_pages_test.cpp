@@ -44,6 +44,21 @@ ProcessSample process(std::int64_t pid, double cpu, double memoryPercent, double
   return ProcessSample(pid, cpu, memoryPercent, rssMB, command, {});
 }
 
+// `sample` as a later pass measures it, at `cpu` percent.
+ProcessSample atCpu(ProcessSample sample, double cpu) {
+  sample.cpu = cpu;
+  return sample;
+}
+
+// Two processes, and the same two in the next pass, where the second has
+// overtaken the first.
+struct Overtaking {
+  ProcessSample alpha = process(501, 60, 1, 100, "/opt/alpha/alpha");
+  ProcessSample bravo = process(502, 40, 1, 100, "/opt/bravo/bravo");
+  ProcessSample calmer = atCpu(alpha, 30);
+  ProcessSample busier = atCpu(bravo, 70);
+};
+
 SystemSnapshot snapshotOf(const QList<ProcessSample> &processes) {
   SystemSnapshot snapshot;
   snapshot.cpuPercent = 30;
@@ -72,6 +87,18 @@ private:
   LinuxProcessLauncher real_;
 };
 
+// The row buttons as the table's viewport draws them at construction.
+struct DrawnRowButtons {
+  explicit DrawnRowButtons(QTableView *table)
+      : table(table), shown(table->viewport()->grab().toImage()) {}
+  QImage operator()(int row, ProcessRowDelegate::Button which) const {
+    const QRect cell = table->visualRect(table->model()->index(row, ProcessTableModel::action));
+    return shown.copy(ProcessRowDelegate::buttonRect(cell, which));
+  }
+  QTableView *table;
+  QImage shown;
+};
+
 // The real window on a store fed by recorded sources, shown offscreen.
 struct Harness : WindowHarness {
   explicit Harness(bool realKill = false)
@@ -93,6 +120,13 @@ struct Harness : WindowHarness {
     for (int row = 0; row < table->model()->rowCount(); ++row)
       pids << table->model()->index(row, ProcessTableModel::pid).data().toString();
     return pids;
+  }
+  // Publishes `processes` and returns the Processes page's table drawn with them.
+  QTableView *showProcesses(const QList<ProcessSample> &processes) {
+    publish(processes);
+    QTableView *table = processesPage()->table();
+    QCoreApplication::processEvents();
+    return table;
   }
   static QPoint rowButton(QTableView *table, int row, ProcessRowDelegate::Button button) {
     const QRect cell = table->visualRect(table->model()->index(row, ProcessTableModel::action));
@@ -188,14 +222,8 @@ TEST(ProcessesPage, ARefusedQuitLooksDisabledInLightAndDarkPalettes) {
     const ProcessSample guarded = process(501, 50, 2, 300, "/opt/guarded/guardian");
     const ProcessSample free = process(502, 10, 1, 100, "/opt/free/runner");
     h.monitor->assignProtectedAppNames({guarded.appGroupName()});
-    h.publish({guarded, free});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
-    const QImage shown = table->viewport()->grab().toImage();
-    const auto button = [&](int row, ProcessRowDelegate::Button which) {
-      const QRect cell = table->visualRect(table->model()->index(row, ProcessTableModel::action));
-      return shown.copy(ProcessRowDelegate::buttonRect(cell, which));
-    };
+    QTableView *table = h.showProcesses({guarded, free});
+    const DrawnRowButtons button(table);
     const int working = system_palettes::inkContrast(button(0, ProcessRowDelegate::Button::review));
     const QImage refused = button(0, ProcessRowDelegate::Button::quit);
     // The style greys a disabled icon less than it dims a title.
@@ -265,19 +293,15 @@ TEST(ProcessesPage, ARefreshUnderARestingPointerMovesNoProcess) {
     const ProcessSample compiler = process(14453, 98.1, 1.3, 300, "/usr/lib/gcc/cc1plus");
     const ProcessSample spinner = process(8784, 97.4, 0, 10, "/opt/spin/busy_spinner");
     const ProcessSample worker = process(23544, 31.8, 0, 10, "/opt/render/render_worker");
-    h.publish({compiler, spinner, worker});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
+    QTableView *table = h.showProcesses({compiler, spinner, worker});
     ASSERT_EQ(h.tablePids(table), (QStringList{"14453", "8784", "23544"}));
 
     // The pointer rests on the spinner's button; the next sample ranks the
     // spinner first.
     const QPoint aim = Harness::rowButton(table, 1, button);
     QTest::mouseMove(table->viewport(), aim);
-    ProcessSample calmer = compiler;
-    calmer.cpu = 12;
-    ProcessSample busier = spinner;
-    busier.cpu = 99.5;
+    const ProcessSample calmer = atCpu(compiler, 12);
+    const ProcessSample busier = atCpu(spinner, 99.5);
     h.publish({calmer, busier, worker});
     EXPECT_EQ(h.tablePids(table), (QStringList{"14453", "8784", "23544"}));
     EXPECT_EQ(table->model()->index(1, ProcessTableModel::cpu).data().toString(), "99.5%")
@@ -336,9 +360,7 @@ TEST(ProcessesPage, AnEndedProcessKeepsItsRowUntilThePointerLeaves) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.publish({first, ended, last});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
+    QTableView *table = h.showProcesses({first, ended, last});
     const QPoint aim = Harness::rowButton(table, 1, ProcessRowDelegate::Button::quit);
     QTest::mouseMove(table->viewport(), aim);
     h.publish(c.next);
@@ -386,9 +408,7 @@ TEST(ProcessesPage, AGreyedRowTakesNoClick) {
   for (const auto &c : clicks) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.publish({first, ended, last});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
+    QTableView *table = h.showProcesses({first, ended, last});
     const QString step = h.monitor->optimizeStep();
     const QString lastAction = h.monitor->lastAction();
     QTest::mouseMove(table->viewport(), c.at(table));
@@ -408,18 +428,12 @@ TEST(ProcessesPage, AGreyedRowTakesNoClick) {
   // Drawn: the greyed row's Review is as dim as a refused Quit, and its Quit
   // is not red; the live rows' buttons are as they were.
   Harness h;
-  h.publish({first, ended, last});
-  QTableView *table = h.processesPage()->table();
-  QCoreApplication::processEvents();
+  QTableView *table = h.showProcesses({first, ended, last});
   QTest::mouseMove(table->viewport(),
                    Harness::rowButton(table, 0, ProcessRowDelegate::Button::review));
   h.publish({first, last});
   QCoreApplication::processEvents();
-  const QImage shown = table->viewport()->grab().toImage();
-  const auto button = [&](int row, ProcessRowDelegate::Button which) {
-    const QRect cell = table->visualRect(table->model()->index(row, ProcessTableModel::action));
-    return shown.copy(ProcessRowDelegate::buttonRect(cell, which));
-  };
+  const DrawnRowButtons button(table);
   const int working = system_palettes::inkContrast(button(0, ProcessRowDelegate::Button::review));
   EXPECT_LT(system_palettes::inkContrast(button(1, ProcessRowDelegate::Button::review)),
             working * 2 / 3);
@@ -436,9 +450,7 @@ TEST(ProcessesPage, TheArrowKeysPassOverAGreyedRow) {
   for (const bool endedWasSelected : {false, true}) {
     SCOPED_TRACE(endedWasSelected ? "the ended row was selected" : "the first row was selected");
     Harness h;
-    h.publish({first, ended, last});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
+    QTableView *table = h.showProcesses({first, ended, last});
     table->setFocus();
     table->selectRow(endedWasSelected ? 1 : 0);
     QTest::mouseMove(table->viewport(), table->visualRect(table->model()->index(2, 0)).center());
@@ -472,13 +484,8 @@ TEST(ProcessesPage, TheArrowKeysPassOverAGreyedRow) {
 // rows stay while the pointer is over the table, so a second click at the
 // same spot acts on the same process; the ranking returns once it is off.
 TEST(ProcessesPage, AConfirmationHoldsTheRowsWhileThePointerStaysOnTheTable) {
-  const ProcessSample alpha = process(501, 60, 1, 100, "/opt/alpha/alpha");
-  const ProcessSample bravo = process(502, 40, 1, 100, "/opt/bravo/bravo");
+  const auto [alpha, bravo, calmer, busier] = Overtaking();
   const ProcessSample charlie = process(503, 20, 1, 100, "/opt/charlie/charlie");
-  ProcessSample calmer = alpha;
-  calmer.cpu = 30;
-  ProcessSample busier = bravo;
-  busier.cpu = 70;
   enum class Raise { rowQuit, quitSelectedProcess, quitSelectedAppGroup };
   const struct {
     const char *name;
@@ -492,9 +499,7 @@ TEST(ProcessesPage, AConfirmationHoldsTheRowsWhileThePointerStaysOnTheTable) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.publish({alpha, bravo, charlie});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
+    QTableView *table = h.showProcesses({alpha, bravo, charlie});
     auto *dialog = h.window->findChild<ConfirmationDialog *>();
     ASSERT_NE(dialog, nullptr);
     const QPoint aim = Harness::rowButton(table, 1, ProcessRowDelegate::Button::quit);
@@ -559,12 +564,7 @@ TEST(ProcessesPage, AConfirmationHoldsTheRowsWhileThePointerStaysOnTheTable) {
 // to the dialog's buttons). A confirmation raised with the pointer away from
 // the table holds nothing.
 TEST(ProcessesPage, AfterAConfirmationTheRankingReturnsOnceThePointerIsOffTheTable) {
-  const ProcessSample alpha = process(501, 60, 1, 100, "/opt/alpha/alpha");
-  const ProcessSample bravo = process(502, 40, 1, 100, "/opt/bravo/bravo");
-  ProcessSample calmer = alpha;
-  calmer.cpu = 30;
-  ProcessSample busier = bravo;
-  busier.cpu = 70;
+  const auto [alpha, bravo, calmer, busier] = Overtaking();
   enum class Away { moveOffTheTable, leaveTheWindow, movedDuringTheDialog, neverOnTheTable };
   const struct {
     const char *name;
@@ -578,9 +578,7 @@ TEST(ProcessesPage, AfterAConfirmationTheRankingReturnsOnceThePointerIsOffTheTab
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    h.publish({alpha, bravo});
-    QTableView *table = h.processesPage()->table();
-    QCoreApplication::processEvents();
+    QTableView *table = h.showProcesses({alpha, bravo});
     auto *dialog = h.window->findChild<ConfirmationDialog *>();
     ASSERT_NE(dialog, nullptr);
     const QPoint aim = Harness::rowButton(table, 1, ProcessRowDelegate::Button::quit);
@@ -625,9 +623,8 @@ TEST(ProcessesPage, AfterAConfirmationTheRankingReturnsOnceThePointerIsOffTheTab
 // change: its matches show at once.
 TEST(ProcessesPage, AFilterTypedUnderARestingPointerAppliesAtOnce) {
   Harness h;
-  h.publish({process(501, 60, 1, 100, "/opt/a/alpha"), process(502, 40, 1, 100, "/opt/b/bravo")});
-  QTableView *table = h.processesPage()->table();
-  QCoreApplication::processEvents();
+  QTableView *table = h.showProcesses(
+      {process(501, 60, 1, 100, "/opt/a/alpha"), process(502, 40, 1, 100, "/opt/b/bravo")});
   QTest::mouseMove(table->viewport(),
                    Harness::rowButton(table, 0, ProcessRowDelegate::Button::quit));
   QTest::keyClicks(h.find<QLineEdit>("processes.filter"), "bra");
