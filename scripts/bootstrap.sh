@@ -6,12 +6,12 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  qtkeychain-qt6-dev
+  qtkeychain-qt6-dev libxcb1-dev libxcb-xinput-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 gnome-keyring
   procps clang-format
   openssh-client openssh-server
-  xvfb xauth openbox x11-utils
+  xvfb xauth openbox x11-utils xdotool
 )
 
 missing=()

@@ -84,6 +84,9 @@ MenuBarPanel::MenuBarPanel(SystemMonitor &monitor, Hooks hooks, QWidget *parent)
     : QFrame(parent), monitor_(monitor), hooks_(std::move(hooks)), scroll_(new QScrollArea(this)),
       content_(new QWidget), sampling_(new QWidget(content_)), status_(new QWidget(content_)) {
   setObjectName(QStringLiteral("menuBar.panel"));
+  connect(&pressWatch_, &PointerPressWatch::pressed, this, [this](QPoint global) {
+    if (opened_ && isVisible() && !frameGeometry().contains(global)) dismiss();
+  });
   // Named as its title reads, for a screen reader meeting the open panel.
   setWindowTitle(QStringLiteral("Tarnwick Vannic"));
   setAccessibleName(QStringLiteral("Tarnwick Vannic"));
@@ -277,8 +280,11 @@ void MenuBarPanel::showEvent(QShowEvent *event) {
   monitor_.start();
   // A press outside a window that was never activated reaches only the
   // window pressed: the application's presses are watched while the panel
-  // is shown, and only then.
+  // is shown, and only then. A press in another program's window reaches
+  // none of ours; where the display tells of presses anywhere, those are
+  // watched too, for as long as the panel is shown.
   qApp->installEventFilter(this);
+  pressWatch_.start();
 }
 
 void MenuBarPanel::popUp(const QRect &icon, const QRect &available) {
@@ -363,6 +369,7 @@ void MenuBarPanel::setVisible(bool visible) {
 void MenuBarPanel::hideEvent(QHideEvent *event) {
   QFrame::hideEvent(event);
   qApp->removeEventFilter(this);
+  pressWatch_.stop();
   opened_ = false;
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "monitor/app_route.h"
+#include "platform/pointer_press_watch.h"
 
 class ElidingLabel;
 class QLabel;
@@ -85,6 +86,8 @@ private:
 
   SystemMonitor &monitor_;
   Hooks hooks_;
+  // Presses in other programs' windows, which reach no window of ours.
+  PointerPressWatch pressWatch_;
   QScrollArea *scroll_;
   QWidget *content_;
   QRect icon_;

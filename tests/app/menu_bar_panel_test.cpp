@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
 #include <functional>
@@ -433,6 +437,40 @@ TEST(MenuBarPanel, APressOnAnotherWindowClosesThePanel) {
   QTest::mouseClick(&other, Qt::LeftButton, {}, QPoint(200, 150));
   ASSERT_EQ(QGuiApplication::focusWindow(), active) << "the press changed the activation";
   EXPECT_FALSE(p.panel->isVisible()) << "a press on another window closes it";
+}
+
+// A press in another program's window reaches no window of ours, and where
+// the activation stays where it was (no window manager here) nothing else
+// tells of it: the display's own record of presses closes the panel. Needs an
+// X server and xdotool to press as a person does; skipped elsewhere.
+TEST(MenuBarPanel, APressInAnotherProgramsWindowClosesThePanel) {
+  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || xdotool.isEmpty())
+    GTEST_SKIP() << "needs an X server and xdotool";
+  Panel p;
+  p.panel->hide();
+  p.settle();
+  const QRect area = p.panel->screen()->availableGeometry();
+  p.panel->popUp(QRect(area.right() - 30, area.bottom() - 30, 22, 22), area);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(p.panel.get()));
+  const auto pressAt = [&](QPoint at) {
+    QProcess::execute(xdotool,
+                      {QStringLiteral("mousemove"), QString::number(at.x()),
+                       QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+  };
+  const auto closedWithin = [&](int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (p.panel->isVisible() && waited.elapsed() < ms)
+      QTest::qWait(20);
+    return !p.panel->isVisible();
+  };
+
+  pressAt(p.panel->frameGeometry().center());
+  EXPECT_FALSE(closedWithin(500)) << "a press inside keeps it open";
+  // The far corner of the screen from the icon: no window of ours is there.
+  pressAt(area.topLeft() + QPoint(5, 5));
+  EXPECT_TRUE(closedWithin(5000)) << "a press in another program's window closes it";
 }
 
 // The focused command is always in view with its ring, however the keyboard
