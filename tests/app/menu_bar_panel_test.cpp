@@ -466,7 +466,9 @@ TEST(MenuBarPanel, APressInAnotherProgramsWindowClosesThePanel) {
     return !p.panel->isVisible();
   };
 
-  pressAt(p.panel->frameGeometry().center());
+  const QWidget *title = p.find("menuBar.title");
+  ASSERT_NE(title, nullptr);
+  pressAt(title->mapToGlobal(title->rect().center()));
   EXPECT_FALSE(closedWithin(500)) << "a press inside keeps it open";
   // The far corner of the screen from the icon: no window of ours is there.
   pressAt(area.topLeft() + QPoint(5, 5));
