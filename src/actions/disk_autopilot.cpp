@@ -6,10 +6,15 @@
 #include "monitor/system_monitor.h"
 #include "platform/xdg_paths.h"
 
-#include <QMetaObject>
 #include <cmath>
 
 namespace {
+
+// Why Disk Autopilot, switched on, still cannot clean.
+QString cleansNothingBecause(const QString &reason) {
+  return QStringLiteral("cleans nothing: the caches folder cannot be named, because ") + reason +
+         u'.';
+}
 
 const QString kDiskCleanupType = QStringLiteral("disk_cleanup");
 constexpr double kAutopilotScanSpacingSeconds = 3600;
@@ -58,9 +63,7 @@ QString SystemMonitor::shownUserCachesFolder() const {
 
 std::optional<QString> SystemMonitor::cachesUnnamedSentence() const {
   if (!userCachesFolderPath().isEmpty()) return std::nullopt;
-  return QStringLiteral(
-             "Disk Autopilot cleans nothing: the caches folder cannot be named, because ") +
-         unnamedFolderReason() + u'.';
+  return QStringLiteral("Disk Autopilot ") + cleansNothingBecause(unnamedFolderReason());
 }
 
 AITrustRecord SystemMonitor::diskCleanupTrustRecord() const {
@@ -85,10 +88,7 @@ void SystemMonitor::setDiskAutopilotEnabled(bool enabled) {
   // not at the first review.
   if (const std::optional<QString> cannot = cachesUnnamedSentence()) {
     assignDiskAutopilotStatus(*cannot);
-    report(mode +
-           QStringLiteral(", but it cleans nothing: the caches folder cannot be named, "
-                          "because ") +
-           unnamedFolderReason() + u'.');
+    report(mode + QStringLiteral(", but it ") + cleansNothingBecause(unnamedFolderReason()));
     return;
   }
   assignDiskAutopilotStatus(QStringLiteral("Watching disk space with staged trust controls."));

@@ -1,9 +1,6 @@
 #include "monitor/system_monitor.h"
 #include "sampling/command_safety_policy.h"
 
-#include <QMetaObject>
-#include <QPointer>
-
 namespace {
 
 const QString kKillPath = QStringLiteral("/bin/kill");
@@ -31,6 +28,14 @@ bool acceptedTerm(const LaunchResult &result) {
 bool namesNoApplication(const QString &name) {
   return name == u"Developer Tools" || name == u"Electron Apps" || name == u"Node.js" ||
          name == u"Python";
+}
+
+// Asks the application by name to quit; blocks up to its deadline. On the
+// worker, with the services copied for it.
+bool quitApplicationGracefully(SystemActions &actions, const QString &appName) {
+  if (!CommandSafetyPolicy::isAllowedExecutable(kScriptHostPath)) return false;
+  if (namesNoApplication(appName)) return false;
+  return actions.gracefulQuit(appName, kGracefulQuitDeadlineSeconds);
 }
 
 // Whether the process shown under `pid` still holds that number: it has
@@ -142,8 +147,9 @@ void SystemMonitor::quitAppGroup(const QString &groupName) {
   }
   const std::shared_ptr<ProcessLauncher> launcher = services_.launcher;
   const std::shared_ptr<ProcessListSource> processes = services_.processList;
-  actionPool_->start([this, handback = handback_, launcher, processes, groupName, members] {
-    const bool graceful = quitApplicationGracefully(groupName);
+  const std::shared_ptr<SystemActions> actions = services_.systemActions;
+  actionPool_->start([handback = handback_, launcher, processes, actions, groupName, members] {
+    const bool graceful = quitApplicationGracefully(*actions, groupName);
     int accepted = 0;
     if (!graceful) {
       for (const ShownProcess &member : members) {
@@ -165,12 +171,6 @@ void SystemMonitor::quitAppGroup(const QString &groupName) {
       store.refresh();
     });
   });
-}
-
-bool SystemMonitor::quitApplicationGracefully(const QString &appName) const {
-  if (!CommandSafetyPolicy::isAllowedExecutable(kScriptHostPath)) return false;
-  if (namesNoApplication(appName)) return false;
-  return services_.systemActions->gracefulQuit(appName, kGracefulQuitDeadlineSeconds);
 }
 
 void SystemMonitor::purgeCaches() {

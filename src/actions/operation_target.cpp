@@ -2,8 +2,6 @@
 #include "model/values.h"
 #include "monitor/system_monitor.h"
 
-#include <QMetaObject>
-#include <QPointer>
 
 namespace {
 

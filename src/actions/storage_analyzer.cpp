@@ -3,7 +3,6 @@
 #include "platform/xdg_paths.h"
 #include "platform/xdg_user_dirs.h"
 
-#include <QMetaObject>
 
 void SystemMonitor::analyzeStorage() {
   if (storageAnalyzerBusy()) return;

@@ -11,7 +11,6 @@
 #include "sampling/vannic_system_metrics_reader.h"
 
 #include <QDeadlineTimer>
-#include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
 

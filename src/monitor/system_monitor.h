@@ -527,8 +527,6 @@ public:
   void quitProcess(std::int64_t pid);
   void quitAppGroup(const QString &groupName);
   void purgeCaches();
-  // Blocks up to its deadline; any thread, as it uses only the services.
-  bool quitApplicationGracefully(const QString &appName) const;
   bool isProtectedFromQuit(const ProcessSample &process) const;
   bool isProtectedAppName(const QString &appName) const;
   void toggleNeverQuit(const QString &appName);
