@@ -157,7 +157,8 @@ TEST(DesktopProcessViewer, StartsTheFakeViewerOfTheSession) {
   EXPECT_EQ(opened.name, u"Fake Monitor");
   QElapsedTimer waited;
   waited.start();
-  while (!QFile::exists(marker) && waited.elapsed() < 10'000)
+  // The shell makes the file before it writes the line: wait for the line.
+  while (QFileInfo(marker).size() == 0 && waited.elapsed() < 10'000)
     QThread::msleep(20);
   QFile written(marker);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
